@@ -1,0 +1,24 @@
+// Standard input as the PC saw a redirected one: read one byte at a time, never blocking.
+#pragma once
+
+#include <optional>
+
+namespace gw {
+
+class StandardInput {
+ public:
+  explicit StandardInput(int fd) : fd_(fd) {}
+
+  enum class Result { Byte, NothingReady, Ended };
+  // Reads one byte if one is ready right now.
+  Result Read(unsigned char& byte);
+
+  // True when `fd` is a terminal (then the keyboard is used instead).
+  static bool IsTerminal(int fd);
+
+ private:
+  int fd_;
+  bool ended_ = false;
+};
+
+}  // namespace gw

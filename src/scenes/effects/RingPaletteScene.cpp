@@ -1,0 +1,7 @@
+#include "screen/Services.h"
+
+namespace gw {
+
+void RingPaletteScene() {}
+
+}  // namespace gw

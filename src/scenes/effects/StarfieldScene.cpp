@@ -1,0 +1,7 @@
+#include "screen/Services.h"
+
+namespace gw {
+
+void StarfieldScene() {}
+
+}  // namespace gw

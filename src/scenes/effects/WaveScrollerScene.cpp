@@ -1,0 +1,7 @@
+#include "screen/Services.h"
+
+namespace gw {
+
+void WaveScrollerScene() {}
+
+}  // namespace gw

@@ -1,0 +1,7 @@
+#include "screen/Services.h"
+
+namespace gw {
+
+void FigureScene() {}
+
+}  // namespace gw

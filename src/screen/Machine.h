@@ -1,0 +1,140 @@
+// The one current machine: screen state, virtual clock, keyboard and random state. A program or
+// a test installs a Machine for the length of a run with MachineScope; every service acts on it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Costs.h"
+#include "platform/Display.h"
+#include "platform/Keys.h"
+#include "platform/StandardInput.h"
+
+namespace gw {
+
+// The constant description of a video mode.
+struct ModeRecord {
+  int number;           // 3 is the start-up text mode
+  int width, height;    // pixels
+  int colours;          // 16 or 256
+  int columns, rows;    // text grid
+  int cellHeight;       // 8 or 16; cells are 8 pixels wide
+  int highestAttribute; // 15 or 255
+  int aspect;           // circle aspect factor A, 8.8 fixed point
+  bool isStartupText;
+};
+
+const ModeRecord& StartupTextMode();
+// The record of mode 7, 12 or 13, or nullptr for a mode the screen services do not provide.
+const ModeRecord* FindMode(int number);
+
+// The 256-entry default palette of mode 13; entries 0 to 15 are also modes 7 and 12's colours.
+const std::array<Rgb6, 256>& DefaultPalette();
+
+// The one mutable screen state, changed only through the screen services.
+struct ScreenState {
+  const ModeRecord* mode = nullptr;
+  int foreground = 15;
+  int textRow = 1, textColumn = 1;  // column = columns + 1 is the pending wrap
+  int viewportBottom = 24;          // text viewport is rows 1..viewportBottom
+  int graphicsX = 0, graphicsY = 0;
+  std::array<Rgb6, 256> palette{};
+  // At least 65,536 bytes so that the mode-13 video window (64,000 bytes shown) is all there.
+  std::vector<uint8_t> pixels;
+  uint16_t videoSegment = 0xA000;
+
+  uint8_t& At(int x, int y) { return pixels[size_t(y) * size_t(mode->width) + size_t(x)]; }
+  bool OnScreen(int x, int y) const { return x >= 0 && y >= 0 && x < mode->width && y < mode->height; }
+};
+
+// Thrown by EndProgram and the failure report; caught by RunProgram, which restores the
+// start-up text mode and returns the status.
+struct ProgramEnd {
+  int status = 0;
+};
+
+// Told when each scene starts and ends (snapshots, timeline, progress).
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  virtual void SceneStarts(std::string_view name, int64_t atNs) = 0;
+  virtual void SceneEnds(std::string_view name, int64_t atNs, const Frame& screen) = 0;
+};
+
+struct MachineSettings {
+  int64_t clockAtStartHundredths = 12 * 360'000;  // the time of day the PC's clock shows at start
+  int framesPerSecond = 70;                       // virtual frame boundaries
+  std::optional<int> standardInputFd;             // feeds PollKey when it is not a terminal
+};
+
+class Machine {
+ public:
+  Machine(Display& display, MachineSettings settings = {});
+
+  ScreenState screen;
+  KeyBuffer keys;
+  uint32_t randomState = 0x50000;
+  RunObserver* observer = nullptr;
+
+  int64_t Now() const { return nowNs_; }
+  int64_t NextFrameNs() const { return nextFrameNs_; }
+  const MachineSettings& Settings() const { return settings_; }
+  Display& GetDisplay() { return display_; }
+  std::optional<StandardInput>& Stdin() { return stdin_; }
+
+  // Called at the start of every service: presents every frame boundary up to now, and ends
+  // the program when the user asked to quit.
+  void BeginCall() {
+    if (nowNs_ >= nextFrameNs_) PresentDueFrames();
+  }
+  // Charges a cost on the virtual clock (when a service returns).
+  void Charge(cost::Ns ns) { nowNs_ += ns; }
+  // Moves the virtual clock to a later moment (end of a pause).
+  void AdvanceTo(int64_t ns) {
+    if (ns > nowNs_) nowNs_ = ns;
+  }
+  // Moves key events up to `untilNs` from the display into the key buffer.
+  void CollectKeys(int64_t untilNs);
+  // Presents every frame boundary up to now; call when the run ends.
+  void PresentDueFrames();
+  // The current screen as a frame at the current moment.
+  Frame CurrentFrame() const;
+  // Allocation accounting for scene arrays ("Out of memory").
+  int64_t arrayBytesInUse = 0;
+
+ private:
+  Display& display_;
+  MachineSettings settings_;
+  std::optional<StandardInput> stdin_;
+  int64_t nowNs_ = 0;
+  int64_t frameIndex_ = 0;
+  int64_t nextFrameNs_ = 0;
+};
+
+// The installed machine; only valid inside a MachineScope.
+Machine& CurrentMachine();
+
+class MachineScope {
+ public:
+  explicit MachineScope(Machine& machine);
+  ~MachineScope();
+  MachineScope(const MachineScope&) = delete;
+  MachineScope& operator=(const MachineScope&) = delete;
+
+ private:
+  Machine* previous_;
+};
+
+// Starts a service call on the current machine.
+inline Machine& BeginCall() {
+  Machine& m = CurrentMachine();
+  m.BeginCall();
+  return m;
+}
+
+}  // namespace gw

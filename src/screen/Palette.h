@@ -1,0 +1,10 @@
+// Palette entries: colour value red + 256 × green + 65536 × blue, 6 bits each; −1 no change.
+#pragma once
+
+#include <cstdint>
+
+namespace gw {
+
+void SetPaletteEntry(int16_t attribute, int32_t colour);
+
+}  // namespace gw

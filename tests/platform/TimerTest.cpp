@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include "platform/Timer.h"
+
+namespace gw {
+namespace {
+
+TEST(Timer, TicksFallOnTheRoundedUpNanosecond) {
+  EXPECT_EQ(TickNs(0), 0);
+  EXPECT_EQ(TickNs(1), 54'925'402);  // 65536e9 / 1193182 = 54925401.15...
+  EXPECT_EQ(TickNs(100), 5'492'540'116);
+}
+
+TEST(Timer, FirstTickAfterIsStrictlyLater) {
+  EXPECT_EQ(FirstTickAfter(0), 1);
+  EXPECT_EQ(FirstTickAfter(TickNs(65) - 1), 65);
+  EXPECT_EQ(FirstTickAfter(TickNs(65)), 66);
+  EXPECT_EQ(FirstTickAfter(3'518'015'000), 65);
+}
+
+TEST(Timer, PauseTicksAreEighteenPerSecondPlusAFifthRounded) {
+  const struct { int32_t seconds; int64_t ticks; } cases[] = {
+      {1, 18}, {2, 36}, {3, 55}, {4, 73}, {5, 91}, {7, 127}, {8, 146}, {131071, 18 * 131071 + 26214},
+      {0, 0}, {-1, 0}, {131072, 0}};
+  for (const auto& c : cases) EXPECT_EQ(PauseTicks(c.seconds), c.ticks) << c.seconds;
+}
+
+TEST(Timer, TimeOfDayAddsVirtualTimeAndWrapsAtMidnight) {
+  EXPECT_EQ(TimeOfDayHundredths(4'320'000, 26'693'744'961), 4'322'669);
+  EXPECT_EQ(TimeOfDayHundredths(kHundredthsPerDay - 1, 10'000'000), 0);
+  EXPECT_EQ(TimeOfDayHundredths(0, 9'999'999), 0);
+}
+
+}  // namespace
+}  // namespace gw
