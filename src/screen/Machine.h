@@ -64,6 +64,8 @@ class RunObserver {
   virtual ~RunObserver() = default;
   virtual void SceneStarts(std::string_view name, int64_t atNs) = 0;
   virtual void SceneEnds(std::string_view name, int64_t atNs, const Frame& screen) = 0;
+  // PollKey is about to look at the keyboard (the render plans --scroller-frames keys here).
+  virtual void KeyPolled(int64_t atNs) { (void)atNs; }
 };
 
 struct MachineSettings {
