@@ -56,8 +56,19 @@ Refusal CatchRefusal(const std::function<void()>& call) {
   } catch (const ProgramEnd& end) {
     result.refused = end.status != 0;
     result.status = end.status;
-    for (const std::string& line : ScreenText(CurrentMachine().screen)) {
-      if (line.find(" in module INTRO_NY at address ") != std::string::npos) result.report = line;
+    // The report starts in column 1 and may wrap: read the rows as one text.
+    const ScreenState& screen = CurrentMachine().screen;
+    const size_t columns = size_t(screen.mode->columns);
+    std::string all;
+    for (std::string row : ScreenText(screen)) {
+      row.resize(columns, ' ');
+      all += row;
+    }
+    const std::string marker = " in module INTRO_NY at address ";
+    const size_t at = all.find(marker);
+    if (at != std::string::npos) {
+      const size_t rowStart = at / columns * columns;
+      result.report = all.substr(rowStart, at + marker.size() + 9 - rowStart);
     }
   }
   return result;
