@@ -16,7 +16,7 @@ using test::TestMachine;
 // The screen text of a recorded picture.
 std::vector<std::string> TextOf(const FrameCopy& frame) {
   ScreenState s;
-  s.mode = FindMode(frame.mode);
+  s.mode = frame.mode == StartupTextMode().number ? &StartupTextMode() : FindMode(frame.mode);
   s.pixels = frame.pixels;
   return ScreenText(s);
 }
@@ -174,6 +174,7 @@ TEST(FigureScene, CaptionGrowsWordByWordEarlyWordsHeldLongest) {
   t.machine.PresentDueFrames();
   std::vector<std::pair<std::string, double>> captions;
   for (const auto& p : pictures.HeldFor(0.0)) {
+    if (p.frame.mode != 12) continue;
     const std::string line = TextOf(p.frame)[22];
     if (line.empty()) continue;
     if (captions.empty() || captions.back().first != line) captions.push_back({line, 0});
