@@ -7,8 +7,19 @@
 
 namespace gw {
 
+// One array may hold at most this many bytes.
+inline constexpr int64_t kMaxArrayBytes = 65'536;
+// The far heap left to a DOS program of this size: all live arrays together fit in it.
+inline constexpr int64_t kArrayMemoryBytes = 400 * 1024;
+
 class SceneArray {
  public:
+  SceneArray() = default;
+  // An array is one scene's own: it is neither copied nor handed over, so that the memory
+  // accounting of AllocateArray and FreeArray stays right.
+  SceneArray(const SceneArray&) = delete;
+  SceneArray& operator=(const SceneArray&) = delete;
+
   bool Exists() const { return exists_; }
   int16_t Lower() const { return lower_; }
   int16_t Upper() const { return upper_; }
@@ -40,7 +51,11 @@ class SceneArray {
   std::vector<uint8_t> bytes_;
 };
 
+// Creates upper - lower + 1 zeroed elements of `elementSize` (2, 4 or 8) bytes. Refuses an
+// existing array ("Duplicate definition"), upper below lower or more than kMaxArrayBytes
+// ("Subscript out of range"), and more than kArrayMemoryBytes for all live arrays ("Out of memory").
 void AllocateArray(SceneArray& array, int16_t lower, int16_t upper, int elementSize);
+// Releases the array; an array that does not exist is left alone.
 void FreeArray(SceneArray& array);
 
 }  // namespace gw
