@@ -84,7 +84,8 @@ void Machine::PresentDueFrames() {
     ++frameIndex_;
     nextFrameNs_ = (frameIndex_ * 1'000'000'000 + fps - 1) / fps;
   }
-  CollectKeys(nowNs_);
+  // Keys of this very moment are left for the call about to start: a pause starting now ends on them.
+  CollectKeys(nowNs_ - 1);
   if (display_.QuitRequested()) throw ProgramEnd{0};
 }
 
