@@ -114,7 +114,8 @@ TEST(PollKey, RedirectedStandardInputGivesOneByteAPollAndEndsTheProgramAtItsEnd)
     status = end.status;
   }
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(t.machine.keys.Take(), "k");  // still waiting in the buffer, for a pause to see
+  t.machine.CollectKeys(t.machine.Now());
+  EXPECT_EQ(t.machine.keys.Take(), "k");  // not taken by PollKey: still there for a pause to see
 }
 
 }  // namespace
