@@ -8,16 +8,18 @@ namespace gw {
 class SceneArray;
 
 // A point argument in one of its four forms. Relative points count from the graphics cursor at
-// the moment they are used; single-precision coordinates are rounded ties-to-even.
+// the moment they are used; single-precision coordinates are rounded ties-to-even. Integer
+// coordinates are 16-bit values: one that is not (or a relative point landing outside 16 bits)
+// is refused with "Overflow" when the point is resolved.
 struct Point {
   bool relative = false;
   bool single = false;
-  int16_t ix = 0, iy = 0;  // integer forms
+  int32_t ix = 0, iy = 0;  // integer forms
   float fx = 0, fy = 0;    // single-precision forms
 };
-inline Point At(int16_t x, int16_t y) { return {false, false, x, y, 0, 0}; }
+inline Point At(int x, int y) { return {false, false, x, y, 0, 0}; }
 inline Point At(float x, float y) { return {false, true, 0, 0, x, y}; }
-inline Point Step(int16_t dx, int16_t dy) { return {true, false, dx, dy, 0, 0}; }
+inline Point Step(int dx, int dy) { return {true, false, dx, dy, 0, 0}; }
 inline Point Step(float dx, float dy) { return {true, true, 0, 0, dx, dy}; }
 
 // Colour −1 is the foreground; of other values the low 8 bits (15 at most in modes 7 and 12).

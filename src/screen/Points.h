@@ -1,0 +1,52 @@
+// Private to the drawing services: resolving point arguments and colour arguments.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "screen/Drawing.h"
+#include "screen/Machine.h"
+#include "screen/RunControl.h"
+
+namespace gw::detail {
+
+struct Pixel {
+  int x = 0, y = 0;
+};
+
+// There are no graphics in the start-up text mode.
+inline void RequireGraphics(const ScreenState& s, Service service) {
+  if (s.mode->isStartupText) Refuse(service, kIllegalFunctionCall);
+}
+
+// A single-precision coordinate rounded to the nearest integer, ties to even.
+inline int RoundCoordinate(float v, Service service) {
+  const long double r = nearbyintl(static_cast<long double>(v));
+  if (!(r >= -32768.0L && r <= 32767.0L)) Refuse(service, kOverflow);
+  return static_cast<int>(r);
+}
+
+// Resolves a point against the graphics cursor and makes it the cursor at once. A point that
+// lands outside 16-bit coordinates is an overflow, so the cursor always stays a 16-bit pixel.
+inline Pixel ResolvePoint(ScreenState& s, const Point& p, Service service) {
+  auto fits = [](int64_t v) { return v >= -32768 && v <= 32767; };
+  if (!p.single && !(fits(p.ix) && fits(p.iy))) Refuse(service, kOverflow);
+  int x = p.single ? RoundCoordinate(p.fx, service) : p.ix;
+  int y = p.single ? RoundCoordinate(p.fy, service) : p.iy;
+  if (p.relative) {
+    x += s.graphicsX;
+    y += s.graphicsY;
+    if (!(fits(x) && fits(y))) Refuse(service, kOverflow);
+  }
+  s.graphicsX = x;
+  s.graphicsY = y;
+  return {x, y};
+}
+
+// −1 is the foreground; otherwise the low 8 bits, at most 15 in the 16-colour modes.
+inline uint8_t DrawColour(const ScreenState& s, int16_t colour) {
+  const int value = colour == -1 ? s.foreground : (colour & 0xFF);
+  return static_cast<uint8_t>(value > s.mode->highestAttribute ? s.mode->highestAttribute : value);
+}
+
+}  // namespace gw::detail
