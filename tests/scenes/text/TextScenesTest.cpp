@@ -197,3 +197,44 @@ TEST(FigureScene, LastsAboutThirteenSecondsOnTheReferencePc) {
 
 }  // namespace
 }  // namespace gw
+
+namespace gw {
+namespace {
+
+TEST(FaceScene, EightChainedCirclesMouthAndCaption) {
+  test::TestMachine t;
+  SetScreenMode(7);
+  CurrentMachine().screen.graphicsX = 5;  // ClearScreen puts the cursor back at the centre
+  FaceScene();
+  const ScreenState& s = t.machine.screen;
+  const auto text = test::ScreenText(s);
+  EXPECT_EQ(text[4], "     Tuvbrek's face operation failed");
+  EXPECT_EQ(text[5], "     -------------------------------");
+  EXPECT_EQ(text[6], "             Too bad (NOT)");
+  EXPECT_EQ(text[18].substr(17, 4), "----");  // the head outline crosses the cells further right
+  EXPECT_EQ(text[19].substr(17, 4), "----");
+  EXPECT_EQ(test::CellColour(s, 5, 6), 10);
+  EXPECT_EQ(test::CellColour(s, 19, 18), 14);
+
+  // Each circle's extreme points: r pixels to each side, S(r) = (213r + 128) div 256 rows up and down.
+  struct Circle {
+    int x, y, r;
+  };
+  const Circle circles[] = {{161, 120, 60}, {181, 84, 6}, {143, 82, 8}, {163, 122, 20},
+                            {173, 121, 3},  {153, 122, 3}, {180, 85, 1}, {142, 83, 1}};
+  for (const Circle& c : circles) {
+    const int sy = (213 * c.r + 128) / 256;
+    EXPECT_EQ(s.pixels[size_t(c.y * 320 + c.x + c.r)], 14) << c.x << "," << c.y;
+    EXPECT_EQ(s.pixels[size_t(c.y * 320 + c.x - c.r)], 14) << c.x << "," << c.y;
+    EXPECT_EQ(s.pixels[size_t((c.y - sy) * 320 + c.x)], 14) << c.x << "," << c.y;
+    EXPECT_EQ(s.pixels[size_t((c.y + sy) * 320 + c.x)], 14) << c.x << "," << c.y;
+    EXPECT_EQ(s.pixels[size_t(c.y * 320 + c.x + c.r + 1)], 0) << c.x << "," << c.y;
+  }
+  EXPECT_EQ(s.pixels[size_t(83 * 320 + 142)], 0);  // a radius-1 circle leaves its centre
+  EXPECT_EQ(s.graphicsX, 142);
+  EXPECT_EQ(s.graphicsY, 83);
+  EXPECT_EQ(s.textRow, 8);
+}
+
+}  // namespace
+}  // namespace gw
