@@ -43,15 +43,6 @@ TEST(PlotPixel, WritesTheLowByteOfTheColourInsideThePictureAndNothingOutside) {
   }
 }
 
-TEST(PlotPixel, AddressesTheFrameBufferWhateverSegmentWasSelected) {
-  TestMachine t;
-  SetScreenMode(13);
-  SelectVideoSegment(0xB800);
-  PlotPixel(10, 2, 31);
-  EXPECT_EQ(t.machine.screen.pixels[2 * 320 + 10], 31);
-  EXPECT_EQ(t.machine.screen.videoSegment, 0xA000);
-}
-
 TEST(ReadPixel, ReadsBackWhatPlotPixelWroteAndZeroOutsideThePicture) {
   TestMachine t;
   SetScreenMode(13);

@@ -13,7 +13,7 @@ using test::TestMachine;
 
 // Generator states whose next three draws start star 0 at the given x, y and depth.
 constexpr uint32_t kStar50Minus25Minus5 = 0x37120E;
-constexpr uint32_t kStar0And0At95 = 0x2522AE;
+constexpr uint32_t kStar0And0At85 = 0xE384F9;
 
 // A machine that shows a frame every virtual microsecond, so that a test sees each pixel
 // change of the starfield; `Watch` records the values one pixel takes, change by change.
@@ -60,15 +60,15 @@ TEST(StarfieldScene, FirstFrameDrawsTheStarAt50Minus25Minus5At189And74InColour25
 TEST(StarfieldScene, AStarOnTheCentralRayShowsTheGreyOfEachDepthItPassesThrough) {
   DenseFrames run;
   run.Watch(160, 100);
-  run.t.machine.randomState = kStar0And0At95;
+  run.t.machine.randomState = kStar0And0At85;
   StarfieldScene();
-  // Depth 95 steps to 100 and stays in the first frame; then it wraps to -100 and runs through
-  // all 41 depths, erased and redrawn at the centre every frame.
+  // Depths 90, 95 and 100 (which stays), then the wrap to -100 and all 41 depths of the cycle,
+  // the star erased and redrawn at the centre every frame.
   std::vector<int> expected;
-  for (int depth = 100, frame = 0; frame <= 42; ++frame) {
+  for (int depth = 85, frame = 0; frame < 3 + 42; ++frame) {
+    depth = depth + 5 > 100 ? -100 : depth + 5;
     expected.push_back(DepthColour(depth));
     expected.push_back(0);
-    depth = depth + 5 > 100 ? -100 : depth + 5;
   }
   ASSERT_GE(run.changes.size(), expected.size());
   run.changes.resize(expected.size());
