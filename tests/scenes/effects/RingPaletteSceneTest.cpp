@@ -191,5 +191,20 @@ TEST(RingPaletteScene, AKeyBeforeTheRingsEndsTheDemoAfterTheFirstPassWithStatusZ
   EXPECT_EQ(t.machine.randomState, StateAfter(clock, 6));
 }
 
+TEST(RingPaletteScene, TheDemoStartedAtNoonSeedsTheRingsFromTheClockAt43226_69) {
+  TestMachine t(ClockAt(4'320'000));
+  test::RunWatcher watcher(t.machine);
+  // When the rings are done, a key cuts the rest of the demo short.
+  uint32_t stateAfterRings = 0;
+  watcher.onSceneStart = [&](std::string_view name, int64_t atNs) {
+    if (name != "figure") return;
+    stateAfterRings = t.machine.randomState;
+    t.display.PlanKey({atNs, "k"});
+  };
+  EXPECT_EQ(RunProgram(t.machine, RunDemo), 0);
+  EXPECT_EQ(watcher.startNs.at("ring"), 26'693'744'961);
+  EXPECT_EQ(stateAfterRings, StateAfter(4'322'669, 78));
+}
+
 }  // namespace
 }  // namespace gw
