@@ -60,7 +60,7 @@ void ExpectWaveColumns(const ScreenState& s, double scrollPos) {
   }
 }
 
-TEST(WaveScrollerScene, WaveStrengthAndRowsFollowTheirWorkedValues) {
+TEST(WaveScrollerScene, WaveStrengthAndRowsAtScrollPos150AndAtRest) {
   TestMachine t;
   EXPECT_EQ(WaveAmp(0), 0.0);
   const double waveAmp = WaveAmp(150);
