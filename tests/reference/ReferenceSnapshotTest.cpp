@@ -26,7 +26,6 @@ constexpr int64_t kRingClockNs = 26'693'744'961;
 
 // Scenes whose library side has not landed on main yet; their comparison waits.
 const std::map<std::string_view, std::string_view> kWaiting = {
-    {"face", "FaceScene and DrawCircle are not on main yet"},
     {"ring", "RingPaletteScene with DrawCircle, FloodFill, SetPaletteEntry and Random is not on main yet"},
     {"starfield", "StarfieldScene and PlotPixel are not on main yet"},
     {"scroller", "WaveScrollerScene with DrawLine, CaptureBlock and PasteBlock is not on main yet"},
