@@ -84,6 +84,8 @@ TEST(ReferenceStarfield, WorkedStarsLandWhereExpected) {
       {0, 0, 100, 160, 100, 31},   // on the axis
       {99, 99, 100, 299, 351, 31}, // row off the screen
       {0, 0, -100, 160, 100, 19},
+      {1, 0, -29, 160, 100, 23},   // 160.5: ties go to even
+      {3, 0, -29, 162, 100, 23},   // 161.5
   };
   for (const auto& c : cases) {
     const StarPoint p = ProjectStar(c.x, c.y, c.z, SpreadX(0), SpreadY(0));

@@ -2,7 +2,6 @@
 // pixel and palette entry for entry, for several clock readings and scroller lengths.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -23,13 +22,6 @@ constexpr int64_t Hundredths(int h, int m, int s, int c) { return ((int64_t(h) *
 
 // The moment the ring effect reads the clock: the reference's seed rests on it.
 constexpr int64_t kRingClockNs = 26'693'744'961;
-
-// Scenes whose library side has not landed on main yet; their comparison waits.
-const std::map<std::string_view, std::string_view> kWaiting = {
-    {"ring", "RingPaletteScene with DrawCircle, FloodFill, SetPaletteEntry and Random is not on main yet"},
-    {"starfield", "StarfieldScene and PlotPixel are not on main yet"},
-    {"scroller", "WaveScrollerScene with DrawLine, CaptureBlock and PasteBlock is not on main yet"},
-};
 
 struct Snapshot {
   std::string scene;
@@ -135,22 +127,13 @@ TEST_P(ReferenceSnapshot, EveryScenePictureMatchesTheReference) {
   const std::vector<Picture> reference = gw::reference::ReferenceRun({c.clockAtStart, c.scrollerFrames});
   ASSERT_EQ(run.status, 0);
   ASSERT_EQ(run.snapshots.size(), reference.size());
-
-  std::string waiting;
+  EXPECT_EQ(run.ringStartNs, kRingClockNs) << "the ring effect reads the clock at another moment than the reference seeds from";
   for (size_t i = 0; i < reference.size(); ++i) {
     const Picture& want = reference[i];
     ASSERT_EQ(run.snapshots[i].scene, want.scene);
-    if (auto w = kWaiting.find(want.scene); w != kWaiting.end()) {
-      waiting += want.scene + ": " + std::string(w->second) + "; ";
-      continue;
-    }
-    if (want.scene == "ring") {
-      EXPECT_EQ(run.ringStartNs, kRingClockNs) << "the ring effect reads the clock at another moment than the reference seeds from";
-    }
     const std::string diff = Differences(run.snapshots[i].frame, want);
     EXPECT_TRUE(diff.empty()) << "scene " << want.scene << ": " << diff;
   }
-  if (!waiting.empty() && !HasFailure()) GTEST_SKIP() << "the landed scenes match; waiting for " << waiting;
 }
 
 INSTANTIATE_TEST_SUITE_P(
