@@ -141,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Case{"Noon_FullPass", Hundredths(12, 0, 0, 0), 2057},
                     Case{"Midnight_OneFrame", Hundredths(0, 0, 0, 0), 1},
                     Case{"Morning_150Frames", Hundredths(9, 6, 8, 50), 150},
+                    Case{"Evening_40Frames", Hundredths(20, 15, 30, 25), 40},
                     Case{"JustBeforeMidnight_700Frames", Hundredths(23, 59, 59, 99), 700}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
