@@ -32,7 +32,7 @@ bool Inked(const Screen& s, int row, int column) {
   return false;
 }
 
-TEST(ReferenceRandom, SequenceAndSeedingGiveTheWorkedValues) {
+TEST(ReferenceRandom, SequenceAndSeedingGiveKnownValues) {
   RandomSequence r;
   EXPECT_EQ(r.Next(), 11'837'123 / 16'777'216.0f);
   EXPECT_EQ(r.Next(), 0.5334240198135376f);
@@ -72,7 +72,7 @@ TEST(ReferenceRing, NoonSeedsTheFirstPassAtItsKnownCentreAndRadius) {
   EXPECT_EQ(radius, 81);
 }
 
-TEST(ReferenceStarfield, WorkedStarsLandWhereExpected) {
+TEST(ReferenceStarfield, KnownStarsLandWhereExpected) {
   EXPECT_EQ(SpreadX(0), 0.5);
   EXPECT_EQ(SpreadY(0), 0.9000000059604645);
   const struct {
@@ -106,7 +106,7 @@ TEST(ReferenceStarfield, DepthColoursFollowTheGreyTable) {
   }
 }
 
-TEST(ReferenceScroller, WaveRowsAtWorkedPositions) {
+TEST(ReferenceScroller, WaveRowsAtKnownPositions) {
   EXPECT_EQ(WaveAmp(0), 0.0);
   EXPECT_EQ(WaveRow(200, 0, WaveAmp(0)), 100);
   const double amp = WaveAmp(150);
