@@ -7,6 +7,7 @@
 
 #include "screen/Arrays.h"
 #include "screen/Points.h"
+#include "screen/Rounding.h"
 
 namespace gw {
 
@@ -104,7 +105,7 @@ void DrawCircle(Point centre, float radius, int16_t colour) {
   const Pixel c = ResolvePoint(s, centre, Service::DrawCircle);
   if (colour < -1) Refuse(Service::DrawCircle, kIllegalFunctionCall);
   if (radius < 0) Refuse(Service::DrawCircle, kIllegalFunctionCall);
-  const long double rounded = nearbyintl(static_cast<long double>(radius));
+  const long double rounded = RoundTiesToEven(static_cast<long double>(radius));
   if (!(rounded < 32768.0L)) Refuse(Service::DrawCircle, kOverflow);
   const int r = static_cast<int>(rounded);
 
@@ -197,7 +198,16 @@ void DrawLine(Point first, Point second, int16_t colour, int16_t style, int16_t 
   if (shape < 0 || shape > 2) Refuse(Service::DrawLine, kIllegalFunctionCall);
   Plotter plot{s, DrawColour(s, colour)};
   Styled styled{plot, static_cast<uint16_t>(style)};
-  if (shape == 0) {
+  if (shape == 0 && style == -1 && a.x == b.x) {
+    // A solid vertical line (the scroller draws 311 a frame): the clipped column at once.
+    if (a.x >= 0 && a.x < s.mode->width) {
+      const int y0 = std::max(std::min(a.y, b.y), 0), y1 = std::min(std::max(a.y, b.y), s.mode->height - 1);
+      const size_t stride = size_t(s.mode->width);
+      uint8_t* p = y0 <= y1 ? &s.At(a.x, y0) : nullptr;
+      for (int y = y0; y <= y1; ++y, p += stride) *p = plot.colour;
+      plot.written = std::max(y1 - y0 + 1, 0);
+    }
+  } else if (shape == 0) {
     Line(a, b, styled);
   } else if (shape == 1) {
     Outline(a, b, styled);

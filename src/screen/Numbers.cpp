@@ -5,6 +5,7 @@
 
 #include "platform/Timer.h"
 #include "screen/Machine.h"
+#include "screen/Rounding.h"
 #include "screen/RunControl.h"
 
 namespace gw {
@@ -54,7 +55,7 @@ long double IntegerPart(long double x) {
 int16_t RoundToInteger(long double x) {
   Machine& m = BeginCall();
   // Ties to even, as the FPU rounds by default.
-  const long double r = nearbyintl(x);
+  const long double r = RoundTiesToEven(x);
   if (!(r >= -32'768.0L && r <= 32'767.0L)) Refuse(Service::RoundToInteger, kOverflow);
   m.Charge(cost::kRounding);
   return int16_t(r);
@@ -62,7 +63,7 @@ int16_t RoundToInteger(long double x) {
 
 int32_t RoundToLong(long double x) {
   Machine& m = BeginCall();
-  const long double r = nearbyintl(x);
+  const long double r = RoundTiesToEven(x);
   if (!(r >= -2'147'483'648.0L && r <= 2'147'483'647.0L)) Refuse(Service::RoundToLong, kOverflow);
   m.Charge(cost::kRounding);
   return int32_t(r);

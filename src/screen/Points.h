@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "screen/Rounding.h"
 #include "screen/Drawing.h"
 #include "screen/Machine.h"
 #include "screen/RunControl.h"
@@ -21,7 +22,7 @@ inline void RequireGraphics(const ScreenState& s, Service service) {
 
 // A single-precision coordinate rounded to the nearest integer, ties to even.
 inline int RoundCoordinate(float v, Service service) {
-  const long double r = nearbyintl(static_cast<long double>(v));
+  const long double r = RoundTiesToEven(static_cast<long double>(v));
   if (!(r >= -32768.0L && r <= 32767.0L)) Refuse(service, kOverflow);
   return static_cast<int>(r);
 }
