@@ -28,18 +28,20 @@ void PngWarning(png_structp, png_const_charp) {}
 // The libpng calls, kept apart: libpng reports errors by longjmp, which must not cross any
 // C++ object with a destructor.
 bool WritePng(png_structp png, png_infop info, FILE* file, const Frame& frame, const png_color* palette,
-              png_bytepp rows, bool pixelAspect) {
+              png_bytepp rows, PixelAspect aspect) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, file);
   png_set_IHDR(png, info, png_uint_32(frame.width), png_uint_32(frame.height), 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, frame.paletteSize);
-  if (pixelAspect) {
-    // 320x200 shown at 4:3 has pixels 5 wide to 6 high (6 pixels a unit across, 5 down);
-    // 640x480 has square pixels.
-    const bool narrow = frame.width == 320 && frame.height == 200;
+  if (aspect != PixelAspect::None) {
+    // 320x200 and 640x400 shown at 4:3 have pixels 5 wide to 6 high (6 pixels a unit across,
+    // 5 down); 640x480 has square pixels.
+    const bool narrow = aspect == PixelAspect::Native && frame.width * 5 == frame.height * 8;
     png_set_pHYs(png, info, narrow ? 6 : 1, narrow ? 5 : 1, PNG_RESOLUTION_UNKNOWN);
   }
+  // Indexed pictures compress best unfiltered.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(png, 6);
   png_set_rows(png, info, rows);
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
@@ -49,7 +51,7 @@ bool WritePng(png_structp png, png_infop info, FILE* file, const Frame& frame, c
 }  // namespace
 
 void WriteIndexedPng(const std::string& path, const Frame& frame, PngOptions options) {
-  FILE* raw = std::fopen(path.c_str(), "wb");
+  FILE* raw = std::fopen(path.c_str(), "wbe");
   if (raw == nullptr) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
   std::unique_ptr<FILE, FileCloser> file(raw);
 

@@ -7,8 +7,14 @@
 
 namespace gw {
 
+enum class PixelAspect {
+  None,    // no pHYs chunk
+  Native,  // the mode's pixels shown at 4:3: 5:6 for 320x200 and 640x400, square for 640x480
+  Square,  // square pixels (a frame already scaled to 4:3)
+};
+
 struct PngOptions {
-  bool pixelAspect = false;  // write a pHYs chunk stating the pixel aspect of the mode
+  PixelAspect pixelAspect = PixelAspect::None;  // the pHYs chunk
 };
 
 // Writes the frame as an indexed PNG. Throws std::runtime_error naming the file on failure.

@@ -1,0 +1,218 @@
+#include "Options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace gw {
+
+namespace {
+
+constexpr int64_t kLongestKeySeconds = 86'400;      // a day of virtual time
+constexpr int64_t kMostScrollerFrames = 1'000'000;  // about eight hours of scroller
+constexpr int kLargestSide = 8192;
+
+bool Digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+int64_t Hundredths(int h, int m, int s, int c) { return ((int64_t(h) * 60 + m) * 60 + s) * 100 + c; }
+
+int64_t NowHundredths() {
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return Hundredths(local.tm_hour, local.tm_min, local.tm_sec, 0);
+}
+
+int UsageError(const std::string& problem) {
+  std::fprintf(stderr, "gnarfelwump-render: %s (see --help)\n", problem.c_str());
+  return 2;
+}
+
+std::string Not(const std::string& text) { return ", not '" + text + "'"; }
+
+}  // namespace
+
+std::optional<int64_t> ParseClock(std::string_view text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon < 1 || colon > 2) return std::nullopt;
+  const std::string_view hh = text.substr(0, colon), rest = text.substr(colon + 1);
+  if (rest.size() != 5 && rest.size() != 8) return std::nullopt;
+  if (rest[2] != ':' || (rest.size() == 8 && rest[5] != '.')) return std::nullopt;
+  const std::string_view mm = rest.substr(0, 2), ss = rest.substr(3, 2), cc = rest.size() == 8 ? rest.substr(6, 2) : "00";
+  if (!Digits(hh) || !Digits(mm) || !Digits(ss) || !Digits(cc)) return std::nullopt;
+  auto value = [](std::string_view d) { return d.size() == 1 ? d[0] - '0' : (d[0] - '0') * 10 + (d[1] - '0'); };
+  const int h = value(hh), m = value(mm), s = value(ss), c = value(cc);
+  if (h > 23 || m > 59 || s > 59) return std::nullopt;
+  return Hundredths(h, m, s, c);
+}
+
+std::optional<int64_t> ParseSeconds(std::string_view text) {
+  const size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  if ((!whole.empty() && !Digits(whole)) || (point != std::string_view::npos && !fraction.empty() && !Digits(fraction))) {
+    return std::nullopt;
+  }
+  int64_t seconds = 0;
+  for (char c : whole) {
+    seconds = seconds * 10 + (c - '0');
+    if (seconds > kLongestKeySeconds) return std::nullopt;
+  }
+  // Nanoseconds from the first nine decimals, the tenth rounding.
+  int64_t ns = 0;
+  for (size_t i = 0; i < 9; ++i) ns = ns * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+  if (fraction.size() > 9 && fraction[9] >= '5') ++ns;
+  const int64_t total = seconds * 1'000'000'000 + ns;
+  if (total > kLongestKeySeconds * 1'000'000'000) return std::nullopt;
+  return total;
+}
+
+std::optional<int64_t> ParseWhole(std::string_view text, int64_t min, int64_t max) {
+  if (!Digits(text)) return std::nullopt;
+  int64_t value = 0;
+  for (char c : text) {
+    value = value * 10 + (c - '0');
+    if (value > max) return std::nullopt;
+  }
+  if (value < min) return std::nullopt;
+  return value;
+}
+
+std::optional<FrameSize> ParseSize(std::string_view text) {
+  const size_t x = text.find_first_of("xX");
+  if (x == std::string_view::npos) return std::nullopt;
+  const std::optional<int64_t> w = ParseWhole(text.substr(0, x), 2, kLargestSide);
+  const std::optional<int64_t> h = ParseWhole(text.substr(x + 1), 2, kLargestSide);
+  if (!w || !h || *w % 2 != 0 || *h % 2 != 0) return std::nullopt;
+  return FrameSize{int(*w), int(*h)};
+}
+
+ParsedOptions ParseOptions(int argc, char** argv) {
+  CLI::App app{"Plays the Gnarfelwump demo headless on the virtual clock of its reference PC and writes "
+               "what it shows: a video, an animated GIF or one PNG per frame, the screen at the end of every "
+               "scene, and a timeline. The same --clock and --key arguments always give the same pictures.",
+               "gnarfelwump-render"};
+  app.footer(
+      "OUTPUT:\n"
+      "  DIR/                  one indexed PNG per frame: DIR/frame-000001.png, ...\n"
+      "  NAME.gif              animated GIF (35 frames a second, 640x480)\n"
+      "  NAME.mkv              lossless FFV1 video, for archiving     (these four need the ffmpeg\n"
+      "  NAME.mp4              H.264 video that plays in browsers      program; 70 frames a second,\n"
+      "  NAME.webm             VP9 video                               1280x960)\n"
+      "  NAME.avi              Motion JPEG video, for older players and editors\n"
+      "OUTPUT may be left out when --snapshots or --timeline is given.");
+  std::string output, clockText, scrollerText, fpsText, sizeText, snapshots;
+  std::vector<std::string> keyTexts;
+  bool timeline = false, quiet = false;
+  app.add_option("OUTPUT", output, "what to write (see below)");
+  app.add_option("--clock", clockText, "the time of day the PC's clock shows at start (default: now)")
+      ->type_name("HH:MM:SS[.cc]");
+  app.add_option("--key", keyTexts, "a key goes down at this moment of virtual time (repeatable)")
+      ->type_name("SECONDS")
+      ->allow_extra_args(false);
+  app.add_option("--scroller-frames", scrollerText,
+                 "a key goes down once the closing scroller has drawn N frames (default 2057: one pass of its text)")
+      ->type_name("N");
+  app.add_option("--snapshots", snapshots, "write the screen at the end of every scene into DIR as NN-name.png")
+      ->type_name("DIR");
+  app.add_flag("--timeline", timeline, "print each scene's name, start and end in virtual seconds");
+  app.add_option("--fps", fpsText, "frames a second of virtual time, 1 to 240 (default 70; GIF 35)")->type_name("N");
+  app.add_option("--size", sizeText, "frame size, two even numbers (default 1280x960; GIF 640x480; PNG native)")
+      ->type_name("WxH");
+  app.add_flag("--quiet", quiet, "no progress line on standard error");
+  app.set_version_flag("--version", std::string("gnarfelwump-render ") + GNARF_VERSION);
+
+  ParsedOptions parsed;
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) {
+      parsed.status = app.exit(e);
+      return parsed;
+    }
+    parsed.status = UsageError(e.what());
+    return parsed;
+  }
+  parsed.quiet = quiet;
+
+  RenderRequest r;
+  const std::optional<OutputKind> kind = OutputKindOf(output);
+  if (!kind || (app.count("OUTPUT") > 0 && output.empty())) {
+    parsed.status = UsageError("cannot tell what to write to '" + output +
+                               "': OUTPUT ends in / (PNG frames), .gif, .mkv, .mp4, .webm or .avi");
+    return parsed;
+  }
+  r.kind = *kind;
+  r.output = output;
+  if (app.count("--snapshots") > 0) {
+    if (snapshots.empty()) {
+      parsed.status = UsageError("--snapshots wants a directory");
+      return parsed;
+    }
+    r.snapshots = snapshots;
+  }
+  r.timeline = timeline;
+  if (r.kind == OutputKind::None && !r.snapshots && !r.timeline) {
+    parsed.status = UsageError("nothing to write: give OUTPUT, --snapshots DIR or --timeline");
+    return parsed;
+  }
+
+  r.clockHundredths = NowHundredths();
+  if (app.count("--clock") > 0) {
+    const std::optional<int64_t> clock = ParseClock(clockText);
+    if (!clock) {
+      parsed.status = UsageError("--clock wants a time of day HH:MM:SS or HH:MM:SS.cc, from 00:00:00 to 23:59:59.99" +
+                                 Not(clockText));
+      return parsed;
+    }
+    r.clockHundredths = *clock;
+  }
+  for (const std::string& text : keyTexts) {
+    const std::optional<int64_t> ns = ParseSeconds(text);
+    if (!ns) {
+      parsed.status = UsageError("--key wants seconds of virtual time from 0 to 86400, like 1.5" + Not(text));
+      return parsed;
+    }
+    r.keysNs.push_back(*ns);
+  }
+  if (app.count("--scroller-frames") > 0) {
+    const std::optional<int64_t> n = ParseWhole(scrollerText, 0, kMostScrollerFrames);
+    if (!n) {
+      parsed.status = UsageError("--scroller-frames wants a whole number from 0 to 1000000" + Not(scrollerText));
+      return parsed;
+    }
+    r.scrollerFrames = *n;
+  }
+  r.fps = DefaultFps(r.kind);
+  if (app.count("--fps") > 0) {
+    const std::optional<int64_t> fps = ParseWhole(fpsText, 1, 240);
+    if (!fps) {
+      parsed.status = UsageError("--fps wants a whole number from 1 to 240" + Not(fpsText));
+      return parsed;
+    }
+    r.fps = int(*fps);
+  }
+  r.size = DefaultSize(r.kind);
+  if (app.count("--size") > 0) {
+    const std::optional<FrameSize> size = ParseSize(sizeText);
+    if (!size) {
+      parsed.status = UsageError("--size wants WIDTHxHEIGHT, two even numbers from 2 to 8192 like 1280x960" +
+                                 Not(sizeText));
+      return parsed;
+    }
+    r.size = *size;
+  }
+  parsed.request = r;
+  return parsed;
+}
+
+}  // namespace gw

@@ -1,0 +1,19 @@
+// The two ways a render stops short besides the demo's own end.
+#pragma once
+
+#include <stdexcept>
+
+namespace gw {
+
+// An output that cannot be written: a fault of the environment, not of the arguments. The
+// message is one line for the user.
+struct CaptureError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The user asked the render to stop (SIGINT or SIGTERM).
+struct Interrupted {
+  int signal = 0;
+};
+
+}  // namespace gw

@@ -1,0 +1,19 @@
+// What every capture output does with the run's frames.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Display.h"
+
+namespace gw {
+
+class FrameWriter {
+ public:
+  virtual ~FrameWriter() = default;  // an unfinished output is removed
+  // Takes the picture of the next frame boundary (frames come in order, one per boundary).
+  virtual void Write(const Frame& frame) = 0;
+  // The run ended at virtual moment `endNs`: completes the output and moves it under its name.
+  virtual void Finish(int64_t endNs) = 0;
+};
+
+}  // namespace gw

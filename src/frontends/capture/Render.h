@@ -1,0 +1,54 @@
+// One headless run of the demo on the virtual clock, written to the outputs asked for.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gw {
+
+enum class OutputKind { None, PngFrames, Gif, Mkv, Mp4, Webm, Avi };
+
+// The kind of output an OUTPUT names: a trailing '/' for PNG frames, else its ending
+// (in any case); nothing for an ending we do not write.
+std::optional<OutputKind> OutputKindOf(std::string_view output);
+bool IsVideo(OutputKind kind);
+
+struct FrameSize {
+  int width = 0, height = 0;  // 0 x 0: native (PNG frames only)
+  friend bool operator==(const FrameSize&, const FrameSize&) = default;
+};
+
+// 70 frames a second (VGA's rate for the 320x200 modes); 35 for GIF, whose delays are in
+// hundredths.
+int DefaultFps(OutputKind kind);
+// 1280x960 for video, 640x480 for GIF, native for PNG frames.
+FrameSize DefaultSize(OutputKind kind);
+
+struct RenderRequest {
+  OutputKind kind = OutputKind::None;
+  std::string output;                           // OUTPUT as given
+  int64_t clockHundredths = 12 * 360'000;       // the time of day the PC's clock shows at start
+  std::vector<int64_t> keysNs;                  // keys going down at these virtual moments
+  int64_t scrollerFrames = 2057;                // the key that ends the closing scroller
+  std::optional<std::string> snapshots;         // DIR for the screen at each scene's end
+  bool timeline = false;                        // scene starts and ends on standard output
+  int fps = 70;
+  FrameSize size;
+  bool progress = false;                        // the progress line on standard error
+};
+
+struct RenderResult {
+  int status = 0;        // the demo's exit status: 1 after a failure report
+  int64_t endNs = 0;     // the run's virtual length
+  int64_t frames = 0;    // frame boundaries presented
+};
+
+// Runs the demo once and writes every output asked for. Throws CaptureError when an output
+// cannot be written and Interrupted when a signal asked to stop; nothing half-written is left
+// in either case.
+RenderResult Render(const RenderRequest& request);
+
+}  // namespace gw

@@ -1,0 +1,67 @@
+#include "frontends/capture/RenderObserver.h"
+
+#include <cerrno>
+#include <cstring>
+#include <regex>
+
+#include "frontends/capture/CaptureError.h"
+#include "frontends/capture/PngWriter.h"
+
+namespace gw {
+
+std::string VirtualSeconds(int64_t ns) {
+  const int64_t us = (ns + 500) / 1000;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(us / 1'000'000),
+                static_cast<long long>(us % 1'000'000));
+  return text;
+}
+
+RenderObserver::RenderObserver(HeadlessDisplay& display, Settings settings)
+    : display_(display), settings_(std::move(settings)) {
+  if (settings_.snapshots) snapshots_.emplace(*settings_.snapshots);
+}
+
+void RenderObserver::SceneStarts(std::string_view name, int64_t atNs) {
+  ++index_;
+  scene_ = name;
+  startNs_ = atNs;
+  if (name == "scroller") scrollerPolls_ = 0;
+}
+
+void RenderObserver::SceneEnds(std::string_view name, int64_t atNs, const Frame& screen) {
+  if (snapshots_) {
+    char file[64];
+    std::snprintf(file, sizeof file, "%02d-%.*s.png", index_, int(name.size()), name.data());
+    try {
+      WriteIndexedPng((snapshots_->Temp() / file).string(), screen);
+    } catch (const std::exception& e) {
+      std::string message = "cannot write " + Quoted(snapshots_->Target() / file);
+      const std::string what = e.what();
+      const size_t reason = what.rfind(": ");
+      if (reason != std::string::npos) message += what.substr(reason);
+      throw CaptureError(message);
+    }
+  }
+  if (settings_.timeline) {
+    std::fprintf(settings_.timeline, "%.*s %s %s\n", int(name.size()), name.data(), VirtualSeconds(startNs_).c_str(),
+                 VirtualSeconds(atNs).c_str());
+  }
+}
+
+void RenderObserver::KeyPolled(int64_t atNs) {
+  if (scrollerPolls_ < 0) return;
+  if (scrollerPolls_++ == settings_.scrollerFrames) display_.PlanKey({atNs, " "});
+}
+
+void RenderObserver::Finish() {
+  if (snapshots_) {
+    static const std::regex ours("[0-9]{2}-(notice|loading|title|face|ring|figure|starfield|scroller)\\.png");
+    snapshots_->Commit([](const std::string& name) { return std::regex_match(name, ours); });
+  }
+  if (settings_.timeline && (std::fflush(settings_.timeline) != 0 || std::ferror(settings_.timeline))) {
+    throw CaptureError(std::string("cannot write the timeline to standard output: ") + std::strerror(errno));
+  }
+}
+
+}  // namespace gw

@@ -1,0 +1,50 @@
+// What the render does as the run passes its scenes: snapshots at each scene's end, the
+// timeline, and the key that ends the closing scroller after a given number of frames.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "frontends/capture/HeadlessDisplay.h"
+#include "frontends/capture/Staging.h"
+#include "screen/Machine.h"
+
+namespace gw {
+
+// Seconds with six decimals, rounded to the nearest microsecond: "5.492540".
+std::string VirtualSeconds(int64_t ns);
+
+class RenderObserver : public RunObserver {
+ public:
+  struct Settings {
+    std::optional<std::filesystem::path> snapshots;  // DIR for NN-name.png
+    std::FILE* timeline = nullptr;                   // "name start end" lines go here
+    int64_t scrollerFrames = 2057;
+  };
+
+  // Throws CaptureError when the snapshot directory cannot be written.
+  RenderObserver(HeadlessDisplay& display, Settings settings);
+
+  void SceneStarts(std::string_view name, int64_t atNs) override;
+  void SceneEnds(std::string_view name, int64_t atNs, const Frame& screen) override;
+  // The scroller polls once before each frame: the poll after its N-th frame finds a key.
+  void KeyPolled(int64_t atNs) override;
+
+  const std::string& Scene() const { return scene_; }
+  // Moves the snapshots under their names and makes sure the timeline was written.
+  void Finish();
+
+ private:
+  HeadlessDisplay& display_;
+  Settings settings_;
+  std::optional<StagedDirectory> snapshots_;
+  std::string scene_;
+  int index_ = 0;
+  int64_t startNs_ = 0;
+  int64_t scrollerPolls_ = -1;  // counting once the scroller has started
+};
+
+}  // namespace gw

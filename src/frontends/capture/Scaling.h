@@ -1,0 +1,83 @@
+// Scaling frames of any mode to one output size for the whole run: the picture keeps 4:3,
+// centred, with black around it when the output is not 4:3.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/Display.h"
+
+namespace gw {
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// The largest 4:3 rectangle inside a width x height output, centred.
+Rect PictureArea(int width, int height);
+
+// Sharp scaling to RGB: each axis is enlarged by the smallest whole factor that reaches the
+// picture area, then brought to it by one linear step. A whole-factor fit (640x480 into
+// 1280x960) is plain pixel repetition. The start-up text mode is shown black.
+class SharpScaler {
+ public:
+  SharpScaler(int width, int height);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // The frame as width x height RGB triples, top row first.
+  const std::vector<uint8_t>& Scale(const Frame& frame);
+
+ private:
+  // One output pixel along an axis: a blend of source pixels `first` and `second`, the second
+  // weighing `weight` / 256.
+  struct Tap {
+    int first = 0, second = 0;
+    int weight = 0;
+  };
+  static std::vector<Tap> Taps(int source, int target);
+  void Prepare(int sourceWidth, int sourceHeight);
+
+  int width_, height_;
+  Rect area_;
+  int sourceWidth_ = 0, sourceHeight_ = 0;
+  std::vector<Tap> across_, down_;
+  std::vector<uint8_t> rgb_;
+  std::vector<uint8_t> rowCache_;  // source rows scaled across, computed once per frame
+  std::vector<int64_t> rowCachedFor_;
+  int64_t scaleCount_ = 0;
+};
+
+// An indexed picture with its colour table.
+struct IndexedPicture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+  std::array<Rgb6, 256> palette{};
+  int paletteSize = 16;
+
+  // A frame that shows this picture (valid while the picture lives).
+  Frame AsFrame(int64_t atNs) const;
+};
+
+// Nearest-pixel scaling that keeps every pixel's attribute, so the picture keeps its exact
+// colours. Black around the picture is an entry of the palette that is black, or one added
+// after the frame's own entries (the darkest entry when all 256 are taken).
+class NearestScaler {
+ public:
+  NearestScaler(int width, int height);
+
+  const IndexedPicture& Scale(const Frame& frame);
+
+ private:
+  void Prepare(int sourceWidth, int sourceHeight);
+
+  int width_, height_;
+  Rect area_;
+  int sourceWidth_ = 0, sourceHeight_ = 0;
+  std::vector<int> columnOf_, rowOf_;  // source column and row of each output pixel in the area
+  IndexedPicture picture_;
+};
+
+}  // namespace gw

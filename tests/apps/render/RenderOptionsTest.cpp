@@ -1,0 +1,158 @@
+// gnarfelwump-render's command line, tried as a new user would.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "apps/render/RenderTestSupport.h"
+
+namespace gw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+int Lines(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
+
+TEST(RenderOptions, HelpAndVersion) {
+  const ProcessResult help = RunRender({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* option : {"--clock", "--key", "--scroller-frames", "--snapshots", "--timeline", "--fps", "--size",
+                             "--quiet", "--version", ".mkv", ".gif", "DIR/"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  const ProcessResult version = RunRender({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("gnarfelwump-render ", 0), 0u) << version.out;
+  EXPECT_EQ(version.err, "");
+}
+
+// Each bad argument: status 2, one line on standard error naming the problem and pointing at
+// --help, nothing on standard output, nothing written.
+TEST(RenderOptions, BadArgumentsGiveOneLineAndStatusTwo) {
+  const struct {
+    std::vector<std::string> args;
+    const char* names;  // what the line must mention
+  } cases[] = {
+      {{"--bogus", "out.gif"}, "--bogus"},
+      {{"--clock"}, "--clock"},
+      {{"--clock", "25:00:00", "--timeline"}, "25:00:00"},
+      {{"--clock", "12:60:00", "--timeline"}, "12:60:00"},
+      {{"--clock", "12:00:60", "--timeline"}, "--clock"},
+      {{"--clock", "noon", "--timeline"}, "noon"},
+      {{"--clock", "12:00", "--timeline"}, "--clock"},
+      {{"--clock", "12:00:00.5", "--timeline"}, "--clock"},
+      {{"--key", "-1", "--timeline"}, "--key"},
+      {{"--key", "abc", "--timeline"}, "abc"},
+      {{"--key", "1e3", "--timeline"}, "--key"},
+      {{"--key", "nan", "--timeline"}, "--key"},
+      {{"--key", "86400.000000001", "--timeline"}, "--key"},
+      {{"--key", "99999999999999999999", "--timeline"}, "--key"},
+      {{"--key", "", "--timeline"}, "--key"},
+      {{"--key", ".", "--timeline"}, "--key"},
+      {{"--scroller-frames", "-5", "--timeline"}, "--scroller-frames"},
+      {{"--scroller-frames", "many", "--timeline"}, "--scroller-frames"},
+      {{"--scroller-frames", "1000001", "--timeline"}, "--scroller-frames"},
+      {{"--fps", "0", "out.gif"}, "--fps"},
+      {{"--fps", "241", "out.gif"}, "--fps"},
+      {{"--fps", "30.5", "out.gif"}, "--fps"},
+      {{"--size", "0x0", "out.gif"}, "--size"},
+      {{"--size", "641x480", "out.gif"}, "641x480"},
+      {{"--size", "640", "out.gif"}, "--size"},
+      {{"--size", "-640x480", "out.gif"}, "--size"},
+      {{"--size", "640x480x2", "out.gif"}, "--size"},
+      {{"--size", "16384x16384", "out.gif"}, "--size"},
+      {{"out.xyz"}, "out.xyz"},
+      {{"movie"}, "movie"},
+      {{""}, "OUTPUT"},
+      {{"a.gif", "b.gif"}, "b.gif"},
+      {{"--snapshots", ""}, "--snapshots"},
+      {{}, "nothing to write"},
+      {{"--quiet"}, "nothing to write"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    std::string shown;
+    for (const std::string& a : c.args) shown += "[" + a + "] ";
+    const ProcessResult r = RunRender(c.args, {.cwd = dir.Path()});
+    EXPECT_EQ(r.status, 2) << shown << r.err;
+    EXPECT_EQ(Lines(r.err), 1) << shown << r.err;
+    EXPECT_NE(r.err.find(c.names), std::string::npos) << shown << r.err;
+    EXPECT_NE(r.err.find("--help"), std::string::npos) << shown << r.err;
+    EXPECT_EQ(r.out, "") << shown;
+    EXPECT_TRUE(dir.Listing().empty()) << shown;
+  }
+}
+
+TEST(RenderOptions, AcceptsTheWrittenForms) {
+  const std::vector<std::vector<std::string>> good = {
+      {"--clock", "00:00:00"},      {"--clock", "23:59:59.99"}, {"--clock", "7:05:09"},
+      {"--key", "0"},               {"--key", "1.5", "--key", "2"}, {"--key", ".25"},
+      {"--key", "86400"},           {"--scroller-frames", "0"}, {"--fps", "240"},
+  };
+  for (const auto& args : good) {
+    std::vector<std::string> all = args;
+    all.push_back("--timeline");
+    const ProcessResult r = RunRender(all);
+    EXPECT_EQ(r.status, 0) << args[0] << " " << args[1] << ": " << r.err;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+// Faults of the environment: status 1, one line naming the output, nothing left behind.
+TEST(RenderOptions, UnwritableOutputsGiveOneLineAndStatusOne) {
+  ScratchDir dir;
+  std::ofstream(dir / "plain-file") << "x";
+  fs::create_directory(dir / "taken.gif");
+  const struct {
+    std::vector<std::string> args;
+    const char* names;
+  } cases[] = {
+      {{"--clock", "12:00:00", "missing/out.gif"}, "missing/out.gif"},
+      {{"--clock", "12:00:00", "missing/frames/"}, "missing/frames"},
+      {{"--clock", "12:00:00", "--snapshots", "missing/snaps"}, "missing/snaps"},
+      {{"--clock", "12:00:00", "--snapshots", "plain-file"}, "plain-file"},
+      {{"--clock", "12:00:00", "plain-file/"}, "plain-file"},
+      {{"--clock", "12:00:00", "taken.gif"}, "taken.gif"},
+  };
+  const std::vector<std::string> before = dir.Listing();
+  for (const auto& c : cases) {
+    const ProcessResult r = RunRender(c.args, {.cwd = dir.Path()});
+    EXPECT_EQ(r.status, 1) << c.names << r.err;
+    EXPECT_EQ(Lines(r.err), 1) << c.names << r.err;
+    EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+    EXPECT_EQ(dir.Listing(), before) << c.names;
+  }
+}
+
+TEST(RenderOptions, ReadOnlyDirectoryGivesStatusOne) {
+  ScratchDir dir;
+  fs::create_directory(dir / "locked");
+  ::chmod((dir / "locked").c_str(), 0555);
+  // Root writes anywhere; /proc refuses new files to everyone.
+  const bool lockHolds = ::access((dir / "locked").c_str(), W_OK) != 0;
+  const fs::path folder = lockHolds ? dir / "locked" : fs::path("/proc");
+  for (const char* name : {"out.gif", "frames/", "snaps"}) {
+    const bool snapshots = std::string(name) == "snaps";
+    std::vector<std::string> args{"--clock", "12:00:00"};
+    if (snapshots) args.push_back("--snapshots");
+    args.push_back((folder / name).string());
+    const ProcessResult r = RunRender(args);
+    EXPECT_EQ(r.status, 1) << name << r.err;
+    EXPECT_EQ(Lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find(folder.string()), std::string::npos) << r.err;
+  }
+  if (lockHolds) {
+    EXPECT_TRUE(fs::is_empty(dir / "locked"));
+  }
+}
+
+TEST(RenderOptions, TimelineToAFullDeviceIsAFailure) {
+  const ProcessResult r = RunRender({"--clock", "12:00:00", "--timeline"}, {.stdoutFile = "/dev/full"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Lines(r.err), 1) << r.err;
+  EXPECT_NE(r.err.find("timeline"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace gw::test

@@ -1,0 +1,174 @@
+#include "apps/render/RenderTestSupport.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace gw::test {
+
+namespace {
+
+std::string MakeTemp(const char* prefix) {
+  std::string name = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  ::close(fd);
+  return name;
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir() {
+  std::string name = (fs::temp_directory_path() / "gnarf-test-XXXXXX").string();
+  if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = name;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  // Tests may leave folders read-only.
+  for (const auto& entry : fs::recursive_directory_iterator(path_, ec)) {
+    if (entry.is_directory(ec)) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+  fs::remove_all(path_, ec);
+}
+
+std::vector<std::string> ScratchDir::Listing() const {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(path_, ec)) {
+    names.push_back(fs::relative(entry.path(), path_).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Child::Child(const std::vector<std::string>& argv, const SpawnOptions& options) {
+  outFile_ = MakeTemp("gnarf-out-");
+  errFile_ = MakeTemp("gnarf-err-");
+  captureOut_ = !options.stdoutFile;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, options.stdoutFile ? options.stdoutFile->c_str() : outFile_.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile_.c_str(), O_WRONLY | O_TRUNC, 0644);
+  if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
+
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (options.path && std::strncmp(*e, "PATH=", 5) == 0) continue;
+    env.emplace_back(*e);
+  }
+  if (options.path) env.push_back("PATH=" + *options.path);
+  std::vector<char*> envp, args;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argvCopy = argv;
+  for (std::string& a : argvCopy) args.push_back(a.data());
+  args.push_back(nullptr);
+  const int error = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(error));
+}
+
+Child::~Child() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ::unlink(outFile_.c_str());
+  ::unlink(errFile_.c_str());
+}
+
+ProcessResult Child::Wait() {
+  ProcessResult result;
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (captureOut_) result.out = ReadBytes(outFile_);
+  result.err = ReadBytes(errFile_);
+  return result;
+}
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const SpawnOptions& options) {
+  Child child(argv, options);
+  return child.Wait();
+}
+
+std::vector<std::string> RenderArgv(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{GNARF_RENDER_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+ProcessResult RunRender(const std::vector<std::string>& args, const SpawnOptions& options) {
+  return RunProcess(RenderArgv(args), options);
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+PngImage ReadPng(const fs::path& path) {
+  PngImage image;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) throw std::runtime_error("cannot open " + path.string());
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    throw std::runtime_error("bad PNG " + path.string());
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  image.width = int(png_get_image_width(png, info));
+  image.height = int(png_get_image_height(png, info));
+  image.colourType = png_get_color_type(png, info);
+  image.bitDepth = png_get_bit_depth(png, info);
+  png_colorp palette = nullptr;
+  int entries = 0;
+  if (png_get_PLTE(png, info, &palette, &entries) != 0) {
+    for (int i = 0; i < entries; ++i) image.palette.push_back({palette[i].red, palette[i].green, palette[i].blue});
+  }
+  png_uint_32 x = 0, y = 0;
+  int unit = 0;
+  if (png_get_pHYs(png, info, &x, &y, &unit) != 0) {
+    image.hasPhys = true;
+    image.physX = x;
+    image.physY = y;
+    image.physUnit = unit;
+  }
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  image.pixels.resize(rowBytes * size_t(image.height));
+  std::vector<png_bytep> rows(size_t(image.height));
+  for (int r = 0; r < image.height; ++r) rows[size_t(r)] = &image.pixels[size_t(r) * rowBytes];
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return image;
+}
+
+}  // namespace gw::test

@@ -1,0 +1,78 @@
+// Running gnarfelwump-render (and ffmpeg's tools) from tests, and reading what they wrote.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gw::test {
+
+// A fresh empty directory for one test, removed with everything in it afterwards.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  // Every file and folder below, hidden ones included, as sorted relative paths.
+  std::vector<std::string> Listing() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct ProcessResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out, err;
+};
+
+struct SpawnOptions {
+  std::filesystem::path cwd = {};         // empty: the test's own
+  std::optional<std::string> path = {};   // PATH for the child
+  std::optional<std::string> stdoutFile = {};  // standard output to this file instead of captured
+};
+
+// A child started with an argument vector; standard output and error go to private files.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const SpawnOptions& options = {});
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  ProcessResult Wait();
+
+ private:
+  pid_t pid_ = -1;
+  std::string outFile_, errFile_;
+  bool captureOut_ = true;
+};
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const SpawnOptions& options = {});
+// gnarfelwump-render with these arguments.
+ProcessResult RunRender(const std::vector<std::string>& args, const SpawnOptions& options = {});
+std::vector<std::string> RenderArgv(const std::vector<std::string>& args);
+
+std::string ReadBytes(const std::filesystem::path& path);
+
+struct PngImage {
+  int width = 0, height = 0;
+  int colourType = -1, bitDepth = 0;
+  std::vector<std::array<uint8_t, 3>> palette;
+  std::vector<uint8_t> pixels;  // one byte per pixel (indexed images)
+  bool hasPhys = false;
+  uint32_t physX = 0, physY = 0;
+  int physUnit = -1;
+};
+PngImage ReadPng(const std::filesystem::path& path);
+
+}  // namespace gw::test
