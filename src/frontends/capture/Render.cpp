@@ -7,6 +7,7 @@
 
 #include "driver/RunDemo.h"
 #include "frontends/capture/CaptureError.h"
+#include "frontends/capture/GifWriter.h"
 #include "frontends/capture/HeadlessDisplay.h"
 #include "frontends/capture/Interrupt.h"
 #include "frontends/capture/PngFrames.h"
@@ -55,7 +56,8 @@ std::unique_ptr<FrameWriter> MakeWriter(const RenderRequest& r) {
       while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
       return std::make_unique<PngFrames>(directory, r.size.width, r.size.height);
     }
-    default: throw CaptureError("cannot write " + Quoted(r.output) + ": this build writes PNG frames only");
+    case OutputKind::Gif: return std::make_unique<GifWriter>(r.output, r.size.width, r.size.height);
+    default: throw CaptureError("cannot write " + Quoted(r.output) + ": this build writes PNG frames and GIF only");
   }
 }
 

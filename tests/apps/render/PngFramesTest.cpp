@@ -14,30 +14,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Scene name -> virtual end in nanoseconds, from --timeline's output.
-std::map<std::string, int64_t> SceneEnds(const std::string& timeline) {
-  std::map<std::string, int64_t> ends;
-  std::istringstream in(timeline);
-  std::string name, start, end;
-  while (in >> name >> start >> end) ends[name] = std::llround(std::stod(end) * 1e9);
-  return ends;
-}
 
-RenderResult InProcessRun(int fps) {
-  RenderRequest r;
-  r.clockHundredths = 12 * 360'000;
-  r.fps = fps;
-  return Render(r);
-}
 
 TEST(PngFrames, OneIndexedFramePerBoundaryWithPixelAspect) {
   ScratchDir dir;
   const std::string frames = "my frames ü/", snaps = "snap shots é";
-  const ProcessResult r = RunRender({"--clock", "12:00:00", "--timeline", "--snapshots", snaps, frames}, {.cwd = dir.Path()});
+  const ProcessResult r = RunRender(ShortRun({"--timeline", "--snapshots", snaps, frames}), {.cwd = dir.Path()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
 
-  const RenderResult expected = InProcessRun(70);
+  const RunFigures expected = ShortRunFigures(70);
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir / frames)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
@@ -82,7 +68,7 @@ TEST(PngFrames, OneIndexedFramePerBoundaryWithPixelAspect) {
   }
 
   // The same arguments give the same bytes.
-  const ProcessResult again = RunRender({"--clock", "12:00:00", "--quiet", "second/"}, {.cwd = dir.Path()});
+  const ProcessResult again = RunRender(ShortRun({"--quiet", "second/"}), {.cwd = dir.Path()});
   ASSERT_EQ(again.status, 0) << again.err;
   for (const std::string& name : names) {
     ASSERT_EQ(ReadBytes(dir / frames / name), ReadBytes(dir / "second" / name)) << name;
@@ -93,13 +79,13 @@ TEST(PngFrames, ScaledFramesAreSquarePixelsAndReplaceAnEarlierRun) {
   ScratchDir dir;
   fs::create_directory(dir / "out");
   std::ofstream(dir / "out" / "notes.txt") << "mine";
-  ASSERT_EQ(RunRender({"--clock", "12:00:00", "--fps", "10", "out/"}, {.cwd = dir.Path()}).status, 0);
-  const ProcessResult r = RunRender({"--clock", "12:00:00", "--fps", "4", "--size", "640x480", "out/"}, {.cwd = dir.Path()});
+  ASSERT_EQ(RunRender(ShortRun({"--fps", "10", "out/"}), {.cwd = dir.Path()}).status, 0);
+  const ProcessResult r = RunRender(ShortRun({"--fps", "4", "--size", "640x480", "out/"}), {.cwd = dir.Path()});
   ASSERT_EQ(r.status, 0) << r.err;
 
   size_t count = 0;
   for (const auto& e : fs::directory_iterator(dir / "out")) count += IsFrameFileName(e.path().filename().string());
-  EXPECT_EQ(int64_t(count), InProcessRun(4).frames);
+  EXPECT_EQ(int64_t(count), ShortRunFigures(4).frames);
   EXPECT_EQ(ReadBytes(dir / "out" / "notes.txt"), "mine");
 
   const PngImage first = ReadPng(dir / "out" / "frame-000001.png");

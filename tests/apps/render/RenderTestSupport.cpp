@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,8 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+
+#include "frontends/capture/Render.h"
 
 extern char** environ;
 
@@ -121,6 +124,29 @@ std::vector<std::string> RenderArgv(const std::vector<std::string>& args) {
 
 ProcessResult RunRender(const std::vector<std::string>& args, const SpawnOptions& options) {
   return RunProcess(RenderArgv(args), options);
+}
+
+std::vector<std::string> ShortRun(std::vector<std::string> more) {
+  std::vector<std::string> args{"--clock", "12:00:00", "--key", "1"};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+RunFigures ShortRunFigures(int fps) {
+  RenderRequest r;
+  r.clockHundredths = 12 * 360'000;
+  r.keysNs = {1'000'000'000};
+  r.fps = fps;
+  const RenderResult result = Render(r);
+  return {result.endNs, result.frames};
+}
+
+std::map<std::string, int64_t> SceneEnds(const std::string& timeline) {
+  std::map<std::string, int64_t> ends;
+  std::istringstream in(timeline);
+  std::string name, start, end;
+  while (in >> name >> start >> end) ends[name] = std::llround(std::stod(end) * 1e9);
+  return ends;
 }
 
 std::string ReadBytes(const fs::path& path) {

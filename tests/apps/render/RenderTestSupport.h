@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,18 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const SpawnOption
 // gnarfelwump-render with these arguments.
 ProcessResult RunRender(const std::vector<std::string>& args, const SpawnOptions& options = {});
 std::vector<std::string> RenderArgv(const std::vector<std::string>& args);
+
+// The arguments of a short run: the clock at noon and a key early on, which ends the program
+// after the ring effect's first pass.
+std::vector<std::string> ShortRun(std::vector<std::string> more = {});
+// The same run in this process (nothing written): its virtual length and frame count.
+struct RunFigures {
+  int64_t endNs = 0;
+  int64_t frames = 0;
+};
+RunFigures ShortRunFigures(int fps);
+// Scene name -> virtual end in nanoseconds, from --timeline's output.
+std::map<std::string, int64_t> SceneEnds(const std::string& timeline);
 
 std::string ReadBytes(const std::filesystem::path& path);
 
