@@ -6,14 +6,13 @@
 #include <memory>
 
 #include "driver/RunDemo.h"
-#include "frontends/capture/CaptureError.h"
 #include "frontends/capture/GifWriter.h"
 #include "frontends/capture/HeadlessDisplay.h"
 #include "frontends/capture/Interrupt.h"
 #include "frontends/capture/PngFrames.h"
 #include "frontends/capture/Progress.h"
 #include "frontends/capture/RenderObserver.h"
-#include "frontends/capture/Staging.h"
+#include "frontends/capture/VideoWriter.h"
 #include "screen/RunControl.h"
 
 namespace gw {
@@ -57,8 +56,12 @@ std::unique_ptr<FrameWriter> MakeWriter(const RenderRequest& r) {
       return std::make_unique<PngFrames>(directory, r.size.width, r.size.height);
     }
     case OutputKind::Gif: return std::make_unique<GifWriter>(r.output, r.size.width, r.size.height);
-    default: throw CaptureError("cannot write " + Quoted(r.output) + ": this build writes PNG frames and GIF only");
+    case OutputKind::Mkv:
+    case OutputKind::Mp4:
+    case OutputKind::Webm:
+    case OutputKind::Avi: return std::make_unique<VideoWriter>(r.output, r.kind, r.size.width, r.size.height, r.fps);
   }
+  return nullptr;
 }
 
 }  // namespace

@@ -65,12 +65,14 @@ Child::Child(const std::vector<std::string>& argv, const SpawnOptions& options) 
   outFile_ = MakeTemp("gnarf-out-");
   errFile_ = MakeTemp("gnarf-err-");
   captureOut_ = !options.stdoutFile;
+  captureErr_ = !options.stderrFile;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, options.stdoutFile ? options.stdoutFile->c_str() : outFile_.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile_.c_str(), O_WRONLY | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, options.stderrFile ? options.stderrFile->c_str() : errFile_.c_str(),
+                                   O_WRONLY | O_NOCTTY, 0644);
   if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
 
   std::vector<std::string> env;
@@ -107,7 +109,7 @@ ProcessResult Child::Wait() {
   pid_ = -1;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (captureOut_) result.out = ReadBytes(outFile_);
-  result.err = ReadBytes(errFile_);
+  if (captureErr_) result.err = ReadBytes(errFile_);
   return result;
 }
 

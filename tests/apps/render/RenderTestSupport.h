@@ -39,6 +39,7 @@ struct SpawnOptions {
   std::filesystem::path cwd = {};         // empty: the test's own
   std::optional<std::string> path = {};   // PATH for the child
   std::optional<std::string> stdoutFile = {};  // standard output to this file instead of captured
+  std::optional<std::string> stderrFile = {};  // standard error to this file (a terminal) instead
 };
 
 // A child started with an argument vector; standard output and error go to private files.
@@ -55,7 +56,7 @@ class Child {
  private:
   pid_t pid_ = -1;
   std::string outFile_, errFile_;
-  bool captureOut_ = true;
+  bool captureOut_ = true, captureErr_ = true;
 };
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const SpawnOptions& options = {});

@@ -1,0 +1,59 @@
+// Video through the ffmpeg program: run as a child with an argument vector (never a shell),
+// fed raw RGB frames of one size on its standard input, at a constant frame rate.
+//   .mkv   FFV1, lossless RGB: for archiving
+//   .mp4   H.264 High, yuv420p, CRF 16, BT.709: plays in browsers and on phones
+//   .webm  VP9, yuv420p, CRF 24, BT.709: the open web format
+// Encoder threads are fixed, so that a render gives the same video on any host.
+//   .avi   Motion JPEG, 4:2:2, high quality: every frame a picture of its own, which the
+//          players and editors that still want AVI all read
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frontends/capture/FrameWriter.h"
+#include "frontends/capture/Render.h"
+#include "frontends/capture/Scaling.h"
+#include "frontends/capture/Staging.h"
+
+namespace gw {
+
+// The full path of an executable found on PATH, or nothing.
+std::optional<std::string> FindOnPath(const std::string& program);
+
+// ffmpeg's arguments (without the program) for a video of this kind into `file`.
+std::vector<std::string> FfmpegArguments(OutputKind kind, int width, int height, int fps, const std::filesystem::path& file);
+
+class VideoWriter : public FrameWriter {
+ public:
+  // Starts ffmpeg; throws CaptureError when it is not on PATH or the file cannot be written.
+  VideoWriter(const std::filesystem::path& target, OutputKind kind, int width, int height, int fps);
+  // Unfinished: stops and reaps ffmpeg; the staged file goes with it.
+  ~VideoWriter() override;
+
+  void Write(const Frame& frame) override;
+  void Finish(int64_t endNs) override;
+
+ private:
+  void Send(const std::vector<uint8_t>& rgb);
+  // Waits for ffmpeg to exit; returns its exit status (or 128 + signal).
+  int Reap();
+  [[noreturn]] void Failed();
+
+  StagedFile staged_;
+  SharpScaler scaler_;
+  pid_t child_ = -1;
+  int input_ = -1;      // the pipe to ffmpeg's standard input
+  int errors_ = -1;     // ffmpeg's standard error, kept in memory
+  // The last frame sent, to send its picture again without scaling when nothing changed.
+  std::vector<uint8_t> lastPixels_;
+  std::array<Rgb6, 256> lastPalette_{};
+  int lastMode_ = -1, lastPaletteSize_ = 0;
+  const std::vector<uint8_t>* scaled_ = nullptr;
+};
+
+}  // namespace gw

@@ -1,0 +1,201 @@
+// gnarfelwump-render writing video through ffmpeg, checked with ffprobe and by decoding.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "apps/render/RenderTestSupport.h"
+#include "frontends/capture/PngWriter.h"
+#include "frontends/capture/Scaling.h"
+
+namespace gw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::map<std::string, std::string> Probe(const fs::path& file) {
+  const ProcessResult r = RunProcess({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                      "stream=codec_name,width,height,r_frame_rate,avg_frame_rate,nb_read_frames,pix_fmt",
+                                      "-of", "default=noprint_wrappers=1", "file:" + file.string()});
+  std::map<std::string, std::string> fields;
+  std::istringstream in(r.out);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return fields;
+}
+
+// Every decoded frame as RGB, or frame `n` alone.
+std::string Decoded(const fs::path& file, std::optional<int64_t> n = std::nullopt) {
+  std::vector<std::string> args{"ffmpeg", "-v", "error", "-i", "file:" + file.string()};
+  if (n) {
+    args.insert(args.end(), {"-vf", "select=eq(n\\," + std::to_string(*n) + ")", "-frames:v", "1"});
+  }
+  args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  return RunProcess(args).out;
+}
+
+// A snapshot scaled the video's way, as RGB bytes.
+std::string SharpSnapshot(const fs::path& png, int width, int height) {
+  const PngImage image = ReadPng(png);
+  std::array<Rgb6, 256> palette{};
+  for (size_t i = 0; i < image.palette.size(); ++i) {
+    palette[i] = {uint8_t(image.palette[i][0] >> 2), uint8_t(image.palette[i][1] >> 2), uint8_t(image.palette[i][2] >> 2)};
+  }
+  Frame frame;
+  frame.mode = image.palette.size() == 256 ? 13 : 7;
+  frame.width = image.width;
+  frame.height = image.height;
+  frame.pixels = image.pixels.data();
+  frame.palette = &palette;
+  frame.paletteSize = int(image.palette.size());
+  SharpScaler scaler(width, height);
+  const std::vector<uint8_t>& rgb = scaler.Scale(frame);
+  return std::string(rgb.begin(), rgb.end());
+}
+
+void ExpectOnlyOutputs(const ScratchDir& dir, const std::vector<std::string>& outputs) {
+  for (const std::string& name : dir.Listing()) {
+    EXPECT_TRUE(std::find(outputs.begin(), outputs.end(), name) != outputs.end() || name.rfind("S", 0) == 0) << name;
+  }
+}
+
+// Frame count = the run's frame boundaries = its virtual length x fps (within one).
+void ExpectVideo(const fs::path& file, const char* codec, int width, int height, int fps) {
+  const std::map<std::string, std::string> p = Probe(file);
+  const RunFigures run = ShortRunFigures(fps);
+  SCOPED_TRACE(file.filename().string());
+  EXPECT_EQ(p.count("codec_name") ? p.at("codec_name") : "", codec);
+  EXPECT_EQ(p.count("width") ? p.at("width") : "", std::to_string(width));
+  EXPECT_EQ(p.count("height") ? p.at("height") : "", std::to_string(height));
+  EXPECT_EQ(p.count("r_frame_rate") ? p.at("r_frame_rate") : "", std::to_string(fps) + "/1");
+  EXPECT_EQ(p.count("avg_frame_rate") ? p.at("avg_frame_rate") : "", std::to_string(fps) + "/1");
+  ASSERT_TRUE(p.count("nb_read_frames"));
+  const int64_t frames = std::stoll(p.at("nb_read_frames"));
+  EXPECT_EQ(frames, run.frames);
+  EXPECT_LE(std::abs(double(frames) - double(run.endNs) * fps / 1e9), 1.0);
+}
+
+TEST(Video, MkvIsLosslessFfv1AtTheDefaultSize) {
+  ScratchDir dir;
+  const std::string name = "vidéo a:b 1.mkv";
+  const ProcessResult r = RunRender(ShortRun({"--fps", "10", "--timeline", "--snapshots", "S", name}), {.cwd = dir.Path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  ExpectVideo(dir / name, "ffv1", 1280, 960, 10);
+  // The frame before a scene that ends in a pause ends is its snapshot, scaled sharply to
+  // 4:3, to the byte.
+  const std::map<std::string, int64_t> ends = SceneEnds(r.out);
+  for (const auto& [scene, file] : {std::pair{"notice", "01-notice.png"}, {"title", "03-title.png"}}) {
+    const int64_t n = ends.at(scene) * 10 / 1'000'000'000;
+    const std::string frame = Decoded(dir / name, n);
+    ASSERT_EQ(frame.size(), 1280u * 960 * 3) << scene;
+    EXPECT_TRUE(frame == SharpSnapshot(dir / "S" / file, 1280, 960)) << scene;
+  }
+  ExpectOnlyOutputs(dir, {name});
+}
+
+TEST(Video, EachFormatHasItsCodecRateCountAndSize) {
+  ScratchDir dir;
+  const struct {
+    const char* file;
+    const char* codec;
+    int fps;  // 0: the default
+  } formats[] = {{"a.mkv", "ffv1", 0}, {"a.mp4", "h264", 0}, {"a.webm", "vp9", 25}, {"a.avi", "mjpeg", 25}};
+  for (const auto& f : formats) {
+    std::vector<std::string> args{"--size", "320x240", f.file};
+    if (f.fps) args.insert(args.end(), {"--fps", std::to_string(f.fps)});
+    const ProcessResult r = RunRender(ShortRun(args), {.cwd = dir.Path()});
+    ASSERT_EQ(r.status, 0) << f.file << ": " << r.err;
+    ExpectVideo(dir / f.file, f.codec, 320, 240, f.fps ? f.fps : 70);
+  }
+  EXPECT_EQ(Probe(dir / "a.mp4").at("pix_fmt"), "yuv420p");
+  // Not 4:3: the picture keeps its shape with black beside it.
+  ASSERT_EQ(RunRender(ShortRun({"--fps", "5", "--size", "400x240", "wide.mkv"}), {.cwd = dir.Path()}).status, 0);
+  ExpectVideo(dir / "wide.mkv", "ffv1", 400, 240, 5);
+  const std::string frames = Decoded(dir / "wide.mkv");
+  ASSERT_FALSE(frames.empty());
+  bool pictureSeen = false;
+  for (size_t i = 0; i < frames.size(); i += 3) {
+    const size_t x = (i / 3) % 400;
+    const bool lit = frames[i] != 0 || frames[i + 1] != 0 || frames[i + 2] != 0;
+    if (x < 40 || x >= 360) {
+      ASSERT_FALSE(lit) << "pixel " << i / 3;
+    }
+    pictureSeen = pictureSeen || lit;
+  }
+  EXPECT_TRUE(pictureSeen);
+  ExpectOnlyOutputs(dir, {"a.mkv", "a.mp4", "a.webm", "a.avi", "wide.mkv"});
+}
+
+TEST(Video, SameArgumentsGiveTheSameDecodedFrames) {
+  ScratchDir dir;
+  for (const char* ending : {".mkv", ".mp4"}) {
+    for (const char* name : {"one", "two"}) {
+      ASSERT_EQ(RunRender(ShortRun({"--size", "160x120", "--fps", "20", std::string(name) + ending}), {.cwd = dir.Path()}).status, 0);
+    }
+    const std::string one = Decoded(dir / (std::string("one") + ending));
+    EXPECT_FALSE(one.empty());
+    EXPECT_TRUE(one == Decoded(dir / (std::string("two") + ending))) << ending;
+  }
+}
+
+TEST(Video, FfmpegMissingOrFailingIsOneLineStatusOneAndNothingLeft) {
+  ScratchDir dir;
+  fs::create_directory(dir / "bin");
+  std::ofstream(dir / "bin" / "ffmpeg") << "#!/bin/sh\necho \"Unknown encoder 'ffv1'\" >&2\nexit 1\n";
+  fs::permissions(dir / "bin" / "ffmpeg", fs::perms::owner_all);
+  const struct {
+    std::string path;
+    const char* says;
+  } cases[] = {{(dir / "nothing-here").string(), "ffmpeg"}, {(dir / "bin").string(), "Unknown encoder 'ffv1'"}};
+  for (const auto& c : cases) {
+    const ProcessResult r = RunRender(ShortRun({"out.mkv"}), {.cwd = dir.Path(), .path = c.path});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("out.mkv"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(dir.Listing(), (std::vector<std::string>{"bin", "bin/ffmpeg"}));
+  }
+}
+
+// Whether any process still runs with `text` in its command line.
+bool ProcessMentions(const std::string& text) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string cmdline = ReadBytes(entry.path() / "cmdline");
+    if (cmdline.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(Video, InterruptedRenderRemovesItsFileAndReapsFfmpeg) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    ScratchDir dir;
+    Child render(RenderArgv({"--clock", "12:00:00", "out.mkv"}), {.cwd = dir.Path()});
+    // Wait until ffmpeg writes the temporary file, then ask the render to stop.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (dir.Listing().empty() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(dir.Listing().empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(render.Pid(), signal);
+    const ProcessResult r = render.Wait();
+    EXPECT_EQ(r.status, 128 + signal) << r.err;
+    EXPECT_NE(r.err.find("interrupted"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(dir.Listing().empty());
+    EXPECT_FALSE(ProcessMentions(dir.Path().string())) << "ffmpeg still running";
+  }
+}
+
+}  // namespace
+}  // namespace gw::test
