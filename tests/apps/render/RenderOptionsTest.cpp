@@ -1,5 +1,7 @@
 // gnarfelwump-render's command line, tried as a new user would.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,6 +154,58 @@ TEST(RenderOptions, TimelineToAFullDeviceIsAFailure) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(Lines(r.err), 1) << r.err;
   EXPECT_NE(r.err.find("timeline"), std::string::npos) << r.err;
+}
+
+// Keys come only from the arguments: whatever arrives on standard input changes nothing.
+TEST(RenderOptions, StandardInputIsIgnored) {
+  ScratchDir dir;
+  std::string noise(4 << 20, '\0');
+  uint32_t state = 12345;
+  for (char& c : noise) {
+    state = state * 1103515245u + 12345u;
+    c = char(state >> 24);
+  }
+  std::ofstream(dir / "noise", std::ios::binary) << noise;
+  const ProcessResult quiet = RunRender(ShortRun({"--timeline"}));
+  const ProcessResult noisy = RunRender(ShortRun({"--timeline"}), {.stdinFile = (dir / "noise").string()});
+  EXPECT_EQ(noisy.status, 0);
+  EXPECT_EQ(noisy.err, "");
+  EXPECT_EQ(noisy.out, quiet.out);
+  EXPECT_FALSE(quiet.out.empty());
+}
+
+// The progress line appears only on a terminal, and not with --quiet.
+TEST(RenderOptions, ProgressLineOnlyOnATerminal) {
+  for (const bool quiet : {false, true}) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    std::vector<std::string> args = ShortRun({"--snapshots", "S"});
+    if (quiet) args.push_back("--quiet");
+    ScratchDir dir;
+    Child render(RenderArgv(args), {.cwd = dir.Path(), .stderrFile = terminal});
+    std::string shown;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) break;  // EIO once the render has closed the terminal
+      shown.append(buffer, size_t(n));
+    }
+    const ProcessResult r = render.Wait();
+    ::close(master);
+    EXPECT_EQ(r.status, 0);
+    if (quiet) {
+      EXPECT_EQ(shown, "");
+    } else {
+      EXPECT_NE(shown.find("frames"), std::string::npos) << shown;
+      EXPECT_NE(shown.find("notice"), std::string::npos) << shown;
+      // The line is rewritten in place and cleared at the end.
+      EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
+      EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K");
+    }
+  }
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ Child::Child(const std::vector<std::string>& argv, const SpawnOptions& options) 
   captureErr_ = !options.stderrFile;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, options.stdinFile ? options.stdinFile->c_str() : "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, options.stdoutFile ? options.stdoutFile->c_str() : outFile_.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, options.stderrFile ? options.stderrFile->c_str() : errFile_.c_str(),

@@ -40,6 +40,7 @@ struct SpawnOptions {
   std::optional<std::string> path = {};   // PATH for the child
   std::optional<std::string> stdoutFile = {};  // standard output to this file instead of captured
   std::optional<std::string> stderrFile = {};  // standard error to this file (a terminal) instead
+  std::optional<std::string> stdinFile = {};   // standard input from this file instead of /dev/null
 };
 
 // A child started with an argument vector; standard output and error go to private files.
