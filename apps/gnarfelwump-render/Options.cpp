@@ -103,12 +103,13 @@ ParsedOptions ParseOptions(int argc, char** argv) {
                "gnarfelwump-render"};
   app.footer(
       "OUTPUT:\n"
-      "  DIR/                  one indexed PNG per frame: DIR/frame-000001.png, ...\n"
-      "  NAME.gif              animated GIF (35 frames a second, 640x480)\n"
-      "  NAME.mkv              lossless FFV1 video, for archiving     (these four need the ffmpeg\n"
-      "  NAME.mp4              H.264 video that plays in browsers      program; 70 frames a second,\n"
-      "  NAME.webm             VP9 video                               1280x960)\n"
-      "  NAME.avi              Motion JPEG video, for older players and editors\n"
+      "  DIR/        one indexed PNG per frame at its native size: DIR/frame-000001.png, ...\n"
+      "  NAME.gif    animated GIF, 35 frames a second, 640x480\n"
+      "  NAME.mkv    lossless FFV1 video, for archiving\n"
+      "  NAME.mp4    H.264 video that plays in browsers\n"
+      "  NAME.webm   VP9 video\n"
+      "  NAME.avi    Motion JPEG video, for older players and editors\n"
+      "  Video is encoded by the ffmpeg program, 70 frames a second, 1280x960.\n"
       "OUTPUT may be left out when --snapshots or --timeline is given.");
   std::string output, clockText, scrollerText, fpsText, sizeText, snapshots;
   std::vector<std::string> keyTexts;

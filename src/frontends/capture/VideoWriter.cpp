@@ -1,6 +1,7 @@
 #include "frontends/capture/VideoWriter.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -58,7 +60,7 @@ std::vector<std::string> FfmpegArguments(OutputKind kind, int width, int height,
       add({"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "24", "-slicecrc", "1", "-pix_fmt", "bgr0", "-f", "matroska"});
       break;
     case OutputKind::Mp4:
-      add({"-c:v", "libx264", "-preset", "fast", "-tune", "animation", "-crf", "16", "-profile:v", "high", "-threads", "8",
+      add({"-c:v", "libx264", "-preset", "veryfast", "-tune", "animation", "-crf", "16", "-profile:v", "high", "-threads", "8",
            "-pix_fmt", "yuv420p"});
       bt709();
       add({"-movflags", "+faststart", "-f", "mp4"});
@@ -135,12 +137,59 @@ VideoWriter::VideoWriter(const fs::path& target, OutputKind kind, int width, int
 }
 
 VideoWriter::~VideoWriter() {
+  // Unfinished: ffmpeg goes first, so that a write blocked on its pipe returns.
+  if (child_ > 0) ::kill(child_, SIGKILL);
+  StopSending();
   if (input_ >= 0) ::close(input_);
-  if (child_ > 0) {
-    ::kill(child_, SIGKILL);
-    Reap();
-  }
+  if (child_ > 0) Reap();
   if (errors_ >= 0) ::close(errors_);
+}
+
+void VideoWriter::StopSending() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  if (sender_.joinable()) sender_.join();
+}
+
+void VideoWriter::SendFrames() {
+  // Signals are the main thread's to notice.
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+    if (queue_.empty()) return;
+    std::vector<uint8_t> rgb = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    const uint8_t* data = rgb.data();
+    size_t left = rgb.size();
+    bool failed = false;
+    while (left > 0 && !failed) {
+      const ssize_t n = ::write(input_, data, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        failed = true;  // ffmpeg has gone (EPIPE): it says why
+        break;
+      }
+      data += n;
+      left -= size_t(n);
+    }
+    lock.lock();
+    spare_.push_back(std::move(rgb));
+    changed_.notify_all();
+    if (failed) {
+      sendFailed_ = true;
+      queue_.clear();
+      return;
+    }
+  }
 }
 
 int VideoWriter::Reap() {
@@ -170,27 +219,6 @@ void VideoWriter::Failed() {
   throw CaptureError("cannot write " + Quoted(staged_.Target()) + ": ffmpeg failed: " + last);
 }
 
-void VideoWriter::Send(const std::vector<uint8_t>& rgb) {
-  const uint8_t* data = rgb.data();
-  size_t left = rgb.size();
-  while (left > 0) {
-    const ssize_t n = ::write(input_, data, left);
-    if (n < 0) {
-      if (errno == EINTR) {
-        ThrowIfInterrupted();
-        continue;
-      }
-      // ffmpeg has gone (EPIPE): it says why.
-      ::close(input_);
-      input_ = -1;
-      Reap();
-      Failed();
-    }
-    data += n;
-    left -= size_t(n);
-  }
-}
-
 void VideoWriter::Write(const Frame& frame) {
   const size_t count = size_t(frame.width) * size_t(frame.height);
   const bool same = frame.mode == lastMode_ && frame.paletteSize == lastPaletteSize_ && lastPixels_.size() == count &&
@@ -203,11 +231,45 @@ void VideoWriter::Write(const Frame& frame) {
     lastPaletteSize_ = frame.paletteSize;
     scaled_ = &scaler_.Scale(frame);
   }
-  Send(*scaled_);
+  std::unique_lock lock(mutex_);
+  while (queue_.size() >= 2 && !sendFailed_) {
+    changed_.wait_for(lock, std::chrono::milliseconds(50));
+    ThrowIfInterrupted();
+  }
+  if (sendFailed_) {
+    lock.unlock();
+    StopSending();
+    Reap();
+    Failed();
+  }
+  std::vector<uint8_t> rgb;
+  if (!spare_.empty()) {
+    rgb = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  lock.unlock();
+  rgb.assign(scaled_->begin(), scaled_->end());
+  lock.lock();
+  queue_.push_back(std::move(rgb));
+  lock.unlock();
+  changed_.notify_all();
+  if (!sender_.joinable()) sender_ = std::thread([this] { SendFrames(); });
 }
 
 void VideoWriter::Finish(int64_t endNs) {
   (void)endNs;
+  {
+    std::unique_lock lock(mutex_);
+    while (!queue_.empty() && !sendFailed_) {
+      changed_.wait_for(lock, std::chrono::milliseconds(50));
+      ThrowIfInterrupted();
+    }
+  }
+  StopSending();
+  if (sendFailed_) {
+    Reap();
+    Failed();
+  }
   ::close(input_);
   input_ = -1;
   int status = 0;

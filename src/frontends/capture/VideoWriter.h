@@ -10,9 +10,13 @@
 
 #include <sys/types.h>
 
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frontends/capture/FrameWriter.h"
@@ -39,7 +43,10 @@ class VideoWriter : public FrameWriter {
   void Finish(int64_t endNs) override;
 
  private:
-  void Send(const std::vector<uint8_t>& rgb);
+  // The sending thread: writes queued frames to ffmpeg, so that scaling the next frame
+  // overlaps with ffmpeg reading this one.
+  void SendFrames();
+  void StopSending();
   // Waits for ffmpeg to exit; returns its exit status (or 128 + signal).
   int Reap();
   [[noreturn]] void Failed();
@@ -54,6 +61,13 @@ class VideoWriter : public FrameWriter {
   std::array<Rgb6, 256> lastPalette_{};
   int lastMode_ = -1, lastPaletteSize_ = 0;
   const std::vector<uint8_t>* scaled_ = nullptr;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<uint8_t>> queue_;  // frames waiting to be sent, two at most
+  std::vector<std::vector<uint8_t>> spare_;
+  bool closing_ = false, sendFailed_ = false;
+  std::thread sender_;
 };
 
 }  // namespace gw

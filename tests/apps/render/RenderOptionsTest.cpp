@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
+#include <tuple>
 
 #include "apps/render/RenderTestSupport.h"
 
@@ -93,8 +95,9 @@ TEST(RenderOptions, AcceptsTheWrittenForms) {
       {"--key", "86400"},           {"--scroller-frames", "0"}, {"--fps", "240"},
   };
   for (const auto& args : good) {
+    // A key early on keeps each run short.
     std::vector<std::string> all = args;
-    all.push_back("--timeline");
+    all.insert(all.end(), {"--key", "1", "--timeline"});
     const ProcessResult r = RunRender(all);
     EXPECT_EQ(r.status, 0) << args[0] << " " << args[1] << ": " << r.err;
     EXPECT_EQ(r.err, "");
@@ -154,6 +157,20 @@ TEST(RenderOptions, TimelineToAFullDeviceIsAFailure) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(Lines(r.err), 1) << r.err;
   EXPECT_NE(r.err.find("timeline"), std::string::npos) << r.err;
+}
+
+// The closing scroller ends once it has drawn N frames (about 33 a second).
+TEST(RenderOptions, ScrollerFramesEndTheScroller) {
+  for (const auto& [frames, shortest, longest] : {std::tuple{"0", 0.0, 0.05}, {"66", 1.5, 2.5}}) {
+    const ProcessResult r = RunRender({"--clock", "12:00:00", "--scroller-frames", frames, "--timeline"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream in(r.out.substr(r.out.find("scroller ")));
+    std::string name;
+    double start = 0, end = 0;
+    in >> name >> start >> end;
+    EXPECT_GE(end - start, shortest) << frames;
+    EXPECT_LE(end - start, longest) << frames;
+  }
 }
 
 // Keys come only from the arguments: whatever arrives on standard input changes nothing.
