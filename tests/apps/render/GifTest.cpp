@@ -131,7 +131,9 @@ TEST(Gif, PaletteExactFramesWhoseDelaysAddUpToTheRun) {
     if (bytes != previousBytes) expected = ScaledSnapshot(png, 640, 480);
     previousBytes = std::move(bytes);
     const int64_t atNs = (k * 1'000'000'000 + 34) / 35;
-    ASSERT_EQ(At(gif, Centiseconds(atNs)), expected) << "frame " << k;
+    const std::vector<Rgb8>& shown = At(gif, Centiseconds(atNs));
+    ASSERT_EQ(shown.size(), expected.size());
+    ASSERT_EQ(std::memcmp(shown.data(), expected.data(), shown.size() * sizeof(Rgb8)), 0) << "frame " << k;
   }
   fs::remove_all(dir / "frames");
 

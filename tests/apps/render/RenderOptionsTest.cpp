@@ -153,7 +153,7 @@ TEST(RenderOptions, ReadOnlyDirectoryGivesStatusOne) {
 }
 
 TEST(RenderOptions, TimelineToAFullDeviceIsAFailure) {
-  const ProcessResult r = RunRender({"--clock", "12:00:00", "--timeline"}, {.stdoutFile = "/dev/full"});
+  const ProcessResult r = RunRender(ShortRun({"--timeline"}), {.stdoutFile = "/dev/full"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(Lines(r.err), 1) << r.err;
   EXPECT_NE(r.err.find("timeline"), std::string::npos) << r.err;
