@@ -119,6 +119,8 @@ TEST(RenderOptions, UnwritableOutputsGiveOneLineAndStatusOne) {
       {{"--clock", "12:00:00", "--snapshots", "plain-file"}, "plain-file"},
       {{"--clock", "12:00:00", "plain-file/"}, "plain-file"},
       {{"--clock", "12:00:00", "taken.gif"}, "taken.gif"},
+      {{"--clock", "12:00:00", "--snapshots", "/dev/full"}, "/dev/full"},
+      {{"--clock", "12:00:00", "/dev/full/"}, "/dev/full"},
   };
   const std::vector<std::string> before = dir.Listing();
   for (const auto& c : cases) {
@@ -157,6 +159,15 @@ TEST(RenderOptions, TimelineToAFullDeviceIsAFailure) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(Lines(r.err), 1) << r.err;
   EXPECT_NE(r.err.find("timeline"), std::string::npos) << r.err;
+}
+
+// Frames only sample the run: the rate changes no scene's start or end.
+TEST(RenderOptions, FrameRateDoesNotChangeTheRun) {
+  const ProcessResult slow = RunRender(ShortRun({"--fps", "1", "--timeline"}));
+  const ProcessResult fast = RunRender(ShortRun({"--fps", "240", "--timeline"}));
+  ASSERT_EQ(slow.status, 0);
+  EXPECT_NE(slow.out.find("ring "), std::string::npos) << slow.out;
+  EXPECT_EQ(slow.out, fast.out);
 }
 
 // The closing scroller ends once it has drawn N frames (about 33 a second).
