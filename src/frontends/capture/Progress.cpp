@@ -15,7 +15,7 @@ Progress::~Progress() { Done(); }
 std::string Progress::Line(std::string_view scene, int64_t virtualNs, int64_t frames, double hostSeconds) {
   const double seconds = double(virtualNs) / 1e9;
   char line[160];
-  if (hostSeconds > 0) {
+  if (hostSeconds >= 0.05) {
     std::snprintf(line, sizeof line, "%-9.*s %8.2f s  %7lld frames  %6.1fx real time", int(scene.size()), scene.data(),
                   seconds, static_cast<long long>(frames), seconds / hostSeconds);
   } else {

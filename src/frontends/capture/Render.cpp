@@ -71,14 +71,15 @@ RenderResult Render(const RenderRequest& r) {
   for (int64_t ns : r.keysNs) keys.push_back({ns, " "});
   HeadlessDisplay display(keys);
 
+  Progress progress(r.progress);
   RenderObserver::Settings watch;
   if (r.snapshots) watch.snapshots = *r.snapshots;
   if (r.timeline) watch.timeline = stdout;
   watch.scrollerFrames = r.scrollerFrames;
+  watch.progress = &progress;
   RenderObserver observer(display, watch);
   std::unique_ptr<FrameWriter> writer = MakeWriter(r);
 
-  Progress progress(r.progress);
   int64_t frames = 0;
   display.SetFrameSink([&](const Frame& frame) {
     ThrowIfInterrupted();

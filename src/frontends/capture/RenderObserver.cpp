@@ -44,6 +44,7 @@ void RenderObserver::SceneEnds(std::string_view name, int64_t atNs, const Frame&
     }
   }
   if (settings_.timeline) {
+    if (settings_.progress) settings_.progress->Done();
     std::fprintf(settings_.timeline, "%.*s %s %s\n", int(name.size()), name.data(), VirtualSeconds(startNs_).c_str(),
                  VirtualSeconds(atNs).c_str());
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "frontends/capture/HeadlessDisplay.h"
+#include "frontends/capture/Progress.h"
 #include "frontends/capture/Staging.h"
 #include "screen/Machine.h"
 
@@ -23,6 +24,7 @@ class RenderObserver : public RunObserver {
     std::optional<std::filesystem::path> snapshots;  // DIR for NN-name.png
     std::FILE* timeline = nullptr;                   // "name start end" lines go here
     int64_t scrollerFrames = 2057;
+    Progress* progress = nullptr;                    // cleared before a timeline line
   };
 
   // Throws CaptureError when the snapshot directory cannot be written.
