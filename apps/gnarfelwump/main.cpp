@@ -1,7 +1,63 @@
 // gnarfelwump: the demo in a full-screen window.
-#include <cstdio>
+#include <CLI/CLI.hpp>
 
-int main() {
-  std::fprintf(stderr, "gnarfelwump: the player is not built yet; use gnarfelwump-render\n");
-  return 1;
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <memory>
+
+#include "driver/RunDemo.h"
+#include "frontends/sdl/QuitSignals.h"
+#include "frontends/sdl/SdlDisplay.h"
+#include "screen/Machine.h"
+#include "screen/RunControl.h"
+
+namespace {
+
+// The host's local time of day in hundredths of a second.
+int64_t LocalTimeHundredths() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return ((int64_t(local.tm_hour) * 60 + local.tm_min) * 60 + local.tm_sec) * 100 + now.tv_nsec / 10'000'000;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Plays the Gnarfelwump demo full-screen; Alt+Enter switches to a window and back.", "gnarfelwump"};
+  app.set_help_flag("--help", "print this help and exit");
+  app.set_version_flag("--version", std::string("gnarfelwump ") + GNARF_VERSION);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);
+    std::fprintf(stderr, "gnarfelwump: %s\nTry 'gnarfelwump --help'.\n", e.what());
+    return 2;
+  }
+
+  gw::CatchQuitSignals();
+  std::unique_ptr<gw::SdlDisplay> display;
+  try {
+    display = std::make_unique<gw::SdlDisplay>();
+  } catch (const gw::NoDisplayError& e) {
+    std::fprintf(stderr, "gnarfelwump: no display available (%s); try gnarfelwump-render to render the demo to files\n",
+                 e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gnarfelwump: %s\n", e.what());
+    return 1;
+  }
+
+  gw::MachineSettings settings;
+  settings.clockAtStartHundredths = LocalTimeHundredths();
+  settings.standardInputFd = 0;  // feeds the keyboard poll when it is not a terminal
+  gw::Machine machine(*display, settings);
+  try {
+    return gw::RunProgram(machine, gw::RunDemo);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gnarfelwump: %s\n", e.what());
+    return 1;
+  }
 }

@@ -1,0 +1,126 @@
+#include "frontends/sdl/KeyTranslator.h"
+
+#include "frontends/sdl/Cp437.h"
+
+namespace gw {
+
+namespace {
+
+std::string Extended(int scanCode) { return std::string{'\0', char(scanCode)}; }
+
+// The PC's scan code of a cursor, editing or function key, or 0.
+int ScanCodeOf(SDL_Keycode key, bool numLock) {
+  switch (key) {
+    case SDLK_UP: return 72;
+    case SDLK_DOWN: return 80;
+    case SDLK_LEFT: return 75;
+    case SDLK_RIGHT: return 77;
+    case SDLK_HOME: return 71;
+    case SDLK_END: return 79;
+    case SDLK_PAGEUP: return 73;
+    case SDLK_PAGEDOWN: return 81;
+    case SDLK_INSERT: return 82;
+    case SDLK_DELETE: return 83;
+    case SDLK_F11: return 133;
+    case SDLK_F12: return 134;
+    default: break;
+  }
+  if (key >= SDLK_F1 && key <= SDLK_F10) return 59 + int(key - SDLK_F1);
+  if (numLock) return 0;
+  // Without Num Lock the keypad is the cursor block.
+  switch (key) {
+    case SDLK_KP_8: return 72;
+    case SDLK_KP_2: return 80;
+    case SDLK_KP_4: return 75;
+    case SDLK_KP_6: return 77;
+    case SDLK_KP_7: return 71;
+    case SDLK_KP_1: return 79;
+    case SDLK_KP_9: return 73;
+    case SDLK_KP_3: return 81;
+    case SDLK_KP_0: return 82;
+    case SDLK_KP_PERIOD: return 83;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+KeyMeaning MeaningOf(SDL_Keycode key, uint16_t mod) {
+  switch (key) {
+    case SDLK_RETURN:
+    case SDLK_RETURN2:
+    case SDLK_KP_ENTER: return {"\r", false};
+    case SDLK_ESCAPE: return {"\x1b", false};
+    case SDLK_BACKSPACE: return {"\b", false};
+    case SDLK_TAB: return {"\t", false};
+    default: break;
+  }
+  const bool numLock = (mod & KMOD_NUM) != 0;
+  if (int scan = ScanCodeOf(key, numLock)) return {Extended(scan), false};
+  const bool ctrl = (mod & KMOD_CTRL) != 0;
+  const bool alt = (mod & (KMOD_ALT | KMOD_MODE)) != 0;
+  // Ctrl with a letter enters its control code, as on the PC; SDL gives no text for it.
+  if (key >= SDLK_a && key <= SDLK_z && ctrl && !alt) return {std::string(1, char(key - SDLK_a + 1)), false};
+  // Keys that name a character (the layout's own ones included) and the keypad may type.
+  const bool names = (key & SDLK_SCANCODE_MASK) == 0 && key >= 32;
+  const bool keypadDigit = (key >= SDLK_KP_1 && key <= SDLK_KP_0) || key == SDLK_KP_PERIOD;
+  const bool keypadSign = key >= SDLK_KP_DIVIDE && key <= SDLK_KP_PLUS;
+  if (names || keypadSign || (keypadDigit && numLock)) return {"", true};
+  // Shift, Ctrl, Alt, the lock keys and every key without a PC meaning end pauses only.
+  return {"", false};
+}
+
+KeyTranslator::Command KeyTranslator::KeyDown(const SDL_Keysym& key, bool repeat, int64_t realNs) {
+  SettlePending();
+  echoMayFollow_ = false;
+  const bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
+  if (enter && (key.mod & KMOD_ALT) != 0) return repeat ? Command::None : Command::ToggleFullscreen;
+  KeyMeaning meaning = MeaningOf(key.sym, key.mod);
+  if (meaning.mayType) {
+    pending_ = HostKey{realNs, std::move(meaning.code)};
+  } else {
+    keys_.push_back({realNs, std::move(meaning.code)});
+    echoMayFollow_ = true;
+  }
+  return Command::None;
+}
+
+void KeyTranslator::TextInput(std::string_view utf8, int64_t realNs) {
+  bool first = true;
+  for (char32_t cp : DecodeUtf8(utf8)) {
+    if (cp < 32 || cp == 127) continue;  // not typed text
+    std::optional<uint8_t> byte = Cp437Of(cp);
+    std::string code = byte ? std::string(1, char(*byte)) : std::string();
+    if (first && pending_) {
+      // The text of the key that just went down.
+      pending_->code = std::move(code);
+      SettlePending();
+    } else if (first && echoMayFollow_) {
+      // Belongs to a key already reported.
+    } else {
+      // Text without a key of its own (an input method): one key per character.
+      keys_.push_back({realNs, std::move(code)});
+    }
+    first = false;
+  }
+  echoMayFollow_ = false;
+}
+
+void KeyTranslator::OtherEvent() { echoMayFollow_ = false; }
+
+void KeyTranslator::Settle(int64_t realNs) {
+  if (pending_ && realNs >= pending_->realNs + kTextWaitNs) SettlePending();
+}
+
+std::optional<int64_t> KeyTranslator::SettleDeadline() const {
+  if (!pending_) return std::nullopt;
+  return pending_->realNs + kTextWaitNs;
+}
+
+void KeyTranslator::SettlePending() {
+  if (!pending_) return;
+  keys_.push_back(std::move(*pending_));
+  pending_.reset();
+}
+
+}  // namespace gw

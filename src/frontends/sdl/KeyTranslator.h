@@ -1,0 +1,64 @@
+// The window's keyboard as the PC's: every key-down and auto-repeat becomes one key event that
+// enters what the key types (a CP437 character), its two-byte code (0 and the PC scan code), or
+// nothing (Shift, Ctrl, Alt, the lock keys).
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gw {
+
+// A key-down on the host's clock, not yet placed on the virtual one.
+struct HostKey {
+  int64_t realNs = 0;
+  std::string code;
+};
+
+// What a key-down enters, as far as the key itself tells.
+struct KeyMeaning {
+  std::string code;      // entered when the key types no text
+  bool mayType = false;  // SDL may follow the key-down with the text it types, which then counts
+};
+KeyMeaning MeaningOf(SDL_Keycode key, uint16_t mod);
+
+// SDL reports a typing key as a key-down followed by a text event. The translator pairs them so
+// that each key-down gives exactly one key: the typed character when the text comes, the key's
+// own code when it does not (a dead key, Ctrl+letter).
+class KeyTranslator {
+ public:
+  // How long a key that may type waits for its text before it counts as typing nothing.
+  static constexpr int64_t kTextWaitNs = 20'000'000;
+
+  enum class Command { None, ToggleFullscreen };
+
+  // Alt+Enter is the window's own command and enters nothing.
+  Command KeyDown(const SDL_Keysym& key, bool repeat, int64_t realNs);
+  void TextInput(std::string_view utf8, int64_t realNs);
+  // Any other event: text after it no longer belongs to the key before.
+  void OtherEvent();
+  // Settles a key still waiting for its text once `realNs` is past its wait.
+  void Settle(int64_t realNs);
+
+  // The moment a waiting key settles by itself, if one waits.
+  std::optional<int64_t> SettleDeadline() const;
+  // Whether a key that went down at or before `realNs` still waits for its text.
+  bool WaitingFor(int64_t realNs) const { return pending_ && pending_->realNs <= realNs; }
+
+  // The settled keys, oldest first.
+  std::deque<HostKey>& Keys() { return keys_; }
+
+ private:
+  void SettlePending();
+
+  std::optional<HostKey> pending_;
+  // A key that types nothing was just reported; a text event right after it is its echo.
+  bool echoMayFollow_ = false;
+  std::deque<HostKey> keys_;
+};
+
+}  // namespace gw

@@ -1,0 +1,277 @@
+#include "frontends/sdl/SdlDisplay.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "frontends/sdl/PictureLayout.h"
+#include "frontends/sdl/QuitSignals.h"
+
+namespace gw {
+
+namespace {
+
+uint8_t Expand6(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
+
+// A 4:3 window of whole multiples of 320x240 that leaves some of the desktop free.
+void WindowedSize(int desktopWidth, int desktopHeight, int& width, int& height) {
+  int k = 1;
+  while (320 * (k + 1) * 10 <= desktopWidth * 8 && 240 * (k + 1) * 10 <= desktopHeight * 8) ++k;
+  width = 320 * k;
+  height = 240 * k;
+}
+
+}  // namespace
+
+SdlDisplay::SdlDisplay() {
+  // SIGINT and SIGTERM are ours (QuitSignals); a demo keeps its full screen when focus goes.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) throw NoDisplayError(SDL_GetError());
+  // The window starts as large as the desktop, so that it covers it even where no window
+  // manager is there to carry out the full-screen request.
+  SDL_Rect desktop{0, 0, windowedWidth_, windowedHeight_};
+  if (SDL_GetDisplayBounds(0, &desktop) == 0) WindowedSize(desktop.w, desktop.h, windowedWidth_, windowedHeight_);
+  window_ = SDL_CreateWindow("Gnarfelwump", desktop.x, desktop.y, desktop.w, desktop.h,
+                             SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) {
+    std::string error = SDL_GetError();
+    SDL_Quit();
+    throw NoDisplayError(error);
+  }
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr) {
+    std::string error = SDL_GetError();
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+    throw std::runtime_error("cannot draw in the window (" + error + ")");
+  }
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0 && info.max_texture_height > 0) {
+    maxTexture_ = std::min(info.max_texture_width, info.max_texture_height);
+  }
+  targetsSupported_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+  SDL_ShowCursor(SDL_DISABLE);
+  // Black until the first frame.
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
+}
+
+SdlDisplay::~SdlDisplay() {
+  if (upscaled_) SDL_DestroyTexture(upscaled_);
+  if (picture_) SDL_DestroyTexture(picture_);
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+int64_t SdlDisplay::RealNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool SdlDisplay::QuitRequested() { return closed_ || QuitSignalled(); }
+
+void SdlDisplay::Present(const Frame& frame) {
+  WaitUntilReal(0, false);  // takes what has come in
+  if (QuitRequested()) return;
+  const FramePacer::Plan plan = pacer_.PlanFrame(frame.atNs, RealNow());
+  WaitUntilReal(plan.showAtRealNs, false);
+  if (QuitRequested() || !plan.show) return;
+  if (!redraw_ && shownAny_ && SameAsShown(frame)) return;
+  Keep(frame);
+  Draw();
+}
+
+std::optional<KeyEvent> SdlDisplay::NextKeyEvent(int64_t untilNs) {
+  if (!pacer_.Started()) pacer_.Start(untilNs, RealNow());
+  const int64_t realUntil = pacer_.RealFor(untilNs);
+  WaitUntilReal(realUntil, true);
+  std::deque<HostKey>& settled = keys_.Keys();
+  if (settled.empty() || settled.front().realNs > realUntil) return std::nullopt;
+  KeyEvent key{pacer_.VirtualFor(settled.front().realNs), std::move(settled.front().code)};
+  settled.pop_front();
+  return key;
+}
+
+void SdlDisplay::WaitUntilReal(int64_t realNs, bool untilKey) {
+  for (;;) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) HandleEvent(event);
+    const int64_t now = RealNow();
+    keys_.Settle(now);
+    if (QuitRequested()) return;
+    if (untilKey && !keys_.Keys().empty() && keys_.Keys().front().realNs <= realNs) return;
+    // A key that went down in time but waits for its text is worth the few milliseconds.
+    const bool keyUnsettled = untilKey && keys_.WaitingFor(realNs);
+    if (now >= realNs && !keyUnsettled) return;
+    int64_t wakeAt = std::max(realNs, now);
+    if (std::optional<int64_t> settle = keys_.SettleDeadline()) wakeAt = std::min(wakeAt, *settle);
+    if (keyUnsettled) wakeAt = std::max(wakeAt, now + 1);
+    const int64_t rest = wakeAt - now;
+    if (rest >= 1'000'000) {
+      // Sleeps in the event queue: a key or a window event wakes it at once.
+      if (SDL_WaitEventTimeout(&event, int(std::min<int64_t>(rest / 1'000'000, 1000)))) HandleEvent(event);
+    } else if (rest > 0) {
+      std::this_thread::sleep_for(std::chrono::nanoseconds(rest));
+    }
+  }
+}
+
+void SdlDisplay::HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      closed_ = true;
+      break;
+    case SDL_KEYDOWN:
+      if (keys_.KeyDown(event.key.keysym, event.key.repeat != 0, RealNow()) == KeyTranslator::Command::ToggleFullscreen) {
+        ToggleFullscreen();
+      }
+      return;
+    case SDL_TEXTINPUT:
+      keys_.TextInput(event.text.text, RealNow());
+      return;
+    case SDL_WINDOWEVENT:
+      HandleWindowEvent(event.window);
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      // The textures' contents are gone; they are made anew from the kept picture.
+      if (upscaled_) SDL_DestroyTexture(upscaled_);
+      if (picture_) SDL_DestroyTexture(picture_);
+      upscaled_ = picture_ = nullptr;
+      redraw_ = true;
+      break;
+    default:
+      break;
+  }
+  keys_.OtherEvent();
+}
+
+void SdlDisplay::HandleWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_RESIZED:
+      if (!fullscreen_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0) {
+        // A window keeps 4:3: the side the user moved more decides.
+        int w = event.data1, h = event.data2;
+        if (std::abs(w - windowedWidth_) >= std::abs(h - windowedHeight_)) {
+          h = (w * 3 + 2) / 4;
+        } else {
+          w = (h * 4 + 1) / 3;
+        }
+        windowedWidth_ = w;
+        windowedHeight_ = h;
+        if (w != event.data1 || h != event.data2) SDL_SetWindowSize(window_, w, h);
+      }
+      redraw_ = true;
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+      redraw_ = true;
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      closed_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlDisplay::ToggleFullscreen() {
+  fullscreen_ = !fullscreen_;
+  if (fullscreen_) {
+    SDL_Rect desktop{};
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &desktop) == 0) {
+      SDL_SetWindowPosition(window_, desktop.x, desktop.y);
+      SDL_SetWindowSize(window_, desktop.w, desktop.h);
+    }
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(SDL_DISABLE);
+  } else {
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_ShowCursor(SDL_ENABLE);
+  }
+  redraw_ = true;
+}
+
+bool SdlDisplay::SameAsShown(const Frame& frame) const {
+  if (frame.width != shownWidth_ || frame.height != shownHeight_ || frame.paletteSize != shownPaletteSize_) return false;
+  const size_t n = size_t(frame.width) * size_t(frame.height);
+  if (std::memcmp(frame.pixels, shownPixels_.data(), n) != 0) return false;
+  return std::equal(frame.palette->begin(), frame.palette->begin() + frame.paletteSize, shownPalette_.begin());
+}
+
+void SdlDisplay::Keep(const Frame& frame) {
+  shownAny_ = true;
+  if (frame.width != shownWidth_ || frame.height != shownHeight_) {
+    if (picture_) SDL_DestroyTexture(picture_);
+    picture_ = nullptr;
+  }
+  shownWidth_ = frame.width;
+  shownHeight_ = frame.height;
+  shownPaletteSize_ = frame.paletteSize;
+  shownPixels_.assign(frame.pixels, frame.pixels + size_t(frame.width) * size_t(frame.height));
+  shownPalette_ = *frame.palette;
+}
+
+void SdlDisplay::Draw() {
+  redraw_ = false;
+  if (!shownAny_) return;
+  if (picture_ == nullptr) {
+    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, shownWidth_, shownHeight_);
+    if (picture_ == nullptr) return;
+    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+  }
+  std::array<uint32_t, 256> colour{};
+  for (size_t i = 0; i < colour.size(); ++i) {
+    const Rgb6 c = shownPalette_[i];
+    colour[i] = 0xFF000000u | uint32_t(Expand6(c.r)) << 16 | uint32_t(Expand6(c.g)) << 8 | Expand6(c.b);
+  }
+  void* texels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(picture_, nullptr, &texels, &pitch) != 0) return;
+  for (int y = 0; y < shownHeight_; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) + ptrdiff_t(y) * pitch);
+    const uint8_t* src = shownPixels_.data() + size_t(y) * size_t(shownWidth_);
+    for (int x = 0; x < shownWidth_; ++x) row[x] = colour[src[x]];
+  }
+  SDL_UnlockTexture(picture_);
+
+  int outputWidth = 0, outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  const PictureLayout layout = PictureLayout::For(shownWidth_, shownHeight_, outputWidth, outputHeight, maxTexture_);
+  const SDL_Rect rect{layout.x, layout.y, layout.width, layout.height};
+  SDL_Texture* shown = picture_;
+  if (targetsSupported_) {
+    const int w = shownWidth_ * layout.scaleX, h = shownHeight_ * layout.scaleY;
+    int haveW = 0, haveH = 0;
+    if (upscaled_) SDL_QueryTexture(upscaled_, nullptr, nullptr, &haveW, &haveH);
+    if (upscaled_ && (haveW != w || haveH != h)) {
+      SDL_DestroyTexture(upscaled_);
+      upscaled_ = nullptr;
+    }
+    if (upscaled_ == nullptr) {
+      upscaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      if (upscaled_) SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
+    }
+    if (upscaled_ && SDL_SetRenderTarget(renderer_, upscaled_) == 0) {
+      SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      shown = upscaled_;
+    }
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, shown, nullptr, &rect);
+  SDL_RenderPresent(renderer_);
+}
+
+}  // namespace gw

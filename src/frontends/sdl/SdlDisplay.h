@@ -1,0 +1,78 @@
+// The demo's screen as a real window: full-screen desktop at start, Alt+Enter for a resizable
+// window; the picture at 4:3 with sharp pixels and black around it. Virtual time is held in step
+// with real time here: Present waits for a frame's moment, NextKeyEvent for a moment or a key.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "frontends/sdl/FramePacer.h"
+#include "frontends/sdl/KeyTranslator.h"
+#include "platform/Display.h"
+
+namespace gw {
+
+// There is no display to open a window on (no X server or Wayland compositor).
+struct NoDisplayError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class SdlDisplay : public Display {
+ public:
+  // Opens the window; throws NoDisplayError when no display can be reached, and
+  // std::runtime_error when the window cannot be drawn in.
+  SdlDisplay();
+  ~SdlDisplay() override;
+  SdlDisplay(const SdlDisplay&) = delete;
+  SdlDisplay& operator=(const SdlDisplay&) = delete;
+
+  // Waits until real time reaches the frame's moment, then shows it if it changed; a frame
+  // whose successor is already due is skipped.
+  void Present(const Frame& frame) override;
+  // Waits until real time reaches `untilNs` or a key goes down; a key is stamped with the
+  // virtual moment it went down at.
+  std::optional<KeyEvent> NextKeyEvent(int64_t untilNs) override;
+  bool KeysMayStillCome() override { return !QuitRequested(); }
+  // The window was closed, or SIGINT or SIGTERM came.
+  bool QuitRequested() override;
+
+ private:
+  static int64_t RealNow();
+  // Handles events as they come until real time reaches `realNs`; with `untilKey`, returns as
+  // soon as a key that went down by then is settled.
+  void WaitUntilReal(int64_t realNs, bool untilKey);
+  void HandleEvent(const SDL_Event& event);
+  void HandleWindowEvent(const SDL_WindowEvent& event);
+  bool SameAsShown(const Frame& frame) const;
+  void Keep(const Frame& frame);
+  void Draw();
+  void ToggleFullscreen();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* picture_ = nullptr;   // the frame's colours, one texel per pixel
+  SDL_Texture* upscaled_ = nullptr;  // the picture repeated by whole factors
+  bool targetsSupported_ = false;
+  int maxTexture_ = 4096;
+
+  bool fullscreen_ = true;
+  int windowedWidth_ = 960, windowedHeight_ = 720;
+  bool closed_ = false;
+  bool redraw_ = false;  // the window needs the last picture again
+
+  FramePacer pacer_;
+  KeyTranslator keys_;
+
+  // The picture on screen.
+  bool shownAny_ = false;
+  int shownWidth_ = 0, shownHeight_ = 0, shownPaletteSize_ = 0;
+  std::vector<uint8_t> shownPixels_;
+  std::array<Rgb6, 256> shownPalette_{};
+};
+
+}  // namespace gw
