@@ -7,7 +7,6 @@
 #include <string>
 #include <thread>
 
-#include "frontends/sdl/PictureLayout.h"
 #include "frontends/sdl/QuitSignals.h"
 
 namespace gw {
@@ -22,6 +21,23 @@ void WindowedSize(int desktopWidth, int desktopHeight, int& width, int& height) 
   while (320 * (k + 1) * 10 <= desktopWidth * 8 && 240 * (k + 1) * 10 <= desktopHeight * 8) ++k;
   width = 320 * k;
   height = 240 * k;
+}
+
+// Whether an OpenGL renderer draws through a software rasterizer.
+bool RasterizesInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) return false;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const auto* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+  if (name == nullptr) return false;
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+    if (std::strstr(name, soft) != nullptr) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -42,8 +58,21 @@ SdlDisplay::SdlDisplay() {
     SDL_Quit();
     throw NoDisplayError(error);
   }
+  // The graphics card scales the picture where there is one. Where its rasterizer is software
+  // (virtual machines, remote or virtual displays), the scale is done here in one pass instead:
+  // many times cheaper than two rasterized passes.
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer_ && (SDL_RenderTargetSupported(renderer_) != SDL_TRUE || RasterizesInSoftware(renderer_))) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  if (renderer_ == nullptr) {
+    scaleOnCpu_ = true;
+    // The window's own framebuffer, not one more texture drawn by a rasterizer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (renderer_ == nullptr) {
     std::string error = SDL_GetError();
     SDL_DestroyWindow(window_);
@@ -54,7 +83,6 @@ SdlDisplay::SdlDisplay() {
   if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0 && info.max_texture_height > 0) {
     maxTexture_ = std::min(info.max_texture_width, info.max_texture_height);
   }
-  targetsSupported_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
   SDL_ShowCursor(SDL_DISABLE);
   // Black until the first frame.
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -211,10 +239,6 @@ bool SdlDisplay::SameAsShown(const Frame& frame) const {
 
 void SdlDisplay::Keep(const Frame& frame) {
   shownAny_ = true;
-  if (frame.width != shownWidth_ || frame.height != shownHeight_) {
-    if (picture_) SDL_DestroyTexture(picture_);
-    picture_ = nullptr;
-  }
   shownWidth_ = frame.width;
   shownHeight_ = frame.height;
   shownPaletteSize_ = frame.paletteSize;
@@ -225,53 +249,65 @@ void SdlDisplay::Keep(const Frame& frame) {
 void SdlDisplay::Draw() {
   redraw_ = false;
   if (!shownAny_) return;
-  if (picture_ == nullptr) {
-    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, shownWidth_, shownHeight_);
-    if (picture_ == nullptr) return;
-    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
-  }
   std::array<uint32_t, 256> colour{};
   for (size_t i = 0; i < colour.size(); ++i) {
     const Rgb6 c = shownPalette_[i];
     colour[i] = 0xFF000000u | uint32_t(Expand6(c.r)) << 16 | uint32_t(Expand6(c.g)) << 8 | Expand6(c.b);
   }
+  int outputWidth = 0, outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  const PictureLayout layout = PictureLayout::For(shownWidth_, shownHeight_, outputWidth, outputHeight, maxTexture_);
+  const SDL_Rect rect{layout.x, layout.y, layout.width, layout.height};
+  SDL_Texture* shown = scaleOnCpu_ ? ScaledOnCpu(layout, colour) : ScaledOnGpu(layout, colour);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (shown) SDL_RenderCopy(renderer_, shown, nullptr, &rect);
+  SDL_RenderPresent(renderer_);
+}
+
+SDL_Texture* SdlDisplay::Fit(SDL_Texture*& texture, int access, int width, int height, SDL_ScaleMode scaleMode) {
+  int haveWidth = 0, haveHeight = 0;
+  if (texture) SDL_QueryTexture(texture, nullptr, nullptr, &haveWidth, &haveHeight);
+  if (texture && (haveWidth != width || haveHeight != height)) {
+    SDL_DestroyTexture(texture);
+    texture = nullptr;
+  }
+  if (texture == nullptr) {
+    texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, access, width, height);
+    if (texture) SDL_SetTextureScaleMode(texture, scaleMode);
+  }
+  return texture;
+}
+
+SDL_Texture* SdlDisplay::ScaledOnGpu(const PictureLayout& layout, const std::array<uint32_t, 256>& colour) {
+  if (!Fit(picture_, SDL_TEXTUREACCESS_STREAMING, shownWidth_, shownHeight_, SDL_ScaleModeNearest)) return nullptr;
   void* texels = nullptr;
   int pitch = 0;
-  if (SDL_LockTexture(picture_, nullptr, &texels, &pitch) != 0) return;
+  if (SDL_LockTexture(picture_, nullptr, &texels, &pitch) != 0) return nullptr;
   for (int y = 0; y < shownHeight_; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) + ptrdiff_t(y) * pitch);
     const uint8_t* src = shownPixels_.data() + size_t(y) * size_t(shownWidth_);
     for (int x = 0; x < shownWidth_; ++x) row[x] = colour[src[x]];
   }
   SDL_UnlockTexture(picture_);
+  // Whole repeats first (sharp), then the one linear step to the rectangle.
+  const int w = shownWidth_ * layout.scaleX, h = shownHeight_ * layout.scaleY;
+  if (!Fit(upscaled_, SDL_TEXTUREACCESS_TARGET, w, h, SDL_ScaleModeLinear)) return picture_;
+  if (SDL_SetRenderTarget(renderer_, upscaled_) != 0) return picture_;
+  SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  return upscaled_;
+}
 
-  int outputWidth = 0, outputHeight = 0;
-  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-  const PictureLayout layout = PictureLayout::For(shownWidth_, shownHeight_, outputWidth, outputHeight, maxTexture_);
-  const SDL_Rect rect{layout.x, layout.y, layout.width, layout.height};
-  SDL_Texture* shown = picture_;
-  if (targetsSupported_) {
-    const int w = shownWidth_ * layout.scaleX, h = shownHeight_ * layout.scaleY;
-    int haveW = 0, haveH = 0;
-    if (upscaled_) SDL_QueryTexture(upscaled_, nullptr, nullptr, &haveW, &haveH);
-    if (upscaled_ && (haveW != w || haveH != h)) {
-      SDL_DestroyTexture(upscaled_);
-      upscaled_ = nullptr;
-    }
-    if (upscaled_ == nullptr) {
-      upscaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-      if (upscaled_) SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
-    }
-    if (upscaled_ && SDL_SetRenderTarget(renderer_, upscaled_) == 0) {
-      SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      shown = upscaled_;
-    }
-  }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, shown, nullptr, &rect);
-  SDL_RenderPresent(renderer_);
+SDL_Texture* SdlDisplay::ScaledOnCpu(const PictureLayout& layout, const std::array<uint32_t, 256>& colour) {
+  if (!Fit(picture_, SDL_TEXTUREACCESS_STREAMING, layout.width, layout.height, SDL_ScaleModeNearest)) return nullptr;
+  void* texels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(picture_, nullptr, &texels, &pitch) != 0) return nullptr;
+  scaler_.Scale(shownPixels_.data(), shownWidth_, shownHeight_, colour.data(), layout.scaleX, layout.scaleY,
+                layout.width, layout.height, static_cast<uint32_t*>(texels), pitch / int(sizeof(uint32_t)));
+  SDL_UnlockTexture(picture_);
+  return picture_;
 }
 
 }  // namespace gw

@@ -13,6 +13,8 @@
 
 #include "frontends/sdl/FramePacer.h"
 #include "frontends/sdl/KeyTranslator.h"
+#include "frontends/sdl/PictureLayout.h"
+#include "frontends/sdl/SharpScaler.h"
 #include "platform/Display.h"
 
 namespace gw {
@@ -51,13 +53,20 @@ class SdlDisplay : public Display {
   bool SameAsShown(const Frame& frame) const;
   void Keep(const Frame& frame);
   void Draw();
+  // The texture to copy into the picture's rectangle.
+  SDL_Texture* ScaledOnGpu(const PictureLayout& layout, const std::array<uint32_t, 256>& colour);
+  SDL_Texture* ScaledOnCpu(const PictureLayout& layout, const std::array<uint32_t, 256>& colour);
+  // `texture` made anew when it has not this size.
+  SDL_Texture* Fit(SDL_Texture*& texture, int access, int width, int height, SDL_ScaleMode scaleMode);
   void ToggleFullscreen();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* picture_ = nullptr;   // the frame's colours, one texel per pixel
+  // The frame's colours, one texel per pixel; or, scaled on the CPU, the whole rectangle.
+  SDL_Texture* picture_ = nullptr;
   SDL_Texture* upscaled_ = nullptr;  // the picture repeated by whole factors
-  bool targetsSupported_ = false;
+  bool scaleOnCpu_ = false;
+  SharpScaler scaler_;
   int maxTexture_ = 4096;
 
   bool fullscreen_ = true;
