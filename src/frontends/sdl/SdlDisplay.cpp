@@ -40,13 +40,49 @@ bool RasterizesInSoftware(SDL_Renderer* renderer) {
   return false;
 }
 
+bool Named(const char* name, const char* wanted) { return name != nullptr && SDL_strcasecmp(name, wanted) == 0; }
+
+// Why no display could be opened, in the user's terms (SDL only says "x11 not available").
+std::string NoDisplayReason() {
+  const char* x = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  std::string reason;
+  if (x == nullptr || *x == '\0') {
+    reason = "DISPLAY is not set";
+  } else {
+    reason = std::string("cannot open display ") + x;
+  }
+  if (wayland != nullptr && *wayland != '\0') reason += std::string("; cannot connect to Wayland display ") + wayland;
+  return reason;
+}
+
+// Starts SDL's video on a real display. SDL falls back to drivers that draw nowhere (offscreen,
+// dummy); the player would then play unseen, so those count as no display. A driver the user
+// names in SDL_VIDEODRIVER is taken as it is.
+void InitVideo() {
+  if (const char* chosen = SDL_getenv("SDL_VIDEODRIVER"); chosen != nullptr && *chosen != '\0') {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw NoDisplayError(SDL_GetError());
+    return;
+  }
+  const char* runtimeDir = SDL_getenv("XDG_RUNTIME_DIR");
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* driver = SDL_GetVideoDriver(i);
+    if (driver == nullptr || Named(driver, "offscreen") || Named(driver, "dummy") || Named(driver, "evdev")) continue;
+    // Without a runtime folder there is no Wayland socket, and the attempt only prints noise.
+    if (Named(driver, "wayland") && (runtimeDir == nullptr || *runtimeDir == '\0')) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) return;
+  }
+  throw NoDisplayError(NoDisplayReason());
+}
+
 }  // namespace
 
 SdlDisplay::SdlDisplay() {
   // SIGINT and SIGTERM are ours (QuitSignals); a demo keeps its full screen when focus goes.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) throw NoDisplayError(SDL_GetError());
+  InitVideo();
   // The window starts as large as the desktop, so that it covers it even where no window
   // manager is there to carry out the full-screen request.
   SDL_Rect desktop{0, 0, windowedWidth_, windowedHeight_};
