@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontends/sdl/Cp437.h"
+#include "frontends/sdl/KeyTranslator.h"
+
+namespace gw {
+namespace {
+
+std::string Ext(int scan) { return std::string{'\0', char(scan)}; }
+
+TEST(KeyMeaning, KeysEnterWhatThePcsKeyboardEntered) {
+  const struct {
+    SDL_Keycode key;
+    uint16_t mod;
+    std::string code;
+    bool mayType;
+  } cases[] = {
+      {SDLK_RETURN, 0, "\r", false},     {SDLK_KP_ENTER, 0, "\r", false},  {SDLK_ESCAPE, 0, "\x1b", false},
+      {SDLK_BACKSPACE, 0, "\b", false},  {SDLK_TAB, KMOD_SHIFT, "\t", false},
+      {SDLK_UP, 0, Ext(72), false},      {SDLK_DOWN, 0, Ext(80), false},   {SDLK_LEFT, 0, Ext(75), false},
+      {SDLK_RIGHT, 0, Ext(77), false},   {SDLK_HOME, 0, Ext(71), false},   {SDLK_END, 0, Ext(79), false},
+      {SDLK_PAGEUP, 0, Ext(73), false},  {SDLK_PAGEDOWN, 0, Ext(81), false}, {SDLK_INSERT, 0, Ext(82), false},
+      {SDLK_DELETE, 0, Ext(83), false},  {SDLK_F1, 0, Ext(59), false},     {SDLK_F10, 0, Ext(68), false},
+      {SDLK_F11, 0, Ext(133), false},    {SDLK_F12, 0, Ext(134), false},
+      // Shift, Ctrl, Alt and the lock keys end pauses and enter nothing; so do keys the PC lacked.
+      {SDLK_LSHIFT, 0, "", false},       {SDLK_RCTRL, 0, "", false},       {SDLK_LALT, 0, "", false},
+      {SDLK_MODE, 0, "", false},         {SDLK_CAPSLOCK, 0, "", false},    {SDLK_NUMLOCKCLEAR, 0, "", false},
+      {SDLK_SCROLLLOCK, 0, "", false},   {SDLK_LGUI, 0, "", false},        {SDLK_F13, 0, "", false},
+      // The keypad: the cursor block without Num Lock, digits typed with it.
+      {SDLK_KP_8, 0, Ext(72), false},    {SDLK_KP_0, 0, Ext(82), false},   {SDLK_KP_PERIOD, 0, Ext(83), false},
+      {SDLK_KP_5, 0, "", false},         {SDLK_KP_8, KMOD_NUM, "", true},  {SDLK_KP_PLUS, 0, "", true},
+      // Character keys type what the layout and the shift state give; Ctrl+letter is a control code.
+      {SDLK_a, 0, "", true},             {SDLK_a, KMOD_LSHIFT, "", true},  {SDLK_1, KMOD_CTRL, "", true},
+      {SDLK_a, KMOD_LCTRL, "\x01", false}, {SDLK_z, KMOD_RCTRL, "\x1a", false},
+      {SDLK_a, KMOD_CTRL | KMOD_RALT, "", true}};
+  for (const auto& c : cases) {
+    const KeyMeaning m = MeaningOf(c.key, c.mod);
+    EXPECT_EQ(m.code, c.code) << SDL_GetKeyName(c.key) << " mod " << c.mod;
+    EXPECT_EQ(m.mayType, c.mayType) << SDL_GetKeyName(c.key) << " mod " << c.mod;
+  }
+}
+
+SDL_Keysym Sym(SDL_Keycode key, uint16_t mod = 0) {
+  SDL_Keysym s{};
+  s.sym = key;
+  s.mod = mod;
+  return s;
+}
+
+std::vector<std::string> Codes(KeyTranslator& t) {
+  std::vector<std::string> codes;
+  for (const HostKey& k : t.Keys()) codes.push_back(k.code);
+  return codes;
+}
+
+TEST(KeyTranslator, EachKeyDownGivesExactlyOneKeyWithWhatItTyped) {
+  KeyTranslator t;
+  t.KeyDown(Sym(SDLK_LSHIFT), false, 100);
+  t.OtherEvent();
+  t.KeyDown(Sym(SDLK_a, KMOD_LSHIFT), false, 200);
+  t.TextInput("A", 200);
+  // Auto-repeat: every repeat is a key of its own.
+  t.KeyDown(Sym(SDLK_e), false, 300);
+  t.TextInput("\xC3\xA9", 300);  // é
+  t.KeyDown(Sym(SDLK_e), true, 400);
+  t.TextInput("\xC3\xA9", 400);
+  t.KeyDown(Sym(SDLK_F1), false, 500);
+  t.KeyDown(Sym(SDLK_RETURN), false, 600);
+  EXPECT_EQ(Codes(t), (std::vector<std::string>{"", "A", "\x82", "\x82", Ext(59), "\r"}));
+  std::vector<int64_t> times;
+  for (const HostKey& k : t.Keys()) times.push_back(k.realNs);
+  EXPECT_EQ(times, (std::vector<int64_t>{100, 200, 300, 400, 500, 600}));
+}
+
+TEST(KeyTranslator, AKeyWhoseTextNeverComesSettlesAsTypingNothing) {
+  KeyTranslator t;
+  t.KeyDown(Sym(SDLK_QUOTE), false, 1000);  // a dead key
+  EXPECT_TRUE(t.Keys().empty());
+  EXPECT_TRUE(t.WaitingFor(1000));
+  EXPECT_FALSE(t.WaitingFor(999));
+  EXPECT_EQ(t.SettleDeadline(), 1000 + KeyTranslator::kTextWaitNs);
+  t.Settle(1000 + KeyTranslator::kTextWaitNs - 1);
+  EXPECT_TRUE(t.Keys().empty());
+  t.Settle(1000 + KeyTranslator::kTextWaitNs);
+  EXPECT_EQ(Codes(t), (std::vector<std::string>{""}));
+  EXPECT_EQ(t.Keys().front().realNs, 1000);
+  EXPECT_FALSE(t.SettleDeadline());
+
+  // The next key-down settles a waiting key at once.
+  KeyTranslator u;
+  u.KeyDown(Sym(SDLK_QUOTE), false, 10);
+  u.KeyDown(Sym(SDLK_b), false, 20);
+  u.TextInput("b", 20);
+  EXPECT_EQ(Codes(u), (std::vector<std::string>{"", "b"}));
+}
+
+TEST(KeyTranslator, TextIsMatchedToItsKeyAndNeverCountedTwice) {
+  KeyTranslator t;
+  // Text right after a key that already gave its key belongs to that key.
+  t.KeyDown(Sym(SDLK_KP_8), false, 10);
+  t.TextInput("8", 10);
+  // Text with no key-down of its own (an input method) gives one key per character; characters
+  // the code page lacks still end pauses but enter nothing.
+  t.OtherEvent();
+  t.TextInput("\xC3\xB1\xE2\x82\xAC", 20);  // ñ €
+  // More characters than keys: the first is the key's, the rest are keys of their own.
+  t.KeyDown(Sym(SDLK_x), false, 30);
+  t.TextInput("xy", 30);
+  EXPECT_EQ(Codes(t), (std::vector<std::string>{Ext(72), "\xA4", "", "x", "y"}));
+}
+
+TEST(KeyTranslator, AltEnterSwitchesTheWindowAndEntersNothing) {
+  KeyTranslator t;
+  EXPECT_EQ(t.KeyDown(Sym(SDLK_LALT), false, 1), KeyTranslator::Command::None);
+  EXPECT_EQ(t.KeyDown(Sym(SDLK_RETURN, KMOD_LALT), false, 2), KeyTranslator::Command::ToggleFullscreen);
+  EXPECT_EQ(t.KeyDown(Sym(SDLK_RETURN, KMOD_LALT), true, 3), KeyTranslator::Command::None);
+  EXPECT_EQ(t.KeyDown(Sym(SDLK_KP_ENTER, KMOD_RALT), false, 4), KeyTranslator::Command::ToggleFullscreen);
+  EXPECT_EQ(Codes(t), (std::vector<std::string>{""}));  // the Alt key itself
+}
+
+TEST(Cp437, TypedCharactersMapToTheirCodePageByte) {
+  const struct {
+    char32_t cp;
+    int byte;  // -1: none
+  } cases[] = {{U' ', 32},      {U'A', 65},     {U'~', 126},    {0x7F, -1},     {0x0D, -1},
+               {0x00C7, 0x80},  {0x00FC, 0x81}, {0x00A2, 0x9B}, {0x00A5, 0x9D}, {0x00BB, 0xAF},
+               {0x2591, 0xB0},  {0x256C, 0xCE}, {0x00DF, 0xE1}, {0x03B2, 0xE1}, {0x00B5, 0xE6},
+               {0x03BC, 0xE6},  {0x25A0, 0xFE}, {0x00A0, 0xFF}, {0x20AC, -1},   {0x00F8, -1}};
+  for (const auto& c : cases) {
+    const std::optional<uint8_t> byte = Cp437Of(c.cp);
+    EXPECT_EQ(byte ? int(*byte) : -1, c.byte) << std::hex << uint32_t(c.cp);
+  }
+}
+
+TEST(Cp437, Utf8DecodesAndSurvivesMalformedBytes) {
+  EXPECT_EQ(DecodeUtf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), (std::vector<char32_t>{U'a', 0xE9, 0x20AC, 0x1F600}));
+  EXPECT_EQ(DecodeUtf8("\xC3"), (std::vector<char32_t>{0xFFFD}));
+  EXPECT_EQ(DecodeUtf8("\xC3("), (std::vector<char32_t>{0xFFFD, U'('}));
+  EXPECT_EQ(DecodeUtf8("\xFF" "b"), (std::vector<char32_t>{0xFFFD, U'b'}));
+  EXPECT_EQ(DecodeUtf8(""), (std::vector<char32_t>{}));
+}
+
+}  // namespace
+}  // namespace gw

@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include "frontends/sdl/PictureLayout.h"
+
+namespace gw {
+namespace {
+
+TEST(PictureLayout, TheLargestCentred4By3RectangleAndWholeFactorsThatCoverIt) {
+  const struct {
+    int pw, ph, ow, oh, maxTexture;
+    PictureLayout want;
+  } cases[] = {
+      // 320x200 on a wide screen: black columns left and right.
+      {320, 200, 1280, 800, 8192, {106, 0, 1067, 800, 4, 4}},
+      {320, 200, 1920, 1080, 8192, {240, 0, 1440, 1080, 5, 6}},
+      // Exactly 4:3: the whole output, and 640x480 by a whole factor needs no blending.
+      {320, 200, 1024, 768, 8192, {0, 0, 1024, 768, 4, 4}},
+      {640, 480, 1280, 960, 8192, {0, 0, 1280, 960, 2, 2}},
+      // A tall window: black rows above and below.
+      {320, 200, 800, 1280, 8192, {0, 340, 800, 600, 3, 3}},
+      // The start-up text mode is shown at 4:3 too.
+      {640, 400, 1920, 1080, 8192, {240, 0, 1440, 1080, 3, 3}},
+      // Smaller than the picture: no repeat, the linear step shrinks.
+      {320, 200, 200, 150, 8192, {0, 0, 200, 150, 1, 1}},
+      // The repeat stays within the largest texture.
+      {320, 200, 4096, 3072, 1024, {0, 0, 4096, 3072, 3, 5}},
+  };
+  for (const auto& c : cases) {
+    const PictureLayout l = PictureLayout::For(c.pw, c.ph, c.ow, c.oh, c.maxTexture);
+    SCOPED_TRACE(testing::Message() << c.pw << "x" << c.ph << " in " << c.ow << "x" << c.oh);
+    EXPECT_EQ(l.x, c.want.x);
+    EXPECT_EQ(l.y, c.want.y);
+    EXPECT_EQ(l.width, c.want.width);
+    EXPECT_EQ(l.height, c.want.height);
+    EXPECT_EQ(l.scaleX, c.want.scaleX);
+    EXPECT_EQ(l.scaleY, c.want.scaleY);
+  }
+}
+
+}  // namespace
+}  // namespace gw

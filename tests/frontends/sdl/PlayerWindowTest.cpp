@@ -1,0 +1,211 @@
+// The player in a real window on a private Xvfb server, looked at through screenshots and typed
+// on with xdotool.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PlayerProcess.h"
+#include "driver/RunDemo.h"
+#include "frontends/capture/HeadlessDisplay.h"
+#include "frontends/sdl/PictureLayout.h"
+#include "screen/Machine.h"
+#include "screen/RunControl.h"
+
+namespace gw::test {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// A 16:10 screen, so that the 4:3 picture has black columns at both sides.
+constexpr int kScreenWidth = 1280, kScreenHeight = 800;
+
+#define NEEDS_XVFB()                                                    \
+  do {                                                                  \
+    if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";       \
+  } while (0)
+
+// The screen during the notice's pause, from the same run on the headless display.
+FrameCopy NoticeFrame() {
+  struct Enough {};
+  HeadlessDisplay display;
+  std::optional<FrameCopy> notice;
+  display.SetFrameSink([&](const Frame& frame) {
+    if (frame.atNs >= 4'500'000'000) {
+      notice = FrameCopy::Of(frame);
+      throw Enough{};
+    }
+  });
+  Machine machine(display);
+  try {
+    RunProgram(machine, RunDemo);
+  } catch (const Enough&) {
+  }
+  EXPECT_TRUE(notice.has_value());
+  return notice.value_or(FrameCopy{});
+}
+
+uint32_t Rgb(const FrameCopy& frame, uint8_t attribute) {
+  const Rgb6 c = frame.palette[attribute];
+  auto expand = [](uint8_t v) { return uint32_t((v << 2) | (v >> 4)); };
+  return expand(c.r) << 16 | expand(c.g) << 8 | expand(c.b);
+}
+
+struct Comparison {
+  int checked = 0, wrong = 0;
+  int colourNineByRow[25] = {};  // per text row of the frame
+  std::string firstWrong;
+  bool Matches() const { return checked > 0 && wrong == 0; }
+};
+
+// Compares the screenshot with the frame at the centre of every frame pixel, and the columns
+// beside the 4:3 picture with black. With every pixel repeated at least twice before the linear
+// step, the screen pixel nearest a frame pixel's centre takes that pixel's colour unblended.
+Comparison Compare(const Screenshot& shot, const FrameCopy& frame) {
+  Comparison c;
+  const PictureLayout l = PictureLayout::For(frame.width, frame.height, shot.width, shot.height, 1 << 14);
+  EXPECT_GE(std::min(l.scaleX, l.scaleY), 2);
+  for (int y = 0; y < frame.height; ++y) {
+    for (int x = 0; x < frame.width; ++x) {
+      const uint8_t a = frame.At(x, y);
+      const int sx = l.x + int((2 * int64_t(x) + 1) * l.width / (2 * frame.width));
+      const int sy = l.y + int((2 * int64_t(y) + 1) * l.height / (2 * frame.height));
+      ++c.checked;
+      if (shot.At(sx, sy) != Rgb(frame, a)) {
+        if (c.wrong++ == 0) {
+          std::ostringstream s;
+          s << "frame pixel (" << x << "," << y << ") at screen (" << sx << "," << sy << "): 0x" << std::hex
+            << shot.At(sx, sy) << ", not 0x" << Rgb(frame, a);
+          c.firstWrong = s.str();
+        }
+      } else if (a == 9) {
+        ++c.colourNineByRow[y / 8];
+      }
+    }
+  }
+  for (int y = 0; y < shot.height; y += 7) {
+    for (int x : {0, l.x - 1, l.x + l.width, shot.width - 1}) {
+      ++c.checked;
+      if (shot.At(x, y) != 0 && c.wrong++ == 0) c.firstWrong = "the border is not black at x " + std::to_string(x);
+    }
+  }
+  return c;
+}
+
+// Takes screenshots until one matches the frame, or the time is up; the last comparison.
+Comparison WaitForPicture(const XvfbServer& x, const FrameCopy& frame, ChildProcess& player, seconds timeout) {
+  Comparison last;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline && player.Running()) {
+    if (std::optional<Screenshot> shot = TakeScreenshot(x)) {
+      last = Compare(*shot, frame);
+      if (last.Matches()) break;
+    }
+    std::this_thread::sleep_for(milliseconds(150));
+  }
+  return last;
+}
+
+ChildProcess StartPlayer(const XvfbServer& x) { return ChildProcess({GNARF_PLAYER_PATH}, {x.DisplayEnv()}); }
+
+TEST(PlayerWindow, ShowsTheNoticeInColourNineAtItsPlaceInsideThe4By3Picture) {
+  NEEDS_XVFB();
+  const FrameCopy notice = NoticeFrame();
+  XvfbServer x(kScreenWidth, kScreenHeight);
+  ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  ChildProcess player = StartPlayer(x);
+  const Comparison c = WaitForPicture(x, notice, player, seconds(20));
+  EXPECT_TRUE(c.Matches()) << c.wrong << " of " << c.checked << " points differ; first: " << c.firstWrong
+                           << "\nplayer: " << player.Stderr();
+  // The three lines are on rows 11, 12 and 14, and nowhere else.
+  for (int row = 0; row < 25; ++row) {
+    const bool text = row == 10 || row == 11 || row == 13;
+    EXPECT_EQ(c.colourNineByRow[row] > 0, text) << "row " << row + 1;
+  }
+}
+
+TEST(PlayerWindow, AKeyDuringTheNoticeEndsTheRunAfterTheRingEffectsFirstPass) {
+  NEEDS_XVFB();
+  // Until the ring effect exists, the run simply reaches its end; with it, the waiting key ends
+  // the run after the effect's first pass (about 27 s in), and without the key the closing
+  // scroller would never end.
+  const FrameCopy notice = NoticeFrame();
+  XvfbServer x(kScreenWidth, kScreenHeight);
+  ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  ChildProcess player = StartPlayer(x);
+  ASSERT_TRUE(WaitForPicture(x, notice, player, seconds(20)).Matches());
+  ASSERT_EQ(RunTool({"xdotool", "key", "space"}, {x.DisplayEnv()}).status, 0);
+  const std::optional<int> status = player.Wait(seconds(55));
+  ASSERT_TRUE(status.has_value()) << "the key did not end the run";
+  EXPECT_EQ(*status, 0) << player.Stderr();
+  EXPECT_EQ(player.Stderr(), "");
+}
+
+TEST(PlayerWindow, SigtermAndSigintEndTheRunWithStatusZero) {
+  NEEDS_XVFB();
+  const FrameCopy notice = NoticeFrame();
+  XvfbServer x(kScreenWidth, kScreenHeight);
+  ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    ChildProcess player = StartPlayer(x);
+    ASSERT_TRUE(WaitForPicture(x, notice, player, seconds(20)).Matches());
+    player.Signal(signal);
+    const std::optional<int> status = player.Wait(seconds(5));
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(player.Stderr(), "");
+  }
+}
+
+TEST(PlayerWindow, WithoutADisplayItSaysSoInOneLineAndEndsWithStatusOne) {
+  ChildProcess player({GNARF_PLAYER_PATH});
+  const std::optional<int> status = player.Wait(seconds(20));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 1);
+  EXPECT_EQ(player.Stderr(),
+            "gnarfelwump: no display available (DISPLAY is not set); try gnarfelwump-render to render the demo to "
+            "files\n");
+}
+
+TEST(PlayerArguments, OnlyHelpAndVersionAreAccepted) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string stdoutStart, stderrStart;
+  } cases[] = {
+      {{"--help"}, 0, "Plays the Gnarfelwump demo", ""},
+      {{"--version"}, 0, "gnarfelwump ", ""},
+      {{"--fullscreen"}, 2, "", "gnarfelwump: The following argument was not expected: --fullscreen\n"},
+      {{"-h"}, 2, "", "gnarfelwump: The following argument was not expected: -h\n"},
+      {{"demo.bas"}, 2, "", "gnarfelwump: The following argument was not expected: demo.bas\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    std::vector<std::string> argv{GNARF_PLAYER_PATH};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    ChildProcess player(argv);
+    const std::optional<int> status = player.Wait(seconds(20));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, c.status);
+    EXPECT_EQ(player.Stdout().substr(0, c.stdoutStart.size()), c.stdoutStart);
+    if (c.status == 2) {
+      // One line naming the problem, then the usage hint; nothing on standard output.
+      EXPECT_EQ(player.Stderr(), c.stderrStart + "Try 'gnarfelwump --help'.\n");
+      EXPECT_EQ(player.Stdout(), "");
+    } else {
+      EXPECT_EQ(player.Stderr(), "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gw::test
