@@ -95,8 +95,8 @@ SdlDisplay::SdlDisplay() {
     throw NoDisplayError(error);
   }
   // The graphics card scales the picture where there is one. Where its rasterizer is software
-  // (virtual machines, remote or virtual displays), the scale is done here in one pass instead:
-  // many times cheaper than two rasterized passes.
+  // (virtual machines, remote or virtual displays), the picture is scaled here in one pass and
+  // written straight into the window's framebuffer: many times cheaper than rasterizing it.
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
   if (renderer_ && (SDL_RenderTargetSupported(renderer_) != SDL_TRUE || RasterizesInSoftware(renderer_))) {
@@ -105,31 +105,28 @@ SdlDisplay::SdlDisplay() {
   }
   if (renderer_ == nullptr) {
     scaleOnCpu_ = true;
-    // The window's own framebuffer, not one more texture drawn by a rasterizer.
+    // The window system's own framebuffer, not a texture that a rasterizer draws again.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  }
-  if (renderer_ == nullptr) {
-    std::string error = SDL_GetError();
-    SDL_DestroyWindow(window_);
-    SDL_Quit();
-    throw std::runtime_error("cannot draw in the window (" + error + ")");
-  }
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0 && info.max_texture_height > 0) {
-    maxTexture_ = std::min(info.max_texture_width, info.max_texture_height);
+    if (SDL_GetWindowSurface(window_) == nullptr) {
+      std::string error = SDL_GetError();
+      SDL_DestroyWindow(window_);
+      SDL_Quit();
+      throw std::runtime_error("cannot draw in the window (" + error + ")");
+    }
+  } else {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0 && info.max_texture_height > 0) {
+      maxTexture_ = std::min(info.max_texture_width, info.max_texture_height);
+    }
   }
   SDL_ShowCursor(SDL_DISABLE);
-  // Black until the first frame.
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
+  DrawBlack();
 }
 
 SdlDisplay::~SdlDisplay() {
   if (upscaled_) SDL_DestroyTexture(upscaled_);
   if (picture_) SDL_DestroyTexture(picture_);
-  SDL_DestroyRenderer(renderer_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
   SDL_Quit();
 }
@@ -208,7 +205,7 @@ void SdlDisplay::HandleEvent(const SDL_Event& event) {
       if (upscaled_) SDL_DestroyTexture(upscaled_);
       if (picture_) SDL_DestroyTexture(picture_);
       upscaled_ = picture_ = nullptr;
-      redraw_ = true;
+      WholeWindowAgain();
       break;
     default:
       break;
@@ -231,13 +228,13 @@ void SdlDisplay::HandleWindowEvent(const SDL_WindowEvent& event) {
         windowedHeight_ = h;
         if (w != event.data1 || h != event.data2) SDL_SetWindowSize(window_, w, h);
       }
-      redraw_ = true;
+      WholeWindowAgain();
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
-      redraw_ = true;
+      WholeWindowAgain();
       break;
     case SDL_WINDOWEVENT_CLOSE:
       closed_ = true;
@@ -245,6 +242,11 @@ void SdlDisplay::HandleWindowEvent(const SDL_WindowEvent& event) {
     default:
       break;
   }
+}
+
+void SdlDisplay::WholeWindowAgain() {
+  redraw_ = true;
+  cpuSurface_ = nullptr;  // the black around the picture too
 }
 
 void SdlDisplay::ToggleFullscreen() {
@@ -263,7 +265,7 @@ void SdlDisplay::ToggleFullscreen() {
     SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     SDL_ShowCursor(SDL_ENABLE);
   }
-  redraw_ = true;
+  WholeWindowAgain();
 }
 
 bool SdlDisplay::SameAsShown(const Frame& frame) const {
@@ -290,15 +292,74 @@ void SdlDisplay::Draw() {
     const Rgb6 c = shownPalette_[i];
     colour[i] = 0xFF000000u | uint32_t(Expand6(c.r)) << 16 | uint32_t(Expand6(c.g)) << 8 | Expand6(c.b);
   }
+  if (scaleOnCpu_) {
+    DrawOnCpu(colour);
+    return;
+  }
   int outputWidth = 0, outputHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
   const PictureLayout layout = PictureLayout::For(shownWidth_, shownHeight_, outputWidth, outputHeight, maxTexture_);
   const SDL_Rect rect{layout.x, layout.y, layout.width, layout.height};
-  SDL_Texture* shown = scaleOnCpu_ ? ScaledOnCpu(layout, colour) : ScaledOnGpu(layout, colour);
+  SDL_Texture* shown = ScaledOnGpu(layout, colour);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (shown) SDL_RenderCopy(renderer_, shown, nullptr, &rect);
   SDL_RenderPresent(renderer_);
+}
+
+void SdlDisplay::DrawBlack() {
+  if (scaleOnCpu_) {
+    if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+      SDL_UpdateWindowSurface(window_);
+    }
+    return;
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlDisplay::DrawOnCpu(const std::array<uint32_t, 256>& colour) {
+  // The surface is made anew when the window's size changes.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  const PictureLayout layout = PictureLayout::For(shownWidth_, shownHeight_, surface->w, surface->h, 1 << 14);
+  const SDL_Rect rect{layout.x, layout.y, layout.width, layout.height};
+  // The black around the picture is drawn only when the picture moves.
+  const bool moved = surface != cpuSurface_ || rect.x != cpuRect_.x || rect.y != cpuRect_.y ||
+                     rect.w != cpuRect_.w || rect.h != cpuRect_.h;
+  if (moved) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  cpuSurface_ = surface;
+  cpuRect_ = rect;
+  const Uint32 format = surface->format->format;
+  const bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  auto* target = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(rect.y) * surface->pitch + ptrdiff_t(rect.x) * 4;
+  // The framebuffer keeps the last picture: only rows whose source rows changed are written.
+  std::vector<SharpScaler::Band> bands;
+  if (direct) {
+    bands = scaler_.Scale(shownPixels_.data(), shownWidth_, shownHeight_, colour.data(), layout.scaleX,
+                          layout.scaleY, rect.w, rect.h, reinterpret_cast<uint32_t*>(target), surface->pitch / 4, !moved);
+  } else {
+    // Another pixel format (a 16-bit screen): scaled aside, then converted.
+    cpuScratch_.resize(size_t(rect.w) * size_t(rect.h));
+    scaler_.Scale(shownPixels_.data(), shownWidth_, shownHeight_, colour.data(), layout.scaleX, layout.scaleY,
+                  rect.w, rect.h, cpuScratch_.data(), rect.w);
+    const int bpp = surface->format->BytesPerPixel;
+    target = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(rect.y) * surface->pitch + ptrdiff_t(rect.x) * bpp;
+    SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_ARGB8888, cpuScratch_.data(), rect.w * 4, format, target,
+                      surface->pitch);
+    bands.push_back({0, rect.h});
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (moved) {
+    SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  std::vector<SDL_Rect> rects;
+  for (const SharpScaler::Band& b : bands) rects.push_back({rect.x, rect.y + b.begin, rect.w, b.end - b.begin});
+  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
 }
 
 SDL_Texture* SdlDisplay::Fit(SDL_Texture*& texture, int access, int width, int height, SDL_ScaleMode scaleMode) {
@@ -333,17 +394,6 @@ SDL_Texture* SdlDisplay::ScaledOnGpu(const PictureLayout& layout, const std::arr
   SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
   SDL_SetRenderTarget(renderer_, nullptr);
   return upscaled_;
-}
-
-SDL_Texture* SdlDisplay::ScaledOnCpu(const PictureLayout& layout, const std::array<uint32_t, 256>& colour) {
-  if (!Fit(picture_, SDL_TEXTUREACCESS_STREAMING, layout.width, layout.height, SDL_ScaleModeNearest)) return nullptr;
-  void* texels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(picture_, nullptr, &texels, &pitch) != 0) return nullptr;
-  scaler_.Scale(shownPixels_.data(), shownWidth_, shownHeight_, colour.data(), layout.scaleX, layout.scaleY,
-                layout.width, layout.height, static_cast<uint32_t*>(texels), pitch / int(sizeof(uint32_t)));
-  SDL_UnlockTexture(picture_);
-  return picture_;
 }
 
 }  // namespace gw

@@ -53,20 +53,27 @@ class SdlDisplay : public Display {
   bool SameAsShown(const Frame& frame) const;
   void Keep(const Frame& frame);
   void Draw();
+  void DrawBlack();
   // The texture to copy into the picture's rectangle.
   SDL_Texture* ScaledOnGpu(const PictureLayout& layout, const std::array<uint32_t, 256>& colour);
-  SDL_Texture* ScaledOnCpu(const PictureLayout& layout, const std::array<uint32_t, 256>& colour);
+  // Straight into the window's framebuffer.
+  void DrawOnCpu(const std::array<uint32_t, 256>& colour);
   // `texture` made anew when it has not this size.
   SDL_Texture* Fit(SDL_Texture*& texture, int access, int width, int height, SDL_ScaleMode scaleMode);
   void ToggleFullscreen();
+  // The window needs the last picture again, black around it.
+  void WholeWindowAgain();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  // The frame's colours, one texel per pixel; or, scaled on the CPU, the whole rectangle.
-  SDL_Texture* picture_ = nullptr;
+  SDL_Texture* picture_ = nullptr;   // the frame's colours, one texel per pixel
   SDL_Texture* upscaled_ = nullptr;  // the picture repeated by whole factors
+  // Without a renderer: the picture scaled here into the window's framebuffer.
   bool scaleOnCpu_ = false;
   SharpScaler scaler_;
+  SDL_Surface* cpuSurface_ = nullptr;  // where the last picture went
+  SDL_Rect cpuRect_{};
+  std::vector<uint32_t> cpuScratch_;
   int maxTexture_ = 4096;
 
   bool fullscreen_ = true;

@@ -8,14 +8,12 @@ namespace gw {
 
 namespace {
 
+// a and b mixed, b by weight / 256, each channel rounded to nearest; red and blue in one step.
 uint32_t Blend(uint32_t a, uint32_t b, int weight) {
   const uint32_t wb = uint32_t(weight), wa = 256 - wb;
-  uint32_t out = 0xFF000000u;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const uint32_t ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
-    out |= ((ca * wa + cb * wb + 128) >> 8) << shift;
-  }
-  return out;
+  const uint32_t rb = (((a & 0xFF00FFu) * wa + (b & 0xFF00FFu) * wb + 0x800080u) >> 8) & 0xFF00FFu;
+  const uint32_t g = (((a & 0x00FF00u) * wa + (b & 0x00FF00u) * wb + 0x008000u) >> 8) & 0x00FF00u;
+  return 0xFF000000u | rb | g;
 }
 
 }  // namespace
@@ -38,19 +36,27 @@ std::vector<ScaleTap> SharpTaps(int source, int factor, int target) {
   return taps;
 }
 
-void SharpScaler::Axis::Fit(int s, int f, int t) {
-  if (s == source && f == factor && t == target) return;
+bool SharpScaler::Axis::Fit(int s, int f, int t) {
+  if (s == source && f == factor && t == target) return false;
   source = s, factor = f, target = t;
   taps = SharpTaps(s, f, t);
+  return true;
 }
 
-void SharpScaler::Scale(const uint8_t* pixels, int width, int height, const uint32_t* colours, int factorX,
-                        int factorY, int targetWidth, int targetHeight, uint32_t* out, int outPitch) {
-  x_.Fit(width, factorX, targetWidth);
-  y_.Fit(height, factorY, targetHeight);
+std::vector<SharpScaler::Band> SharpScaler::Scale(const uint8_t* pixels, int width, int height,
+                                                  const uint32_t* colours, int factorX, int factorY, int targetWidth,
+                                                  int targetHeight, uint32_t* out, int outPitch, bool onlyChanges) {
+  const bool newX = x_.Fit(width, factorX, targetWidth);
+  const bool newY = y_.Fit(height, factorY, targetHeight);
+  const size_t count = size_t(width) * size_t(height);
+  const bool all = !onlyChanges || newX || newY || lastPixels_.size() != count ||
+                   !std::equal(colours, colours + 256, lastColours_.begin(), lastColours_.end());
   rows_.resize(size_t(height) * size_t(targetWidth));
+  rowChanged_.assign(size_t(height), all);
   for (int row = 0; row < height; ++row) {
     const uint8_t* src = pixels + size_t(row) * size_t(width);
+    if (!all && std::memcmp(src, lastPixels_.data() + size_t(row) * size_t(width), size_t(width)) == 0) continue;
+    rowChanged_[size_t(row)] = true;
     uint32_t* across = rows_.data() + size_t(row) * size_t(targetWidth);
     for (int i = 0; i < targetWidth; ++i) {
       const ScaleTap& t = x_.taps[size_t(i)];
@@ -58,8 +64,18 @@ void SharpScaler::Scale(const uint8_t* pixels, int width, int height, const uint
       across[i] = t.weight == 0 ? a : Blend(a, colours[src[t.second]], t.weight);
     }
   }
+  lastPixels_.assign(pixels, pixels + count);
+  lastColours_.assign(colours, colours + 256);
+
+  std::vector<Band> written;
   for (int j = 0; j < targetHeight; ++j) {
     const ScaleTap& t = y_.taps[size_t(j)];
+    if (!rowChanged_[size_t(t.first)] && !rowChanged_[size_t(t.second)]) continue;
+    if (!written.empty() && written.back().end == j) {
+      written.back().end = j + 1;
+    } else {
+      written.push_back({j, j + 1});
+    }
     uint32_t* dst = out + size_t(j) * size_t(outPitch);
     const uint32_t* a = rows_.data() + size_t(t.first) * size_t(targetWidth);
     if (t.weight == 0) {
@@ -69,6 +85,7 @@ void SharpScaler::Scale(const uint8_t* pixels, int width, int height, const uint
     const uint32_t* b = rows_.data() + size_t(t.second) * size_t(targetWidth);
     for (int i = 0; i < targetWidth; ++i) dst[i] = a[i] == b[i] ? a[i] : Blend(a[i], b[i], t.weight);
   }
+  return written;
 }
 
 }  // namespace gw

@@ -22,19 +22,31 @@ std::vector<ScaleTap> SharpTaps(int source, int factor, int target);
 
 class SharpScaler {
  public:
-  // Scales `width` x `height` colour indices through `colours` (0xAARRGGBB) into `out`, a
-  // `targetWidth` x `targetHeight` picture with `outPitch` pixels from row to row.
-  void Scale(const uint8_t* pixels, int width, int height, const uint32_t* colours, int factorX, int factorY,
-             int targetWidth, int targetHeight, uint32_t* out, int outPitch);
+  // Output rows [begin, end).
+  struct Band {
+    int begin = 0, end = 0;
+    friend bool operator==(const Band&, const Band&) = default;
+  };
+
+  // Scales `width` x `height` colour indices through `colours` (256 entries, 0xAARRGGBB) into
+  // `out`, a `targetWidth` x `targetHeight` picture with `outPitch` pixels from row to row.
+  // With `onlyChanges`, `out` still holds the last call's picture, and only the rows that
+  // depend on source rows that changed since then are written. Returns the rows written.
+  std::vector<Band> Scale(const uint8_t* pixels, int width, int height, const uint32_t* colours, int factorX,
+                          int factorY, int targetWidth, int targetHeight, uint32_t* out, int outPitch,
+                          bool onlyChanges = false);
 
  private:
   struct Axis {
     int source = 0, factor = 0, target = 0;
     std::vector<ScaleTap> taps;
-    void Fit(int source, int factor, int target);
+    bool Fit(int source, int factor, int target);  // true when the taps changed
   };
   Axis x_, y_;
   std::vector<uint32_t> rows_;  // each source row scaled across, one after another
+  std::vector<uint8_t> lastPixels_;
+  std::vector<uint32_t> lastColours_;
+  std::vector<bool> rowChanged_;
 };
 
 }  // namespace gw

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -54,6 +55,30 @@ TEST(SharpScaler, WholeMultiplesGiveSharpBlocksAndSizesCanChange) {
   std::vector<uint32_t> wide(6);
   scaler.Scale(row, 3, 1, colours, 2, 1, 6, 1, wide.data(), 6);
   EXPECT_EQ(wide, (std::vector<uint32_t>{B, B, W, W, W, W}));
+}
+
+TEST(SharpScaler, AgainOnlyTheRowsThatChangedSourceRowsFeedAreWritten) {
+  using Bands = std::vector<SharpScaler::Band>;
+  const uint32_t colours[256] = {0xFF000000, 0xFFFFFFFF, 0xFF0000FF};
+  const uint32_t B = 0xFF000000, W = 0xFFFFFFFF, L = 0xFF0000FF, X = 0x12345678;  // X: not written
+  uint8_t pixels[] = {0, 1, 1, 0};  // 2x2
+  SharpScaler scaler;
+  std::vector<uint32_t> out(2 * 3, X);
+  // 2 rows to 3 through 2x: output row 1 blends source rows 0 and 1. The first time, all of it.
+  EXPECT_EQ(scaler.Scale(pixels, 2, 2, colours, 1, 2, 2, 3, out.data(), 2, true), (Bands{{0, 3}}));
+  std::fill(out.begin(), out.end(), X);
+  EXPECT_EQ(scaler.Scale(pixels, 2, 2, colours, 1, 2, 2, 3, out.data(), 2, true), Bands{});
+  EXPECT_EQ(out, std::vector<uint32_t>(6, X));
+  // Source row 1 changes: the blended row and the row below it.
+  pixels[2] = 2;
+  EXPECT_EQ(scaler.Scale(pixels, 2, 2, colours, 1, 2, 2, 3, out.data(), 2, true), (Bands{{1, 3}}));
+  EXPECT_EQ(out, (std::vector<uint32_t>{X, X, 0xFF000080, 0xFF808080, L, B}));
+  // A colour changes: everything, as it does without `onlyChanges`.
+  std::fill(out.begin(), out.end(), X);
+  const uint32_t recoloured[256] = {0xFF000000, 0xFFFFFFFF, 0xFF00FF00};
+  EXPECT_EQ(scaler.Scale(pixels, 2, 2, recoloured, 1, 2, 2, 3, out.data(), 2, true), (Bands{{0, 3}}));
+  EXPECT_EQ(scaler.Scale(pixels, 2, 2, recoloured, 1, 2, 2, 3, out.data(), 2, false), (Bands{{0, 3}}));
+  EXPECT_EQ(out, (std::vector<uint32_t>{B, W, 0xFF008000, 0xFF808080, 0xFF00FF00, B}));
 }
 
 }  // namespace
