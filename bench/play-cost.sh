@@ -4,10 +4,10 @@
 #
 #   bench/play-cost.sh [--size WxH] [--key-at SECONDS] [--player PATH]
 #
-# The closing scroller runs until a key goes down: one is typed at --key-at seconds after the
-# start (default 130, after the scroller's first full pass on any clock); a run that has ended
-# by then is not waited for. Standard input is an open, empty pipe, as from a terminal-less
-# launcher, so the keyboard poll sees no key there.
+# The closing scroller runs until a key comes. Standard input is a pipe, which the run's key
+# polls read in place of the keyboard; it stays empty until --key-at seconds after the start
+# (default 130, after the scroller's first full pass on any clock), when one byte is written to
+# it. A run that has ended by then is not waited for.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,15 +24,15 @@ while [ $# -gt 0 ]; do
 done
 [[ $size =~ ^[0-9]+x[0-9]+$ ]] || { echo "play-cost.sh: --size wants WxH, not '$size'" >&2; exit 2; }
 [[ $key_at =~ ^[0-9]+$ ]] || { echo "play-cost.sh: --key-at wants whole seconds, not '$key_at'" >&2; exit 2; }
-for tool in Xvfb xdotool /usr/bin/time; do
+for tool in Xvfb /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "play-cost.sh: $tool is missing (bash scripts/install-deps.sh)" >&2; exit 1; }
 done
 [ -x "$player" ] || { echo "play-cost.sh: no player at $player (build first)" >&2; exit 1; }
 
 work=$(mktemp -d)
-xvfb_pid='' holder_pid='' player_pid=''
+xvfb_pid='' player_pid=''
 cleanup() {
-  for pid in $player_pid $holder_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+  for pid in $player_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -46,8 +46,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
 
 mkfifo -m 600 "$work/stdin"
-sleep infinity >"$work/stdin" &
-holder_pid=$!
+exec 4<>"$work/stdin"  # held open for writing, so the pipe stays open and empty
 
 started=$(date +%s.%N)
 /usr/bin/time -o "$work/time" -f '%e %U %S %M' "$player" <"$work/stdin" 2>"$work/player.err" &
@@ -56,7 +55,7 @@ for _ in $(seq $((key_at * 10))); do
   kill -0 "$player_pid" 2>/dev/null || break
   sleep 0.1
 done
-if kill -0 "$player_pid" 2>/dev/null; then xdotool key space; fi
+if kill -0 "$player_pid" 2>/dev/null; then printf ' ' >&4; fi
 status=0
 wait "$player_pid" || status=$?
 player_pid=''

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -170,9 +171,9 @@ void SdlDisplay::WaitUntilReal(int64_t realNs, bool untilKey) {
     // A key that went down in time but waits for its text is worth the few milliseconds.
     const bool keyUnsettled = untilKey && keys_.WaitingFor(realNs);
     if (now >= realNs && !keyUnsettled) return;
-    int64_t wakeAt = std::max(realNs, now);
+    // Both moments lie ahead: a key past its wait has just been settled.
+    int64_t wakeAt = keyUnsettled ? std::numeric_limits<int64_t>::max() : realNs;
     if (std::optional<int64_t> settle = keys_.SettleDeadline()) wakeAt = std::min(wakeAt, *settle);
-    if (keyUnsettled) wakeAt = std::max(wakeAt, now + 1);
     const int64_t rest = wakeAt - now;
     if (rest >= 1'000'000) {
       // Sleeps in the event queue: a key or a window event wakes it at once.

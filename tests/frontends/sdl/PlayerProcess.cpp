@@ -44,9 +44,16 @@ void ReadAvailable(int fd, std::string& into) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::string> extraEnv, int fd3) {
+ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::string> extraEnv, Input input, int fd3) {
   int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (input == Input::Terminal) {
+    // in[1] is the terminal's master side, in[0] the side the child reads.
+    in[1] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (in[1] < 0 || grantpt(in[1]) != 0 || unlockpt(in[1]) != 0) throw std::runtime_error("no terminal");
+    in[0] = open(ptsname(in[1]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (in[0] < 0) throw std::runtime_error("no terminal");
+  } else if (pipe2(in, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
   posix_spawn_file_actions_t actions;
@@ -169,7 +176,7 @@ XvfbServer::XvfbServer(int width, int height) {
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
                                            "-noreset"},
-                  std::vector<std::string>{}, numberPipe[1]);
+                  std::vector<std::string>{}, ChildProcess::Input::EmptyPipe, numberPipe[1]);
   close(numberPipe[1]);
   std::string number;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);

@@ -114,7 +114,11 @@ Comparison WaitForPicture(const XvfbServer& x, const FrameCopy& frame, ChildProc
   return last;
 }
 
-ChildProcess StartPlayer(const XvfbServer& x) { return ChildProcess({GNARF_PLAYER_PATH}, {x.DisplayEnv()}); }
+// Started from a terminal, as from a shell: standard input that is not one would stand in for
+// the keyboard when the run polls for a key.
+ChildProcess StartPlayer(const XvfbServer& x) {
+  return ChildProcess({GNARF_PLAYER_PATH}, {x.DisplayEnv()}, ChildProcess::Input::Terminal);
+}
 
 TEST(PlayerWindow, ShowsTheNoticeInColourNineAtItsPlaceInsideThe4By3Picture) {
   NEEDS_XVFB();
@@ -134,9 +138,8 @@ TEST(PlayerWindow, ShowsTheNoticeInColourNineAtItsPlaceInsideThe4By3Picture) {
 
 TEST(PlayerWindow, AKeyDuringTheNoticeEndsTheRunAfterTheRingEffectsFirstPass) {
   NEEDS_XVFB();
-  // Until the ring effect exists, the run simply reaches its end; with it, the waiting key ends
-  // the run after the effect's first pass (about 27 s in), and without the key the closing
-  // scroller would never end.
+  // The key waits in the buffer until the ring effect's first key test (about 27 s in), which
+  // ends the run; without it the closing scroller would run on for as long as no key comes.
   const FrameCopy notice = NoticeFrame();
   XvfbServer x(kScreenWidth, kScreenHeight);
   ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
