@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -134,6 +135,74 @@ TEST(PlayerWindow, ShowsTheNoticeInColourNineAtItsPlaceInsideThe4By3Picture) {
     const bool text = row == 10 || row == 11 || row == 13;
     EXPECT_EQ(c.colourNineByRow[row] > 0, text) << "row " << row + 1;
   }
+}
+
+struct Geometry {
+  int width = 0, height = 0, x = 0, y = 0;
+};
+
+// The player window's size and place, as the X server has them.
+std::optional<Geometry> PlayerWindow(const XvfbServer& x) {
+  const ToolResult tree = RunTool({"xwininfo", "-display", x.Display(), "-root", "-tree"});
+  std::istringstream lines(tree.out);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t name = line.find("\"Gnarfelwump\":");
+    if (name == std::string::npos) continue;
+    // ...: ("gnarfelwump" "gnarfelwump")  640x480+320+160  +320+160
+    const size_t close = line.find(')', name);
+    Geometry g;
+    if (close != std::string::npos &&
+        std::sscanf(line.c_str() + close + 1, " %dx%d+%d+%d", &g.width, &g.height, &g.x, &g.y) == 4) {
+      return g;
+    }
+  }
+  return std::nullopt;
+}
+
+// Waits until the window has a size that `wanted` accepts.
+template <typename Wanted>
+std::optional<Geometry> WaitForWindow(const XvfbServer& x, Wanted wanted) {
+  const auto deadline = std::chrono::steady_clock::now() + seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (std::optional<Geometry> g = PlayerWindow(x); g && wanted(*g)) return g;
+    std::this_thread::sleep_for(milliseconds(100));
+  }
+  return std::nullopt;
+}
+
+Screenshot Crop(const Screenshot& shot, const Geometry& g) {
+  Screenshot part;
+  part.width = g.width;
+  part.height = g.height;
+  for (int y = 0; y < g.height; ++y) {
+    for (int x = 0; x < g.width; ++x) part.rgb.push_back(shot.At(g.x + x, g.y + y));
+  }
+  return part;
+}
+
+TEST(PlayerWindow, AltEnterSwitchesToA4By3WindowAndBack) {
+  NEEDS_XVFB();
+  const FrameCopy notice = NoticeFrame();
+  XvfbServer x(kScreenWidth, kScreenHeight);
+  ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  ChildProcess player = StartPlayer(x);
+  ASSERT_TRUE(WaitForPicture(x, notice, player, seconds(20)).Matches());
+  ASSERT_EQ(RunTool({"xdotool", "key", "alt+Return"}, {x.DisplayEnv()}).status, 0);
+  const std::optional<Geometry> window = WaitForWindow(x, [](const Geometry& g) { return g.width < kScreenWidth; });
+  ASSERT_TRUE(window.has_value()) << "no window";
+  EXPECT_EQ(window->width * 3, window->height * 4);
+  EXPECT_EQ(window->x, (kScreenWidth - window->width) / 2);
+  EXPECT_EQ(window->y, (kScreenHeight - window->height) / 2);
+  // The notice fills the window, which the pause still holds.
+  std::optional<Comparison> inWindow;
+  for (int attempt = 0; attempt < 20 && !(inWindow && inWindow->Matches()); ++attempt) {
+    if (std::optional<Screenshot> shot = TakeScreenshot(x)) inWindow = Compare(Crop(*shot, *window), notice);
+  }
+  ASSERT_TRUE(inWindow.has_value());
+  EXPECT_TRUE(inWindow->Matches()) << inWindow->wrong << " points differ; first: " << inWindow->firstWrong;
+  ASSERT_EQ(RunTool({"xdotool", "key", "alt+Return"}, {x.DisplayEnv()}).status, 0);
+  EXPECT_TRUE(WaitForWindow(x, [](const Geometry& g) { return g.width == kScreenWidth && g.height == kScreenHeight; }));
+  EXPECT_TRUE(player.Running());
 }
 
 TEST(PlayerWindow, AKeyDuringTheNoticeEndsTheRunAfterTheRingEffectsFirstPass) {
