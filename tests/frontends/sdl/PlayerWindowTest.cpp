@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -92,8 +93,11 @@ Comparison Compare(const Screenshot& shot, const FrameCopy& frame) {
       }
     }
   }
+  std::vector<int> borders;  // the outer and inner columns of each black side there is
+  if (l.x > 0) borders.insert(borders.end(), {0, l.x - 1});
+  if (l.x + l.width < shot.width) borders.insert(borders.end(), {l.x + l.width, shot.width - 1});
   for (int y = 0; y < shot.height; y += 7) {
-    for (int x : {0, l.x - 1, l.x + l.width, shot.width - 1}) {
+    for (int x : borders) {
       ++c.checked;
       if (shot.At(x, y) != 0 && c.wrong++ == 0) c.firstWrong = "the border is not black at x " + std::to_string(x);
     }
@@ -118,7 +122,12 @@ Comparison WaitForPicture(const XvfbServer& x, const FrameCopy& frame, ChildProc
 // Started from a terminal, as from a shell: standard input that is not one would stand in for
 // the keyboard when the run polls for a key.
 ChildProcess StartPlayer(const XvfbServer& x) {
-  return ChildProcess({GNARF_PLAYER_PATH}, {x.DisplayEnv()}, ChildProcess::Input::Terminal);
+  // In sanitizer builds: full stacks, so that leaks of system libraries can be told apart.
+  const std::string suppressions = (std::filesystem::path(__FILE__).parent_path() / "system-leaks.supp").string();
+  return ChildProcess({GNARF_PLAYER_PATH},
+                      {x.DisplayEnv(), "ASAN_OPTIONS=fast_unwind_on_malloc=0",
+                       "LSAN_OPTIONS=print_suppressions=0:suppressions=" + suppressions},
+                      ChildProcess::Input::Terminal);
 }
 
 TEST(PlayerWindow, ShowsTheNoticeInColourNineAtItsPlaceInsideThe4By3Picture) {

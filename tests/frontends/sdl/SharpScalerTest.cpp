@@ -29,7 +29,7 @@ TEST(SharpScaler, TinyPictureScaledPixelByPixel) {
   // of room past each row, which must stay untouched.
   const uint8_t pixels[] = {0, 1,
                             2, 3};
-  const uint32_t colours[] = {0xFF000000, 0xFFFF0000, 0xFF0000FF, 0xFFFFFFFF};
+  const uint32_t colours[256] = {0xFF000000, 0xFFFF0000, 0xFF0000FF, 0xFFFFFFFF};
   constexpr uint32_t kUntouched = 0x12345678;
   std::vector<uint32_t> out(4 * 3, kUntouched);
   SharpScaler scaler;
@@ -44,7 +44,7 @@ TEST(SharpScaler, TinyPictureScaledPixelByPixel) {
 
 TEST(SharpScaler, WholeMultiplesGiveSharpBlocksAndSizesCanChange) {
   const uint8_t pixels[] = {1, 0, 0, 1};
-  const uint32_t colours[] = {0xFF000000, 0xFFFFFFFF};
+  const uint32_t colours[256] = {0xFF000000, 0xFFFFFFFF};
   SharpScaler scaler;
   std::vector<uint32_t> big(4 * 4);
   scaler.Scale(pixels, 2, 2, colours, 2, 2, 4, 4, big.data(), 4);
