@@ -75,6 +75,8 @@ KeyTranslator::Command KeyTranslator::KeyDown(const SDL_Keysym& key, bool repeat
   echoMayFollow_ = false;
   const bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
   if (enter && (key.mod & KMOD_ALT) != 0) return repeat ? Command::None : Command::ToggleFullscreen;
+  const bool ctrlOnly = (key.mod & KMOD_CTRL) != 0 && (key.mod & (KMOD_ALT | KMOD_MODE)) == 0;
+  if (ctrlOnly && (key.sym == SDLK_c || key.sym == SDLK_PAUSE)) return Command::Quit;
   KeyMeaning meaning = MeaningOf(key.sym, key.mod);
   if (meaning.mayType) {
     pending_ = HostKey{realNs, std::move(meaning.code)};

@@ -34,9 +34,10 @@ class KeyTranslator {
   // How long a key that may type waits for its text before it counts as typing nothing.
   static constexpr int64_t kTextWaitNs = 20'000'000;
 
-  enum class Command { None, ToggleFullscreen };
+  enum class Command { None, ToggleFullscreen, Quit };
 
-  // Alt+Enter is the window's own command and enters nothing.
+  // Alt+Enter (the window) and Ctrl+C or Ctrl+Break (quit, as from the terminal: a full-screen
+  // window leaves no terminal to press it in) are the player's own commands and enter nothing.
   Command KeyDown(const SDL_Keysym& key, bool repeat, int64_t realNs);
   void TextInput(std::string_view utf8, int64_t realNs);
   // Any other event: text after it no longer belongs to the key before.

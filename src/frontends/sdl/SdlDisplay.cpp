@@ -190,8 +190,10 @@ void SdlDisplay::HandleEvent(const SDL_Event& event) {
       closed_ = true;
       break;
     case SDL_KEYDOWN:
-      if (keys_.KeyDown(event.key.keysym, event.key.repeat != 0, RealNow()) == KeyTranslator::Command::ToggleFullscreen) {
-        ToggleFullscreen();
+      switch (keys_.KeyDown(event.key.keysym, event.key.repeat != 0, RealNow())) {
+        case KeyTranslator::Command::ToggleFullscreen: ToggleFullscreen(); break;
+        case KeyTranslator::Command::Quit: closed_ = true; break;
+        case KeyTranslator::Command::None: break;
       }
       return;
     case SDL_TEXTINPUT:

@@ -40,7 +40,7 @@ class SdlDisplay : public Display {
   // virtual moment it went down at.
   std::optional<KeyEvent> NextKeyEvent(int64_t untilNs) override;
   bool KeysMayStillCome() override { return !QuitRequested(); }
-  // The window was closed, or SIGINT or SIGTERM came.
+  // The window was closed, Ctrl+C typed in it, or SIGINT or SIGTERM came.
   bool QuitRequested() override;
 
  private:

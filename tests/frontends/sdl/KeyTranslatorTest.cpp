@@ -112,13 +112,19 @@ TEST(KeyTranslator, TextIsMatchedToItsKeyAndNeverCountedTwice) {
   EXPECT_EQ(Codes(t), (std::vector<std::string>{Ext(72), "\xA4", "", "x", "y"}));
 }
 
-TEST(KeyTranslator, AltEnterSwitchesTheWindowAndEntersNothing) {
+TEST(KeyTranslator, ThePlayersOwnCommandsEnterNothing) {
+  using Command = KeyTranslator::Command;
   KeyTranslator t;
-  EXPECT_EQ(t.KeyDown(Sym(SDLK_LALT), false, 1), KeyTranslator::Command::None);
-  EXPECT_EQ(t.KeyDown(Sym(SDLK_RETURN, KMOD_LALT), false, 2), KeyTranslator::Command::ToggleFullscreen);
-  EXPECT_EQ(t.KeyDown(Sym(SDLK_RETURN, KMOD_LALT), true, 3), KeyTranslator::Command::None);
-  EXPECT_EQ(t.KeyDown(Sym(SDLK_KP_ENTER, KMOD_RALT), false, 4), KeyTranslator::Command::ToggleFullscreen);
+  EXPECT_EQ(t.KeyDown(Sym(SDLK_LALT), false, 1), Command::None);
+  EXPECT_EQ(t.KeyDown(Sym(SDLK_RETURN, KMOD_LALT), false, 2), Command::ToggleFullscreen);
+  EXPECT_EQ(t.KeyDown(Sym(SDLK_RETURN, KMOD_LALT), true, 3), Command::None);
+  EXPECT_EQ(t.KeyDown(Sym(SDLK_KP_ENTER, KMOD_RALT), false, 4), Command::ToggleFullscreen);
+  EXPECT_EQ(t.KeyDown(Sym(SDLK_c, KMOD_LCTRL), false, 5), Command::Quit);
+  EXPECT_EQ(t.KeyDown(Sym(SDLK_PAUSE, KMOD_RCTRL), false, 6), Command::Quit);
   EXPECT_EQ(Codes(t), (std::vector<std::string>{""}));  // the Alt key itself
+  // Ctrl with AltGr is a character of the layout, not the quit command.
+  EXPECT_EQ(t.KeyDown(Sym(SDLK_c, KMOD_LCTRL | KMOD_RALT), false, 7), Command::None);
+  EXPECT_EQ(t.KeyDown(Sym(SDLK_c), false, 8), Command::None);
 }
 
 TEST(Cp437, TypedCharactersMapToTheirCodePageByte) {

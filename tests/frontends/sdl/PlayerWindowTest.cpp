@@ -230,16 +230,20 @@ TEST(PlayerWindow, AKeyDuringTheNoticeEndsTheRunAfterTheRingEffectsFirstPass) {
   EXPECT_EQ(player.Stderr(), "");
 }
 
-TEST(PlayerWindow, SigtermAndSigintEndTheRunWithStatusZero) {
+TEST(PlayerWindow, SigtermSigintAndCtrlCEndTheRunWithStatusZero) {
   NEEDS_XVFB();
   const FrameCopy notice = NoticeFrame();
   XvfbServer x(kScreenWidth, kScreenHeight);
   ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
-  for (int signal : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+  for (const char* how : {"SIGTERM", "SIGINT", "ctrl+c"}) {
+    SCOPED_TRACE(how);
     ChildProcess player = StartPlayer(x);
     ASSERT_TRUE(WaitForPicture(x, notice, player, seconds(20)).Matches());
-    player.Signal(signal);
+    if (std::string(how) == "ctrl+c") {
+      ASSERT_EQ(RunTool({"xdotool", "key", how}, {x.DisplayEnv()}).status, 0);
+    } else {
+      player.Signal(std::string(how) == "SIGTERM" ? SIGTERM : SIGINT);
+    }
     const std::optional<int> status = player.Wait(seconds(5));
     ASSERT_TRUE(status.has_value()) << "still running";
     EXPECT_EQ(*status, 0);
