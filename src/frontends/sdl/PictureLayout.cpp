@@ -17,12 +17,13 @@ int UpscaleFactor(int picture, int target, int maxTexture) {
 PictureLayout PictureLayout::For(int pictureWidth, int pictureHeight, int outputWidth, int outputHeight,
                                  int maxTexture) {
   PictureLayout l;
+  // Rounded down, as the recordings' picture area is.
   if (int64_t(outputWidth) * 3 >= int64_t(outputHeight) * 4) {
     l.height = outputHeight;
-    l.width = std::min(outputWidth, int((int64_t(outputHeight) * 4 + 1) / 3));
+    l.width = int(int64_t(outputHeight) * 4 / 3);
   } else {
     l.width = outputWidth;
-    l.height = std::min(outputHeight, int((int64_t(outputWidth) * 3 + 2) / 4));
+    l.height = int(int64_t(outputWidth) * 3 / 4);
   }
   l.width = std::max(l.width, 1);
   l.height = std::max(l.height, 1);

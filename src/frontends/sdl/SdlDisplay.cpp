@@ -340,7 +340,7 @@ void SdlDisplay::DrawOnCpu(const std::array<uint32_t, 256>& colour) {
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
   auto* target = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(rect.y) * surface->pitch + ptrdiff_t(rect.x) * 4;
   // The framebuffer keeps the last picture: only rows whose source rows changed are written.
-  std::vector<SharpScaler::Band> bands;
+  std::vector<FramebufferScaler::Band> bands;
   if (direct) {
     bands = scaler_.Scale(shownPixels_.data(), shownWidth_, shownHeight_, colour.data(), layout.scaleX,
                           layout.scaleY, rect.w, rect.h, reinterpret_cast<uint32_t*>(target), surface->pitch / 4, !moved);
@@ -361,7 +361,7 @@ void SdlDisplay::DrawOnCpu(const std::array<uint32_t, 256>& colour) {
     return;
   }
   std::vector<SDL_Rect> rects;
-  for (const SharpScaler::Band& b : bands) rects.push_back({rect.x, rect.y + b.begin, rect.w, b.end - b.begin});
+  for (const FramebufferScaler::Band& b : bands) rects.push_back({rect.x, rect.y + b.begin, rect.w, b.end - b.begin});
   if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
 }
 

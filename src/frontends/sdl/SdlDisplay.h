@@ -14,7 +14,7 @@
 #include "frontends/sdl/FramePacer.h"
 #include "frontends/sdl/KeyTranslator.h"
 #include "frontends/sdl/PictureLayout.h"
-#include "frontends/sdl/SharpScaler.h"
+#include "frontends/sdl/FramebufferScaler.h"
 #include "platform/Display.h"
 
 namespace gw {
@@ -70,7 +70,7 @@ class SdlDisplay : public Display {
   SDL_Texture* upscaled_ = nullptr;  // the picture repeated by whole factors
   // Without a renderer: the picture scaled here into the window's framebuffer.
   bool scaleOnCpu_ = false;
-  SharpScaler scaler_;
+  FramebufferScaler scaler_;
   SDL_Surface* cpuSurface_ = nullptr;  // where the last picture went
   SDL_Rect cpuRect_{};
   std::vector<uint32_t> cpuScratch_;

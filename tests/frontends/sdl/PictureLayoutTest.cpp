@@ -11,7 +11,7 @@ TEST(PictureLayout, TheLargestCentred4By3RectangleAndWholeFactorsThatCoverIt) {
     PictureLayout want;
   } cases[] = {
       // 320x200 on a wide screen: black columns left and right.
-      {320, 200, 1280, 800, 8192, {106, 0, 1067, 800, 4, 4}},
+      {320, 200, 1280, 800, 8192, {107, 0, 1066, 800, 4, 4}},
       {320, 200, 1920, 1080, 8192, {240, 0, 1440, 1080, 5, 6}},
       // Exactly 4:3: the whole output, and 640x480 by a whole factor needs no blending.
       {320, 200, 1024, 768, 8192, {0, 0, 1024, 768, 4, 4}},
@@ -20,6 +20,8 @@ TEST(PictureLayout, TheLargestCentred4By3RectangleAndWholeFactorsThatCoverIt) {
       {320, 200, 800, 1280, 8192, {0, 340, 800, 600, 3, 3}},
       // The start-up text mode is shown at 4:3 too.
       {640, 400, 1920, 1080, 8192, {240, 0, 1440, 1080, 3, 3}},
+      // Rounded down: 1000 * 4 / 3 = 1333.3.
+      {640, 480, 1600, 1000, 8192, {133, 0, 1333, 1000, 3, 3}},
       // Smaller than the picture: no repeat, the linear step shrinks.
       {320, 200, 200, 150, 8192, {0, 0, 200, 150, 1, 1}},
       // The repeat stays within the largest texture.

@@ -1,4 +1,4 @@
-#include "frontends/sdl/SharpScaler.h"
+#include "frontends/sdl/FramebufferScaler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,14 +36,14 @@ std::vector<ScaleTap> SharpTaps(int source, int factor, int target) {
   return taps;
 }
 
-bool SharpScaler::Axis::Fit(int s, int f, int t) {
+bool FramebufferScaler::Axis::Fit(int s, int f, int t) {
   if (s == source && f == factor && t == target) return false;
   source = s, factor = f, target = t;
   taps = SharpTaps(s, f, t);
   return true;
 }
 
-std::vector<SharpScaler::Band> SharpScaler::Scale(const uint8_t* pixels, int width, int height,
+std::vector<FramebufferScaler::Band> FramebufferScaler::Scale(const uint8_t* pixels, int width, int height,
                                                   const uint32_t* colours, int factorX, int factorY, int targetWidth,
                                                   int targetHeight, uint32_t* out, int outPitch, bool onlyChanges) {
   const bool newX = x_.Fit(width, factorX, targetWidth);

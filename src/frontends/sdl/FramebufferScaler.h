@@ -20,7 +20,7 @@ struct ScaleTap {
 // centres of `target` pixels.
 std::vector<ScaleTap> SharpTaps(int source, int factor, int target);
 
-class SharpScaler {
+class FramebufferScaler {
  public:
   // Output rows [begin, end).
   struct Band {

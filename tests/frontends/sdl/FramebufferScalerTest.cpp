@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frontends/sdl/SharpScaler.h"
+#include "frontends/sdl/FramebufferScaler.h"
 
 namespace gw {
 
@@ -24,7 +24,7 @@ TEST(SharpTaps, BlendOnlyWhereTwoSourcePixelsMeet) {
   EXPECT_EQ(SharpTaps(4, 1, 2), (std::vector<ScaleTap>{{0, 1, 128}, {2, 3, 128}}));
 }
 
-TEST(SharpScaler, TinyPictureScaledPixelByPixel) {
+TEST(FramebufferScaler, TinyPictureScaledPixelByPixel) {
   // 2x2 attributes through 4 colours, repeated 2x2 and sampled to 3x3; the output has one pixel
   // of room past each row, which must stay untouched.
   const uint8_t pixels[] = {0, 1,
@@ -32,7 +32,7 @@ TEST(SharpScaler, TinyPictureScaledPixelByPixel) {
   const uint32_t colours[256] = {0xFF000000, 0xFFFF0000, 0xFF0000FF, 0xFFFFFFFF};
   constexpr uint32_t kUntouched = 0x12345678;
   std::vector<uint32_t> out(4 * 3, kUntouched);
-  SharpScaler scaler;
+  FramebufferScaler scaler;
   scaler.Scale(pixels, 2, 2, colours, 2, 2, 3, 3, out.data(), 4);
   const std::vector<uint32_t> want = {
       0xFF000000, 0xFF800000, 0xFFFF0000, kUntouched,
@@ -42,10 +42,10 @@ TEST(SharpScaler, TinyPictureScaledPixelByPixel) {
   EXPECT_EQ(out, want);
 }
 
-TEST(SharpScaler, WholeMultiplesGiveSharpBlocksAndSizesCanChange) {
+TEST(FramebufferScaler, WholeMultiplesGiveSharpBlocksAndSizesCanChange) {
   const uint8_t pixels[] = {1, 0, 0, 1};
   const uint32_t colours[256] = {0xFF000000, 0xFFFFFFFF};
-  SharpScaler scaler;
+  FramebufferScaler scaler;
   std::vector<uint32_t> big(4 * 4);
   scaler.Scale(pixels, 2, 2, colours, 2, 2, 4, 4, big.data(), 4);
   const uint32_t W = 0xFFFFFFFF, B = 0xFF000000;
@@ -57,12 +57,12 @@ TEST(SharpScaler, WholeMultiplesGiveSharpBlocksAndSizesCanChange) {
   EXPECT_EQ(wide, (std::vector<uint32_t>{B, B, W, W, W, W}));
 }
 
-TEST(SharpScaler, AgainOnlyTheRowsThatChangedSourceRowsFeedAreWritten) {
-  using Bands = std::vector<SharpScaler::Band>;
+TEST(FramebufferScaler, AgainOnlyTheRowsThatChangedSourceRowsFeedAreWritten) {
+  using Bands = std::vector<FramebufferScaler::Band>;
   const uint32_t colours[256] = {0xFF000000, 0xFFFFFFFF, 0xFF0000FF};
   const uint32_t B = 0xFF000000, W = 0xFFFFFFFF, L = 0xFF0000FF, X = 0x12345678;  // X: not written
   uint8_t pixels[] = {0, 1, 1, 0};  // 2x2
-  SharpScaler scaler;
+  FramebufferScaler scaler;
   std::vector<uint32_t> out(2 * 3, X);
   // 2 rows to 3 through 2x: output row 1 blends source rows 0 and 1. The first time, all of it.
   EXPECT_EQ(scaler.Scale(pixels, 2, 2, colours, 1, 2, 2, 3, out.data(), 2, true), (Bands{{0, 3}}));
