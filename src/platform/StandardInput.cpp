@@ -1,6 +1,7 @@
 #include "platform/StandardInput.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,10 @@ StandardInput::Result StandardInput::Read(unsigned char& byte) {
   return Result::Ended;
 }
 
-bool StandardInput::IsTerminal(int fd) { return isatty(fd) == 1; }
+bool StandardInput::IsRedirected(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || isatty(fd) == 1) return false;
+  return S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
 
 }  // namespace gw

@@ -13,8 +13,9 @@ class StandardInput {
   // Reads one byte if one is ready right now.
   Result Read(unsigned char& byte);
 
-  // True when `fd` is a terminal (then the keyboard is used instead).
-  static bool IsTerminal(int fd);
+  // True when `fd` is a file, a pipe or a socket: input redirected to the program. A terminal,
+  // or a device such as the /dev/null a desktop launcher gives, leaves the keyboard in charge.
+  static bool IsRedirected(int fd);
 
  private:
   int fd_;

@@ -65,7 +65,7 @@ Machine::Machine(Display& display, MachineSettings settings) : display_(display)
   screen.viewportBottom = kStartupText.rows - 1;
   screen.graphicsX = kStartupText.width / 2;
   screen.graphicsY = kStartupText.height / 2;
-  if (settings_.standardInputFd && !StandardInput::IsTerminal(*settings_.standardInputFd)) {
+  if (settings_.standardInputFd && StandardInput::IsRedirected(*settings_.standardInputFd)) {
     stdin_.emplace(*settings_.standardInputFd);
   }
 }

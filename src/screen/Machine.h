@@ -71,7 +71,7 @@ class RunObserver {
 struct MachineSettings {
   int64_t clockAtStartHundredths = 12 * 360'000;  // the time of day the PC's clock shows at start
   int framesPerSecond = 70;                       // virtual frame boundaries
-  std::optional<int> standardInputFd;             // feeds PollKey when it is not a terminal
+  std::optional<int> standardInputFd;             // feeds PollKey when it is redirected
 };
 
 class Machine {

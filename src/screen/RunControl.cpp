@@ -85,22 +85,27 @@ void Refuse(Service service, std::string_view message) {
   line += " in module INTRO_NY at address ";
   line += FailureAddress(service);
   std::fprintf(stderr, "gnarfelwump: %s\n", line.c_str());
-  PrintLine("");
-  PrintText(line);
-  PrintLine("");
-  PrintLine("");
-  PrintText("Hit any key to return to system");
-  // A short delay, then every waiting key is discarded and one new key is awaited.
-  m.BeginCall();
-  const int64_t delayEnd = TickNs(FirstTickAfter(m.Now()) + kReportDelayTicks - 1);
-  while (m.Now() < delayEnd) {
-    m.AdvanceTo(std::min(delayEnd, m.NextFrameNs()));
-    m.PresentDueFrames();
+  // A quit request while the report stands still ends the program as the failure it is.
+  try {
+    PrintLine("");
+    PrintText(line);
+    PrintLine("");
+    PrintLine("");
+    PrintText("Hit any key to return to system");
+    // A short delay, then every waiting key is discarded and one new key is awaited.
+    m.BeginCall();
+    const int64_t delayEnd = TickNs(FirstTickAfter(m.Now()) + kReportDelayTicks - 1);
+    while (m.Now() < delayEnd) {
+      m.AdvanceTo(std::min(delayEnd, m.NextFrameNs()));
+      m.PresentDueFrames();
+    }
+    m.CollectKeys(m.Now());
+    m.keys.Clear();
+    WaitForKeyUntil(m, std::numeric_limits<int64_t>::max());
+    PrintLine("");
+  } catch (const ProgramEnd&) {
+    // fall through to the failure's own end
   }
-  m.CollectKeys(m.Now());
-  m.keys.Clear();
-  WaitForKeyUntil(m, std::numeric_limits<int64_t>::max());
-  PrintLine("");
   throw ProgramEnd{1};
 }
 

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -116,6 +117,19 @@ TEST(PollKey, RedirectedStandardInputGivesOneByteAPollAndEndsTheProgramAtItsEnd)
   EXPECT_EQ(status, 0);
   t.machine.CollectKeys(t.machine.Now());
   EXPECT_EQ(t.machine.keys.Take(), "k");  // not taken by PollKey: still there for a pause to see
+}
+
+TEST(PollKey, ADeviceSuchAsDevNullLeavesTheKeyboardInCharge) {
+  const int fd = open("/dev/null", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  MachineSettings settings;
+  settings.standardInputFd = fd;
+  TestMachine t(settings);
+  EXPECT_FALSE(t.machine.Stdin().has_value());
+  t.display.PlanKey({0, "z"});
+  t.machine.Charge(1);
+  EXPECT_EQ(PollKey(), "z");
+  close(fd);
 }
 
 }  // namespace

@@ -146,6 +146,35 @@ TEST(FailureReport, DiscardsWaitingKeysBeforeItsKeyWait) {
   EXPECT_GE(machine.Now(), 60 * kSecond);  // the waiting "a" did not end the wait
 }
 
+// A headless display whose user asks to quit once a frame from `quitAtNs` on has been shown.
+class QuittingDisplay : public HeadlessDisplay {
+ public:
+  explicit QuittingDisplay(int64_t quitAtNs) : quitAtNs_(quitAtNs) {}
+  void Present(const Frame& frame) override {
+    HeadlessDisplay::Present(frame);
+    if (frame.atNs >= quitAtNs_) quit_ = true;
+  }
+  bool KeysMayStillCome() override { return !quit_; }
+  bool QuitRequested() override { return quit_; }
+
+ private:
+  int64_t quitAtNs_;
+  bool quit_ = false;
+};
+
+TEST(FailureReport, QuittingWhileItWaitsStillEndsWithStatusOne) {
+  QuittingDisplay display(kSecond / 10);
+  Machine machine(display);
+  EXPECT_EQ(RunProgram(machine, [] { SetForeground(-3); }), 1);
+}
+
+TEST(EndProgram, QuittingEndsWithStatusZero) {
+  QuittingDisplay display(kSecond / 10);
+  Machine machine(display);
+  EXPECT_EQ(RunProgram(machine, [] { Pause(5); }), 0);
+  EXPECT_LT(machine.Now(), kSecond);
+}
+
 TEST(FailureReport, AddressesAreFixedAndWellFormed) {
   for (Service s : {Service::SetScreenMode, Service::SetForeground, Service::Locate, Service::DrawCircle,
                     Service::AllocateArray}) {
