@@ -230,6 +230,29 @@ TEST(PlayerWindow, AKeyDuringTheNoticeEndsTheRunAfterTheRingEffectsFirstPass) {
   EXPECT_EQ(player.Stderr(), "");
 }
 
+TEST(PlayerWindow, PlaysTheWholeRunAndAKeyDuringTheScrollerEndsIt) {
+  NEEDS_XVFB();
+  // The scroller starts about 58 s into the run (whatever the clock): by 75 s it is waving.
+  XvfbServer x(kScreenWidth, kScreenHeight);
+  ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  ChildProcess player = StartPlayer(x);
+  std::this_thread::sleep_for(seconds(75));
+  ASSERT_TRUE(player.Running()) << player.Stderr();
+  // Cyan (attribute 3 of mode 13's default palette) is the scroller's colour, and only its.
+  int cyan = 0;
+  for (int attempt = 0; attempt < 40 && cyan == 0; ++attempt) {
+    if (std::optional<Screenshot> shot = TakeScreenshot(x)) {
+      cyan = int(std::count(shot->rgb.begin(), shot->rgb.end(), 0x00AAAAu));
+    }
+    std::this_thread::sleep_for(milliseconds(250));
+  }
+  EXPECT_GT(cyan, 0) << "no scroller text on the screen";
+  ASSERT_EQ(RunTool({"xdotool", "key", "Return"}, {x.DisplayEnv()}).status, 0);
+  const std::optional<int> status = player.Wait(seconds(10));
+  ASSERT_TRUE(status.has_value()) << "the key did not end the scroller";
+  EXPECT_EQ(*status, 0) << player.Stderr();
+}
+
 TEST(PlayerWindow, SigtermSigintAndCtrlCEndTheRunWithStatusZero) {
   NEEDS_XVFB();
   const FrameCopy notice = NoticeFrame();
