@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test: the suite in the normal build, the
+# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for a
+# bounded time each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh default
 ctest --preset default
+bash scripts/build.sh sanitize
+ctest --preset sanitize
+bash scripts/fuzz.sh
