@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sanitizer/common_interface_defs.h>
+
 #include "frontends/capture/HeadlessDisplay.h"
 #include "screen/RunControl.h"
 
@@ -62,7 +64,10 @@ void Program() {
 }  // namespace
 
 void Finding(const char* what) {
-  std::fprintf(stderr, "fuzz finding: %s\n", what);
+  // Through the sanitizers' report channel: libFuzzer keeps it open when it closes stderr.
+  std::string summary = "fuzz finding: ";
+  summary += what;
+  __sanitizer_report_error_summary(summary.c_str());
   std::abort();
 }
 
@@ -119,6 +124,33 @@ void CheckScreenState(const ScreenState& s) {
   Check(s.viewportBottom == mode.rows - 1, "text viewport is not rows 1 to rows - 1");
   Check(s.pixels.size() >= size_t(mode.width) * size_t(mode.height), "screen buffer smaller than the screen");
   if (!mode.isStartupText) Check(s.pixels.size() >= 65'536, "video window smaller than 64 KiB");
+}
+
+int DrawnColour(const ScreenState& s, int colour) {
+  const int value = colour == -1 ? s.foreground : (colour & 0xFF);
+  return std::min(value, s.mode->highestAttribute);
+}
+
+void CheckFill(const ScreenState& s, const std::vector<uint8_t>& before, int x, int y, int paint, int border) {
+  const int w = s.mode->width, h = s.mode->height;
+  const uint8_t* now = s.pixels.data();
+  auto at = [w](int px, int py) { return size_t(py) * size_t(w) + size_t(px); };
+  if (before[at(x, y)] != border) Check(now[at(x, y)] == paint, "the fill did not paint its start pixel");
+  for (int py = 0; py < h; ++py) {
+    for (int px = 0; px < w; ++px) {
+      const size_t i = at(px, py);
+      if (before[i] == now[i]) continue;
+      Check(now[i] == paint && before[i] != border, "the fill changed a pixel it could not reach");
+      // Every neighbour is painted now or is a border: the fill went as far as it could.
+      const int nx[4] = {px - 1, px + 1, px, px};
+      const int ny[4] = {py, py, py - 1, py + 1};
+      for (int k = 0; k < 4; ++k) {
+        if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h) continue;
+        const uint8_t v = now[at(nx[k], ny[k])];
+        Check(v == paint || v == border, "the fill stopped beside a pixel it could still reach");
+      }
+    }
+  }
 }
 
 std::vector<uint8_t> ShownPixels(const ScreenState& s) {

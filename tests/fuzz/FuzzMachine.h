@@ -70,6 +70,10 @@ void Service(bool refusable, Call call) {
 // 65535); without this mark, that part of the video window must stay zero.
 void MarkHiddenVideoWritten();
 
+// The attribute a colour argument draws with: −1 the foreground, else the low 8 bits, at most
+// the mode's highest attribute.
+int DrawnColour(const ScreenState& s, int colour);
+
 // Structural checks, cheap enough for after every call: mode, cursor, foreground, buffer size.
 void CheckScreenState(const ScreenState& s);
 
@@ -78,5 +82,8 @@ std::vector<uint8_t> ShownPixels(const ScreenState& s);
 // Every pixel that differs from `before` lies in the rectangle x0..x1, y0..y1 (inclusive).
 void CheckChangesWithin(const ScreenState& s, const std::vector<uint8_t>& before, int64_t x0, int64_t y0,
                         int64_t x1, int64_t y1, const char* what);
+// A fill from `start` with `paint` and `border` changed only fillable pixels to the paint
+// colour, painted the start, and left no fillable pixel beside a painted one.
+void CheckFill(const ScreenState& s, const std::vector<uint8_t>& before, int x, int y, int paint, int border);
 
 }  // namespace gw::fuzz
