@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Both programs as a new user meets them, with the inputs people get wrong: each must answer
+# Both programs as a new user meets them, with the inputs people get wrong. Each case must end
 # with its status and, on an error, one clear line on standard error that starts with the
-# program's name; never crash; and leave nothing half-written where the output was to go.
+# program's name (a second line may give a hint); nothing may crash; and an output that could
+# not be made must leave nothing behind.
 #   bad-input.sh RENDER PLAYER
-# A case that runs the player in a real window needs Xvfb; it is skipped without it.
+# The player's cases in a real window need Xvfb; without it they are skipped.
 set -uo pipefail
 
 render=$(realpath "$1")
@@ -11,80 +12,112 @@ player=$(realpath "$2")
 scratch=$(mktemp -d)
 xvfb_pid=
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; fi
   chmod -R u+w "$scratch" 2>/dev/null
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 
+# Cases that fail today, each reported to the owner of that program. They still run and are
+# shown and counted; one that passes says so, to be taken off the list.
+known_failures=(
+)
+is_known() {
+  local k
+  for k in "${known_failures[@]}"; do [ "$k" = "$1" ] && return 0; done
+  return 1
+}
+
 passed=0
 failed=0
+known=0
 skipped=0
+case_name=
+case_ok=1
 fail() {
-  echo "FAIL: $case_name: $*"
-  sed 's/^/    stderr: /' "$scratch/err" | head -n 8
-  failed=$((failed + 1))
+  if [ "$case_ok" = 1 ]; then
+    if is_known "$case_name"; then
+      known=$((known + 1))
+      echo "KNOWN FAILURE: $case_name: $*"
+    else
+      failed=$((failed + 1))
+      echo "FAIL: $case_name: $*"
+    fi
+    sed 's/^/    stderr: /' "$scratch/err" | head -n 6
+  fi
   case_ok=0
 }
 
-# Settings for the next case (reset after each): where standard input comes from, where
-# standard output goes, and a path that must not exist once the program has failed.
-stdin_from=/dev/null
-stdout_to=
-must_not_exist=
-as_nobody=0
-
-no_display=0
-
-# expect STATUS NAME PROGRAM ARGS... : PROGRAM is render or player; STATUS is a number,
-# "error" for any status from 1 to 125, or "any" for 0 or an error.
-expect() {
-  local want=$1 program=$3
-  case_name=$2
-  shift 3
-  local out=${stdout_to:-$scratch/out}
-  local name=gnarfelwump-render exe=$render
-  [ "$program" = player ] && name=gnarfelwump exe=$player
-  local runner=()
-  if [ "$as_nobody" = 1 ]; then
-    runner=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
-    exe=$nobody_render
-  fi
-  [ "$no_display" = 1 ] && runner+=(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER)
-  "${runner[@]}" "$exe" "$@" <"$stdin_from" >"$out" 2>"$scratch/err"
-  local status=$?
-  case_ok=1
+# judge WANT STATUS PROGRAM-NAME: the checks every case makes on its status and standard error
+# ($scratch/err). WANT is a status, "error" (1 to 125) or "any" (0 or an error).
+judge() {
+  local want=$1 status=$2 name=$3
   if grep -qE 'AddressSanitizer|LeakSanitizer|runtime error:|terminate called|Segmentation fault|core dumped' "$scratch/err"; then
     fail "crashed or broke a sanitizer rule"
   elif [ "$status" -ge 126 ]; then
-    fail "ended by a signal or not run at all (status $status)"
+    fail "killed by a signal, timed out or not run (status $status)"
   elif [ "$want" = error ] && [ "$status" -eq 0 ]; then
     fail "status 0 where an error was due"
   elif [ "$want" != error ] && [ "$want" != any ] && [ "$status" -ne "$want" ]; then
     fail "status $status, not $want"
-  fi
-  if [ "$case_ok" = 1 ] && [ "$status" -ne 0 ]; then
+  elif [ "$status" -ne 0 ]; then
     if ! head -n 1 "$scratch/err" | grep -q "^$name: ."; then
       fail "no clear line on standard error starting with '$name: '"
     elif [ "$(wc -l <"$scratch/err")" -gt 2 ]; then
       fail "more than one line and a hint on standard error"
     fi
-    if [ -n "$must_not_exist" ] && [ -e "$must_not_exist" ]; then
-      fail "left $must_not_exist behind"
-    fi
   fi
-  [ "$case_ok" = 1 ] && passed=$((passed + 1))
+}
+
+# Settings for the next case, reset after it: standard input and output, a path that must not
+# exist once the program has failed, running as nobody, running without a display, and a
+# command that checks what a successful run made (it calls fail).
+reset_settings() {
   stdin_from=/dev/null
-  stdout_to=
+  stdout_to=$scratch/out
   must_not_exist=
   as_nobody=0
   no_display=0
+  then_check=
+}
+reset_settings
+
+# expect WANT NAME PROGRAM ARGS... : PROGRAM is render or player.
+expect() {
+  local want=$1 program=$3
+  case_name=$2
+  case_ok=1
+  shift 3
+  local name=gnarfelwump-render exe=$render
+  if [ "$program" = player ]; then name=gnarfelwump exe=$player; fi
+  local runner=()
+  if [ "$as_nobody" = 1 ]; then runner=(setpriv --reuid=65534 --regid=65534 --clear-groups --); exe=$nobody_render; fi
+  if [ "$no_display" = 1 ]; then runner+=(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER); fi
+  "${runner[@]}" "$exe" "$@" <"$stdin_from" >"$stdout_to" 2>"$scratch/err"
+  local status=$?
+  judge "$want" "$status" "$name"
+  if [ "$case_ok" = 1 ] && [ "$status" -ne 0 ] && [ -n "$must_not_exist" ] && [ -e "$must_not_exist" ]; then
+    fail "left $must_not_exist behind"
+  fi
+  if [ "$case_ok" = 1 ] && [ "$status" -eq 0 ] && [ -n "$then_check" ]; then eval "$then_check"; fi
+  count_case
+  reset_settings
 }
 
-# Keeps runs short: a key at one second ends the run after the ring effect's first pass.
+count_case() {
+  if [ "$case_ok" = 1 ]; then
+    passed=$((passed + 1))
+    if is_known "$case_name"; then echo "NOW PASSES, take it off the known failures: $case_name"; fi
+  fi
+}
+
+# files_in DIR PATTERN: how many files named PATTERN DIR holds.
+files_in() { find "$1" -name "$2" 2>/dev/null | wc -l; }
+
+# Runs stay short: a key at one second ends the program after the ring effect's first pass.
 short=(--clock 12:00:00 --key 1)
 
-# --- Arguments -----------------------------------------------------------------------------
+# --- Arguments ---------------------------------------------------------------------------
 expect 2 "render: unknown option" render --frobnicate --timeline
 expect 2 "render: unknown short option" render -z --timeline
 expect 2 "render: two outputs" render "$scratch/a/" "$scratch/b/" "${short[@]}"
@@ -102,50 +135,44 @@ for frames in -1 -2147483649 99999999999999999999 1.5 many; do
   expect 2 "render: --scroller-frames $frames" render --timeline "${short[@]}" --scroller-frames "$frames"
 done
 mkdir -p "$scratch/after-key"
+then_check='[ "$(files_in "$scratch/after-key" "frame-*.png")" -ge 1 ] || fail "no frames"'
 expect 0 "render: OUTPUT after a repeatable option" render "${short[@]}" "$scratch/after-key/"
 expect 2 "player: unknown option" player --frobnicate
 expect 2 "player: an argument it does not take" player extra
-expect 2 "player: --clock is the render's" player --clock 12:00:00
+expect 2 "player: the render's --clock" player --clock 12:00:00
 expect 0 "player: --help" player --help
 expect 0 "player: --version" player --version
 
-# --- Outputs -------------------------------------------------------------------------------
-# A missing directory may be made, or refused; either way nothing is left half-done.
+# --- Outputs -----------------------------------------------------------------------------
+# A missing directory may be made or refused; either way nothing is left half-done.
 must_not_exist=$scratch/missing
+then_check='[ "$(files_in "$scratch/missing/x" "*.png")" -eq 8 ] || fail "not the eight snapshots"'
 expect any "render: snapshots in a missing directory" render "${short[@]}" --snapshots "$scratch/missing/x"
-if [ -e "$scratch/missing" ] && [ "$(find "$scratch/missing/x" -name '*.png' | wc -l)" -ne 8 ]; then
-  case_name="render: snapshots in a missing directory"
-  fail "made the directory but not the eight snapshots"
-  passed=$((passed - 1))
-fi
 must_not_exist=$scratch/missing-frames
+then_check='[ "$(files_in "$scratch/missing-frames/f" "frame-*.png")" -ge 1 ] || fail "no frames"'
 expect any "render: frames in a missing directory" render "$scratch/missing-frames/f/" "${short[@]}"
-if [ -e "$scratch/missing-frames" ] && [ "$(find "$scratch/missing-frames/f" -name 'frame-*.png' | wc -l)" -lt 1 ]; then
-  case_name="render: frames in a missing directory"
-  fail "made the directory but no frames"
-  passed=$((passed - 1))
-fi
+
 : >"$scratch/plain-file"
-must_not_exist=$scratch/plain-file/x
 expect error "render: snapshots under a plain file" render "${short[@]}" --snapshots "$scratch/plain-file/x"
-must_not_exist=$scratch/plain-file/frames
 expect error "render: frames under a plain file" render "$scratch/plain-file/frames/" "${short[@]}"
 
-# A read-only directory: root writes anywhere, so as root the program runs as nobody.
+# A read-only directory. Root may write anywhere, so as root the render runs as nobody, from
+# a copy that nobody can reach.
 mkdir -p "$scratch/read-only"
 chmod 555 "$scratch/read-only"
-# nobody may not reach the build folder: it runs a copy.
 nobody_render=$scratch/render-copy
 cp "$render" "$nobody_render"
 chmod 755 "$scratch" "$nobody_render"
-for target in "--snapshots $scratch/read-only/snaps" "$scratch/read-only/frames/"; do
-  read -r -a words <<<"$target"
-  must_not_exist=$scratch/read-only/${target##*/read-only/}
-  must_not_exist=${must_not_exist%/}
-  [ "$(id -u)" -eq 0 ] && as_nobody=1
-  expect error "render: ${words[0]##*/} in a read-only directory" render "${words[@]}" "${short[@]}"
-done
+as_root=0
+[ "$(id -u)" -eq 0 ] && as_root=1
+as_nobody=$as_root
+must_not_exist=$scratch/read-only/snaps
+expect error "render: snapshots in a read-only directory" render --snapshots "$scratch/read-only/snaps" "${short[@]}"
+as_nobody=$as_root
+must_not_exist=$scratch/read-only/frames
+expect error "render: frames in a read-only directory" render "$scratch/read-only/frames/" "${short[@]}"
 
+# A device that is always full.
 stdout_to=/dev/full
 expect error "render: --timeline to a full device" render "${short[@]}" --timeline
 stdout_to=/dev/full
@@ -153,35 +180,24 @@ expect error "render: --help to a full device" render --help
 stdout_to=/dev/full
 expect error "player: --version to a full device" player --version
 
-# Spaces and non-ASCII in paths are only names.
+# Spaces, non-ASCII and shell syntax in paths are only names.
 odd="$scratch/snap shots ünïcødé ✓"
+then_check='[ "$(files_in "$odd" "*.png")" -eq 8 ] || fail "not the eight snapshots"'
 expect 0 "render: snapshots path with spaces and non-ASCII" render "${short[@]}" --snapshots "$odd"
-if [ "$(find "$odd" -name '*.png' | wc -l)" -ne 8 ]; then
-  case_name="render: snapshots path with spaces and non-ASCII"
-  fail "not the eight snapshots in '$odd'"
-  passed=$((passed - 1))
-fi
-frames="$scratch/fr ämes \$(touch injected)/"
+frames="$scratch/fr ämes \$(touch injected) ;"
 mkdir -p "$frames"
-expect 0 "render: frames path with spaces, non-ASCII and shell syntax" render "$frames" "${short[@]}"
-if [ -e injected ] || [ -e "$scratch/injected" ] || [ "$(find "$frames" -name 'frame-*.png' | wc -l)" -lt 1 ]; then
-  case_name="render: frames path with spaces, non-ASCII and shell syntax"
-  fail "frames missing, or the path was run as a command"
-  passed=$((passed - 1))
-fi
+then_check='[ "$(files_in "$frames" "frame-*.png")" -ge 1 ] && [ ! -e injected ] && [ ! -e "$scratch/injected" ] || fail "no frames, or the path ran as a command"'
+expect 0 "render: frames path with spaces, non-ASCII and shell syntax" render "$frames/" "${short[@]}"
 
-# --- Standard input ------------------------------------------------------------------------
+# --- Standard input ----------------------------------------------------------------------
 head -c 65536 /dev/urandom >"$scratch/random.bin"
 head -c $((8 * 1024 * 1024)) /dev/urandom >"$scratch/big.bin"
 "$render" "${short[@]}" --timeline >"$scratch/timeline-plain" 2>/dev/null </dev/null
+# The render takes keys only from its arguments.
 stdin_from=$scratch/big.bin
 stdout_to=$scratch/timeline-fed
+then_check='cmp -s "$scratch/timeline-plain" "$scratch/timeline-fed" || fail "standard input changed the run"'
 expect 0 "render: megabytes of random standard input" render "${short[@]}" --timeline
-if ! cmp -s "$scratch/timeline-plain" "$scratch/timeline-fed"; then
-  case_name="render: megabytes of random standard input"
-  fail "standard input changed the run: $(diff "$scratch/timeline-plain" "$scratch/timeline-fed" | head -3)"
-  passed=$((passed - 1))
-fi
 
 # Without a display the player says so and ends with status 1, whatever its input.
 for input in /dev/null "$scratch/random.bin" "$scratch/big.bin"; do
@@ -190,37 +206,34 @@ for input in /dev/null "$scratch/random.bin" "$scratch/big.bin"; do
   expect 1 "player: no display, standard input $(basename "$input")" player
 done
 
-# In a real window, random standard input stands in for keys: its first byte ends the run at
-# the ring effect's first poll (status 0).
+# In a real window redirected input stands in for keys: its first byte ends the program at the
+# ring effect's first poll, with status 0. Both inputs run at once, in real time.
 if command -v Xvfb >/dev/null; then
-  for n in $(seq 90 99); do [ -e "/tmp/.X$n-lock" ] || break; done
+  n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
   Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
-  sleep 1
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  pids=()
   for input in random.bin big.bin; do
-    stdin_from=$scratch/$input
-    DISPLAY=:$n timeout 120 "$player" <"$stdin_from" >/dev/null 2>"$scratch/err-$input" &
-    eval "pid_${input%.bin}=$!"
+    DISPLAY=:$n timeout 120 "$player" <"$scratch/$input" >/dev/null 2>"$scratch/err-$input" &
+    pids+=($!)
   done
+  i=0
   for input in random.bin big.bin; do
-    eval "pid=\$pid_${input%.bin}"
-    wait "$pid"
+    wait "${pids[$i]}"
     status=$?
-    case_name="player: window, standard input $input"
-    cp "$scratch/err-$input" "$scratch/err"
+    i=$((i + 1))
+    case_name="player: in a window, standard input $input"
     case_ok=1
-    if grep -qE 'AddressSanitizer|LeakSanitizer|runtime error:|terminate called' "$scratch/err"; then
-      fail "crashed or broke a sanitizer rule"
-    elif [ "$status" -ne 0 ]; then
-      fail "status $status, not 0"
-    fi
-    [ "$case_ok" = 1 ] && passed=$((passed + 1))
+    cp "$scratch/err-$input" "$scratch/err"
+    judge 0 "$status" gnarfelwump
+    count_case
   done
-  stdin_from=/dev/null
 else
-  echo "SKIP: player in a real window (no Xvfb)"
+  echo "SKIP: the player in a real window (no Xvfb)"
   skipped=$((skipped + 2))
 fi
 
-echo "bad input: $passed passed, $failed failed${skipped:+, $skipped skipped}"
+echo "bad input: $passed passed, $failed failed, $known known failures, $skipped skipped"
 [ "$failed" -eq 0 ]
