@@ -1,7 +1,8 @@
 // Palette values and the video window in every mode: SetPaletteEntry with any attribute and
-// any 32-bit colour, SelectVideoSegment with any segment, and reads and writes of any offset
-// of the 64 KiB window.
+// any 32-bit colour, SelectVideoSegment with any segment, reads and writes of any offset of
+// the 64 KiB window, and the effects' clipped pixel procedures with any 32-bit point.
 #include "FuzzMachine.h"
+#include "scenes/effects/PixelAccess.h"
 #include "screen/Services.h"
 
 namespace gw::fuzz {
@@ -21,7 +22,7 @@ void PaletteVideoCalls(Arguments& a) {
   ScreenState& s = m.screen;
   for (int calls = 0; a.More() && calls < 200; ++calls) {
     const ModeRecord& mode = *s.mode;
-    switch (a.Choice(5)) {
+    switch (a.Choice(6)) {
       case 0: {
         const int16_t number = a.Mode();
         Service(FindMode(number) == nullptr, [&] { SetScreenMode(number); });
@@ -57,6 +58,24 @@ void PaletteVideoCalls(Arguments& a) {
                   std::equal(window.begin() + offset + 1, window.end(), s.pixels.begin() + offset + 1),
               "WriteVideoByte changed another byte");
         Check(ReadVideoByte(offset) == (value & mode.highestAttribute), "ReadVideoByte does not read back the write");
+        break;
+      }
+      case 4: {
+        const int32_t x = a.Flag() ? a.Near(-2, 321) : a.Int32();
+        const int32_t y = a.Flag() ? a.Near(-2, 201) : a.Int32();
+        const int16_t colour = a.Raw().ConsumeIntegral<int16_t>();
+        const bool visible = x >= 0 && x < 320 && y >= 0 && y < 200;
+        const std::vector<uint8_t> before = ShownPixels(s);
+        PlotPixel(x, y, colour);
+        if (mode.number == 13) {
+          if (visible) {
+            Check(s.At(x, y) == uint8_t(colour), "PlotPixel set another value");
+            CheckChangesWithin(s, before, x, y, x, y, "PlotPixel changed another pixel");
+          } else {
+            CheckChangesWithin(s, before, 0, 0, -1, -1, "PlotPixel drew a point off the picture");
+          }
+          Check(ReadPixel(x, y) == (visible ? s.At(x, y) : 0), "ReadPixel does not read the pixel");
+        }
         break;
       }
       default: ClearScreen(); break;
