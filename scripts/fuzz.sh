@@ -24,6 +24,7 @@ run_target() {
   local exe=build/fuzz/tests/fuzz/fuzz-$name seeds=tests/fuzz/corpus/$name work=build/fuzz/corpus/$name
   local findings=build/fuzz/findings/$name log=build/fuzz/$name.log result
   mkdir -p "$work" "$findings" "$seeds"
+  local start=$SECONDS
   # -close_fd_mask=2: the failure reports' stderr lines are expected; sanitizer reports,
   # findings and libFuzzer's own output still reach the log.
   if "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
@@ -32,11 +33,11 @@ run_target() {
   else
     result="FINDING (see $log and $findings/)"
   fi
-  local runs rate
+  local runs rate took=$((SECONDS - start))
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
   printf 'fuzz %-14s %9s inputs in %s s (%s/s), corpus %d files: %s\n' \
-    "$name" "${runs:-?}" "$seconds" "${rate:-?}" "$(find "$work" "$seeds" -type f | wc -l)" "$result" \
+    "$name" "${runs:-?}" "$took" "${rate:-?}" "$(find "$work" "$seeds" -type f | wc -l)" "$result" \
     >"build/fuzz/$name.summary"
   [ "$result" = "no findings" ]
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole run rendered to snapshots only, under valgrind's memcheck: any memory error or
 # leak fails. The snapshots must also be the very ones a run outside valgrind writes.
-#   MEMCHECK_KEYS  --key seconds to end the run early, space-separated (default: none, the
-#                  whole run up to the scroller's default frame count)
+#   MEMCHECK_KEYS     --key seconds, space-separated (default 125: every scene, and the
+#                     scroller until 125 s, past one whole pass of its text)
+#   MEMCHECK_TIMEOUT  seconds valgrind may take (default 900)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh default >/dev/null
@@ -11,11 +12,11 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 args=(--clock 12:00:00 --quiet)
-for key in ${MEMCHECK_KEYS:-}; do args+=(--key "$key"); done
+for key in ${MEMCHECK_KEYS-125}; do args+=(--key "$key"); done
 
 "$render" "${args[@]}" --snapshots "$out/native"
 start=$SECONDS
-valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
+timeout "${MEMCHECK_TIMEOUT:-900}" valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
   --errors-for-leak-kinds=definite,indirect,possible --log-file="$out/memcheck.log" \
   "$render" "${args[@]}" --snapshots "$out/memcheck" || {
   status=$?

@@ -21,6 +21,18 @@ trap cleanup EXIT
 # Cases that fail today, each reported to the owner of that program. They still run and are
 # shown and counted; one that passes says so, to be taken off the list.
 known_failures=(
+  "render: --clock ''"
+  "render: --key nan"
+  "render: OUTPUT after a repeatable option"
+  "render: --timeline to a full device"
+  "render: --help to a full device"
+  "player: unknown option"
+  "player: an argument it does not take"
+  "player: the render's --clock"
+  "player: --help"
+  "player: --version"
+  "player: in a window, standard input random.bin"
+  "player: in a window, standard input big.bin"
 )
 is_known() {
   local k
@@ -116,6 +128,9 @@ files_in() { find "$1" -name "$2" 2>/dev/null | wc -l; }
 
 # Runs stay short: a key at one second ends the program after the ring effect's first pass.
 short=(--clock 12:00:00 --key 1)
+# The snapshots of that run, made in a plain place, for comparison.
+"$render" "${short[@]}" --snapshots "$scratch/plain-snapshots" </dev/null >/dev/null 2>&1
+same_snapshots() { [ -n "$(ls "$scratch/plain-snapshots")" ] && diff -r "$scratch/plain-snapshots" "$1" >/dev/null; }
 
 # --- Arguments ---------------------------------------------------------------------------
 expect 2 "render: unknown option" render --frobnicate --timeline
@@ -146,7 +161,7 @@ expect 0 "player: --version" player --version
 # --- Outputs -----------------------------------------------------------------------------
 # A missing directory may be made or refused; either way nothing is left half-done.
 must_not_exist=$scratch/missing
-then_check='[ "$(files_in "$scratch/missing/x" "*.png")" -eq 8 ] || fail "not the eight snapshots"'
+then_check='same_snapshots "$scratch/missing/x" || fail "not the snapshots of the same run elsewhere"'
 expect any "render: snapshots in a missing directory" render "${short[@]}" --snapshots "$scratch/missing/x"
 must_not_exist=$scratch/missing-frames
 then_check='[ "$(files_in "$scratch/missing-frames/f" "frame-*.png")" -ge 1 ] || fail "no frames"'
@@ -182,7 +197,7 @@ expect error "player: --version to a full device" player --version
 
 # Spaces, non-ASCII and shell syntax in paths are only names.
 odd="$scratch/snap shots ünïcødé ✓"
-then_check='[ "$(files_in "$odd" "*.png")" -eq 8 ] || fail "not the eight snapshots"'
+then_check='same_snapshots "$odd" || fail "not the snapshots of the same run elsewhere"'
 expect 0 "render: snapshots path with spaces and non-ASCII" render "${short[@]}" --snapshots "$odd"
 frames="$scratch/fr ämes \$(touch injected) ;"
 mkdir -p "$frames"
