@@ -66,7 +66,7 @@ void DrawingCalls(Arguments& a) {
     switch (choice) {
       case 0: {
         const int16_t number = a.Mode();
-        Service(FindMode(number) == nullptr, [&] { SetScreenMode(number); });
+        ServiceCall(FindMode(number) == nullptr, [&] { SetScreenMode(number); });
         break;
       }
       case 1: {
@@ -83,7 +83,7 @@ void DrawingCalls(Arguments& a) {
         const int16_t colour = MakeColour(a);
         const std::optional<Where> c = centre.Land(cursor);
         const long double r = nearbyintl(static_cast<long double>(radius));
-        Service(text || !c || colour < -1 || radius < 0 || !(r < 32768), [&] { DrawCircle(centre.point, radius, colour); });
+        ServiceCall(text || !c || colour < -1 || radius < 0 || !(r < 32768), [&] { DrawCircle(centre.point, radius, colour); });
         Check(s.graphicsX == c->x && s.graphicsY == c->y, "the circle left the cursor off its centre");
         const auto ri = int64_t(r);
         CheckChangesWithin(s, before, c->x - ri, c->y - ri, c->x + ri, c->y + ri, "a circle drew outside its box");
@@ -94,7 +94,7 @@ void DrawingCalls(Arguments& a) {
         const int16_t paint = MakeColour(a);
         const int16_t border = a.Flag() ? int16_t(-1) : MakeColour(a);
         const std::optional<Where> p = start.Land(cursor);
-        Service(text || !p, [&] { FloodFill(start.point, paint, border); });
+        ServiceCall(text || !p, [&] { FloodFill(start.point, paint, border); });
         Check(s.graphicsX == p->x && s.graphicsY == p->y, "the fill left the cursor off its start");
         if (!s.OnScreen(int(p->x), int(p->y))) {
           CheckChangesWithin(s, before, 0, 0, -1, -1, "a fill from off the screen changed pixels");
@@ -111,7 +111,7 @@ void DrawingCalls(Arguments& a) {
         const int16_t shape = a.Near(0, 2);
         const std::optional<Where> p = first.Land(cursor);
         const std::optional<Where> q = p ? second.Land(*p) : std::nullopt;
-        Service(text || !p || !q || shape < 0 || shape > 2,
+        ServiceCall(text || !p || !q || shape < 0 || shape > 2,
                 [&] { DrawLine(first.point, second.point, colour, style, shape); });
         Check(s.graphicsX == q->x && s.graphicsY == q->y, "the line left the cursor off its second point");
         CheckChangesWithin(s, before, std::min(p->x, q->x), std::min(p->y, q->y), std::max(p->x, q->x),
@@ -139,7 +139,7 @@ void DrawingCalls(Arguments& a) {
           refusable = !s.OnScreen(int(x0), int(y0)) || !s.OnScreen(int(x0 + w - 1), int(y0 + h - 1)) ||
                       array.BytesLeftFrom(element) < 4 + w * h;
         }
-        Service(refusable, [&] { CaptureBlock(first.point, second.point, array, element); });
+        ServiceCall(refusable, [&] { CaptureBlock(first.point, second.point, array, element); });
         CheckChangesWithin(s, before, 0, 0, -1, -1, "a capture changed the screen");
         const uint8_t* block = array.BytesFrom(element);
         Check((block[0] | block[1] << 8) == w * 8 && (block[2] | block[3] << 8) == h, "a capture wrote a wrong header");
@@ -167,7 +167,7 @@ void DrawingCalls(Arguments& a) {
           refusable = available < 4 || w == 0 || h == 0 || 4 + w * h > available || !s.OnScreen(int(p->x), int(p->y)) ||
                       !s.OnScreen(int(p->x + w - 1), int(p->y + h - 1));
         }
-        Service(refusable, [&] { PasteBlock(topLeft.point, array, element, action); });
+        ServiceCall(refusable, [&] { PasteBlock(topLeft.point, array, element, action); });
         Check(s.graphicsX == p->x && s.graphicsY == p->y, "the paste left the cursor off its corner");
         CheckChangesWithin(s, before, p->x, p->y, p->x + w - 1, p->y + h - 1, "a paste drew outside its block");
         if (action == 3) {
@@ -184,7 +184,7 @@ void DrawingCalls(Arguments& a) {
         const int16_t upper = a.Flag() ? int16_t(a.Choice(2000)) : a.Near(0, 32'767);
         const int size = 2 << a.Choice(3);
         const bool refusable = upper < 0 || (int64_t(upper) + 1) * size > kMaxArrayBytes;
-        Service(refusable, [&] { AllocateArray(array, 0, upper, size); });
+        ServiceCall(refusable, [&] { AllocateArray(array, 0, upper, size); });
         break;
       }
       case 8: {
@@ -196,7 +196,7 @@ void DrawingCalls(Arguments& a) {
       }
       default: {
         const int16_t attribute = a.Near(0, mode.highestAttribute);
-        Service(attribute < 0 || attribute > mode.highestAttribute, [&] { SetForeground(attribute); });
+        ServiceCall(attribute < 0 || attribute > mode.highestAttribute, [&] { SetForeground(attribute); });
         break;
       }
     }

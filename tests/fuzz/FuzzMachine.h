@@ -50,16 +50,16 @@ struct RunOptions {
 };
 
 // Runs `body` as the whole program of a fresh machine and returns the exit status. The status
-// must be 0 (the body returned, or the program ended) or 1 (a refusal that the body announced
-// with ExpectRefusal); the picture is checked once when the program ends.
+// must be 0 (the body returned, or the program ended) or 1 (a refusal of a ServiceCall that
+// was refusable); the picture is checked once when the program ends.
 int RunOnFreshMachine(Arguments& arguments, Body body, RunOptions options = {});
 
-// Makes one service call whose arguments may be refused: `refusable` says whether the limits
-// allow it. A call that returns although it was refusable, or a refusal of a call that was
-// not, is a finding.
+// Makes one service call whose arguments may be refused: `refusable` says whether they lie
+// outside the service's limits. A call that returns although it was refusable, or a refusal of
+// a call that was not, is a finding.
 void ExpectRefusal(bool expected);
 template <class Call>
-void Service(bool refusable, Call call) {
+void ServiceCall(bool refusable, Call call) {
   ExpectRefusal(refusable);
   call();
   Check(!refusable, "a service accepted an argument outside its limits");

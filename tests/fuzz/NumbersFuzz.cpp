@@ -33,13 +33,13 @@ void NumberCalls(Arguments& a) {
     switch (a.Choice(8)) {
       case 0: {
         int16_t r = 0;
-        Service(!(nearest >= -32'768 && nearest <= 32'767), [&] { r = RoundToInteger(x); });
+        ServiceCall(!(nearest >= -32'768 && nearest <= 32'767), [&] { r = RoundToInteger(x); });
         Check(r == nearest, "RoundToInteger is not the nearest whole number, ties to even");
         break;
       }
       case 1: {
         int32_t r = 0;
-        Service(!(nearest >= -2'147'483'648.0L && nearest <= 2'147'483'647.0L), [&] { r = RoundToLong(x); });
+        ServiceCall(!(nearest >= -2'147'483'648.0L && nearest <= 2'147'483'647.0L), [&] { r = RoundToLong(x); });
         Check(r == nearest, "RoundToLong is not the nearest whole number, ties to even");
         break;
       }
@@ -52,14 +52,14 @@ void NumberCalls(Arguments& a) {
       case 3: {
         long double r = 0;
         const bool sine = a.Flag();
-        Service(!std::isfinite(x), [&] { r = sine ? Sine(x) : Cosine(x); });
+        ServiceCall(!std::isfinite(x), [&] { r = sine ? Sine(x) : Cosine(x); });
         Check(r >= -1 && r <= 1, "a sine or cosine outside -1 to 1");
         break;
       }
       case 4: {
         const int32_t dividend = a.Int32(), divisor = a.Flag() ? a.Near(-2, 2) : a.Int32();
         int32_t r = 0;
-        Service(divisor == 0, [&] { r = RemainderLong(dividend, divisor); });
+        ServiceCall(divisor == 0, [&] { r = RemainderLong(dividend, divisor); });
         Check(int64_t(dividend) == int64_t(dividend) / divisor * divisor + r, "RemainderLong is not the remainder");
         break;
       }

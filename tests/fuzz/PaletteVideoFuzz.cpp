@@ -25,7 +25,7 @@ void PaletteVideoCalls(Arguments& a) {
     switch (a.Choice(6)) {
       case 0: {
         const int16_t number = a.Mode();
-        Service(FindMode(number) == nullptr, [&] { SetScreenMode(number); });
+        ServiceCall(FindMode(number) == nullptr, [&] { SetScreenMode(number); });
         break;
       }
       case 1: {
@@ -35,7 +35,7 @@ void PaletteVideoCalls(Arguments& a) {
         const bool refusable = colour != -1 && ((uint32_t(colour) & ~0x3F3F3Fu) != 0 || entry > mode.highestAttribute);
         const std::array<Rgb6, 256> palette = s.palette;
         const std::vector<uint8_t> before = ShownPixels(s);
-        Service(refusable, [&] { SetPaletteEntry(attribute, colour); });
+        ServiceCall(refusable, [&] { SetPaletteEntry(attribute, colour); });
         CheckChangesWithin(s, before, 0, 0, -1, -1, "a palette change touched pixels");
         std::array<Rgb6, 256> expected = palette;
         if (colour != -1) expected[size_t(entry)] = {uint8_t(colour & 63), uint8_t(colour >> 8 & 63), uint8_t(colour >> 16 & 63)};
@@ -44,7 +44,7 @@ void PaletteVideoCalls(Arguments& a) {
       }
       case 2: {
         const auto segment = a.Flag() ? uint16_t(0xA000) : a.Raw().ConsumeIntegral<uint16_t>();
-        Service(segment != 0xA000, [&] { SelectVideoSegment(segment); });
+        ServiceCall(segment != 0xA000, [&] { SelectVideoSegment(segment); });
         break;
       }
       case 3: {

@@ -39,7 +39,7 @@ void StringAndArrayCalls(Arguments& a) {
       case 2: {
         const size_t total = x.size() + y.size();
         ByteString joined;
-        Service(total > kMaxString, [&] { joined = ConcatStrings(x, y); });
+        ServiceCall(total > kMaxString, [&] { joined = ConcatStrings(x, y); });
         Check(joined.size() == total && joined.compare(0, x.size(), x) == 0 &&
                   joined.compare(x.size(), y.size(), y) == 0,
               "ConcatStrings is not a followed by b");
@@ -50,7 +50,7 @@ void StringAndArrayCalls(Arguments& a) {
         const int16_t start = a.Flag() ? a.Near(1, int(x.size()) + 1) : a.Near(1, 3);
         const int16_t length = a.Near(0, 40);
         ByteString part;
-        Service(start < 1 || length < 0, [&] { part = Substring(x, start, length); });
+        ServiceCall(start < 1 || length < 0, [&] { part = Substring(x, start, length); });
         Check(part == ExpectedSubstring(x, start, length), "Substring gave other bytes");
         target = part;
         break;
@@ -76,7 +76,7 @@ void StringAndArrayCalls(Arguments& a) {
         const int64_t bytes = (int64_t(upper) - lower + 1) * size;
         const bool refusable = array.Exists() || (size != 2 && size != 4 && size != 8) || upper < lower ||
                                bytes > kMaxArrayBytes || m.arrayBytesInUse + bytes > kArrayMemoryBytes;
-        Service(refusable, [&] { AllocateArray(array, lower, upper, size); });
+        ServiceCall(refusable, [&] { AllocateArray(array, lower, upper, size); });
         Check(array.Lower() == lower && array.Upper() == upper && array.ElementSize() == size,
               "AllocateArray made other bounds");
         const uint8_t* storage = array.BytesFrom(lower);

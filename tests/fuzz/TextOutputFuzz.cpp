@@ -13,19 +13,19 @@ void TextCalls(Arguments& a) {
     switch (a.Choice(6)) {
       case 0: {
         const int16_t number = a.Mode();
-        Service(FindMode(number) == nullptr, [&] { SetScreenMode(number); });
+        ServiceCall(FindMode(number) == nullptr, [&] { SetScreenMode(number); });
         break;
       }
       case 1: ClearScreen(); break;
       case 2: {
         const int16_t attribute = a.Near(0, mode.highestAttribute);
-        Service(attribute < 0 || attribute > mode.highestAttribute, [&] { SetForeground(attribute); });
+        ServiceCall(attribute < 0 || attribute > mode.highestAttribute, [&] { SetForeground(attribute); });
         break;
       }
       case 3: {
         const int16_t row = a.Near(1, mode.rows);
         const int16_t column = a.Near(1, mode.columns);
-        Service(row < 1 || row > mode.rows || column < 1 || column > mode.columns, [&] { Locate(row, column); });
+        ServiceCall(row < 1 || row > mode.rows || column < 1 || column > mode.columns, [&] { Locate(row, column); });
         break;
       }
       default: {
