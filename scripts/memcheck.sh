@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The whole run rendered to snapshots only, under valgrind's memcheck: any memory error or
 # leak fails. The snapshots must also be the very ones a run outside valgrind writes.
-#   MEMCHECK_KEYS     --key seconds, space-separated (default 125: every scene, and the
-#                     scroller until 125 s, past one whole pass of its text)
+#   MEMCHECK_KEYS     --key seconds, space-separated, to end the run early (default: none,
+#                     the whole run with the scroller's default 2057 frames, one pass of its text)
 #   MEMCHECK_TIMEOUT  seconds valgrind may take (default 900)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +12,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 args=(--clock 12:00:00 --quiet)
-for key in ${MEMCHECK_KEYS-125}; do args+=(--key "$key"); done
+for key in ${MEMCHECK_KEYS:-}; do args+=(--key "$key"); done
 
 "$render" "${args[@]}" --snapshots "$out/native"
 start=$SECONDS

@@ -21,11 +21,8 @@ trap cleanup EXIT
 # Cases that fail today, each reported to the owner of that program. They still run and are
 # shown and counted; one that passes says so, to be taken off the list.
 known_failures=(
-  "render: --clock ''"
-  "render: --key nan"
-  "render: OUTPUT after a repeatable option"
-  "render: --timeline to a full device"
   "render: --help to a full device"
+  "render: --version to a full device"
   "player: unknown option"
   "player: an argument it does not take"
   "player: the render's --clock"
@@ -166,6 +163,9 @@ expect any "render: snapshots in a missing directory" render "${short[@]}" --sna
 must_not_exist=$scratch/missing-frames
 then_check='[ "$(files_in "$scratch/missing-frames/f" "frame-*.png")" -ge 1 ] || fail "no frames"'
 expect any "render: frames in a missing directory" render "$scratch/missing-frames/f/" "${short[@]}"
+must_not_exist=$scratch/missing-gif
+then_check='[ -s "$scratch/missing-gif/run.gif" ] || fail "no GIF"'
+expect any "render: GIF in a missing directory" render "$scratch/missing-gif/run.gif" "${short[@]}"
 
 : >"$scratch/plain-file"
 expect error "render: snapshots under a plain file" render "${short[@]}" --snapshots "$scratch/plain-file/x"
@@ -187,11 +187,22 @@ as_nobody=$as_root
 must_not_exist=$scratch/read-only/frames
 expect error "render: frames in a read-only directory" render "$scratch/read-only/frames/" "${short[@]}"
 
+as_nobody=$as_root
+must_not_exist=$scratch/read-only/run.gif
+expect error "render: GIF in a read-only directory" render "$scratch/read-only/run.gif" "${short[@]}"
+if command -v ffmpeg >/dev/null; then
+  as_nobody=$as_root
+  must_not_exist=$scratch/read-only/run.mkv
+  expect error "render: video in a read-only directory" render "$scratch/read-only/run.mkv" "${short[@]}"
+fi
+
 # A device that is always full.
 stdout_to=/dev/full
 expect error "render: --timeline to a full device" render "${short[@]}" --timeline
 stdout_to=/dev/full
 expect error "render: --help to a full device" render --help
+stdout_to=/dev/full
+expect error "render: --version to a full device" render --version
 stdout_to=/dev/full
 expect error "player: --version to a full device" player --version
 
@@ -203,6 +214,35 @@ frames="$scratch/fr ämes \$(touch injected) ;"
 mkdir -p "$frames"
 then_check='[ "$(files_in "$frames" "frame-*.png")" -ge 1 ] && [ ! -e injected ] && [ ! -e "$scratch/injected" ] || fail "no frames, or the path ran as a command"'
 expect 0 "render: frames path with spaces, non-ASCII and shell syntax" render "$frames/" "${short[@]}"
+
+"$render" "$scratch/plain.gif" "${short[@]}" --quiet </dev/null >/dev/null 2>&1
+odd_gif="$scratch/ünï cødé \$(touch injected).gif"
+then_check='cmp -s "$scratch/plain.gif" "$odd_gif" || fail "not the GIF of the same run elsewhere"'
+expect 0 "render: GIF path with spaces, non-ASCII and shell syntax" render "$odd_gif" "${short[@]}"
+
+# --- Signals -----------------------------------------------------------------------------
+# A render stopped halfway leaves nothing under the output's name, whether the signal ends it
+# or it ends itself.
+for signal in INT TERM; do
+  case_name="render: SIG$signal halfway through a GIF"
+  case_ok=1
+  "$render" --clock 12:00:00 --quiet "$scratch/stopped-$signal.gif" </dev/null >/dev/null 2>"$scratch/err" &
+  pid=$!
+  sleep 0.5
+  kill -s "$signal" "$pid"
+  wait "$pid"
+  status=$?
+  if grep -qE 'AddressSanitizer|LeakSanitizer|runtime error:|terminate called' "$scratch/err"; then
+    fail "crashed or broke a sanitizer rule"
+  elif [ "$status" -eq 0 ]; then
+    fail "status 0 although it was stopped"
+  elif [ -e "$scratch/stopped-$signal.gif" ]; then
+    fail "left a half-written GIF"
+  elif [ -n "$(find "$scratch" -maxdepth 1 -name "*stopped-$signal*")" ]; then
+    fail "left $(find "$scratch" -maxdepth 1 -name "*stopped-$signal*" | head -n 1)"
+  fi
+  count_case
+done
 
 # --- Standard input ----------------------------------------------------------------------
 head -c 65536 /dev/urandom >"$scratch/random.bin"
