@@ -83,8 +83,8 @@ void GifWriter::Emit(const IndexedPicture& picture, int delay) {
     // Only the rectangle that changed; a frame that repeats the picture is one pixel.
     const int w = picture.width;
     auto rowSame = [&](int y) {
-      return std::equal(&picture.pixels[size_t(y) * size_t(w)], &picture.pixels[size_t(y + 1) * size_t(w)],
-                        &shown_.pixels[size_t(y) * size_t(w)]);
+      const uint8_t* row = picture.pixels.data() + size_t(y) * size_t(w);
+      return std::equal(row, row + w, shown_.pixels.data() + size_t(y) * size_t(w));
     };
     while (top < bottom && rowSame(top)) ++top;
     while (bottom > top && rowSame(bottom)) --bottom;

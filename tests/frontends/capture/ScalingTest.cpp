@@ -112,7 +112,7 @@ TEST(SharpScaler, ThreeTwentyByTwoHundredKeepsColumnsSharpAndBlendsOnlyNeighbour
   };
   int exact = 0, blended = 0, lastRow = 0;
   for (int y = 0; y < 960; ++y) {
-    const std::vector<uint8_t> out(&rgb[size_t(y) * 1280 * 3], &rgb[size_t(y + 1) * 1280 * 3]);
+    const std::vector<uint8_t> out(rgb.data() + size_t(y) * 1280 * 3, rgb.data() + size_t(y + 1) * 1280 * 3);
     // Each output row is a source row repeated four times across, or lies between two
     // neighbouring source rows; rows only move forward.
     bool found = false;
