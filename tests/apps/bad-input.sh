@@ -23,13 +23,7 @@ trap cleanup EXIT
 known_failures=(
   "render: --help to a full device"
   "render: --version to a full device"
-  "player: unknown option"
-  "player: an argument it does not take"
-  "player: the render's --clock"
-  "player: --help"
-  "player: --version"
-  "player: in a window, standard input random.bin"
-  "player: in a window, standard input big.bin"
+  "player: --version to a full device"
 )
 is_known() {
   local k
