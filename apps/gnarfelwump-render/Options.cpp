@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <iostream>
 #include <vector>
 
 namespace gw {
@@ -137,7 +138,12 @@ ParsedOptions ParseOptions(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) {
+      // --help or --version: a text that cannot be written is a failure, not a success.
       parsed.status = app.exit(e);
+      if (!std::cout.flush()) {
+        std::fprintf(stderr, "gnarfelwump-render: cannot write to standard output\n");
+        parsed.status = 1;
+      }
       return parsed;
     }
     parsed.status = UsageError(e.what());

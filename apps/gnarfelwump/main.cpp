@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <iostream>
 #include <memory>
 
 #include "driver/RunDemo.h"
@@ -32,7 +33,15 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);
+    if (e.get_exit_code() == 0) {
+      // --help or --version: a text that cannot be written is a failure, not a success.
+      app.exit(e);
+      if (!std::cout.flush()) {
+        std::fprintf(stderr, "gnarfelwump: cannot write to standard output\n");
+        return 1;
+      }
+      return 0;
+    }
     std::fprintf(stderr, "gnarfelwump: %s\nTry 'gnarfelwump --help'.\n", e.what());
     return 2;
   }

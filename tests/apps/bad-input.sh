@@ -21,9 +21,6 @@ trap cleanup EXIT
 # Cases that fail today, each reported to the owner of that program. They still run and are
 # shown and counted; one that passes says so, to be taken off the list.
 known_failures=(
-  "render: --help to a full device"
-  "render: --version to a full device"
-  "player: --version to a full device"
 )
 is_known() {
   local k
