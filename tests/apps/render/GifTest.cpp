@@ -75,20 +75,9 @@ const std::vector<Rgb8>& At(const Played& p, int64_t cs) {
 
 // A snapshot scaled the GIF's way, as colours.
 std::vector<Rgb8> ScaledSnapshot(const fs::path& png, int width, int height) {
-  const PngImage image = ReadPng(png);
-  std::array<Rgb6, 256> palette{};
-  for (size_t i = 0; i < image.palette.size(); ++i) {
-    palette[i] = {uint8_t(image.palette[i][0] >> 2), uint8_t(image.palette[i][1] >> 2), uint8_t(image.palette[i][2] >> 2)};
-  }
-  Frame frame;
-  frame.mode = image.palette.size() == 256 ? 13 : 7;
-  frame.width = image.width;
-  frame.height = image.height;
-  frame.pixels = image.pixels.data();
-  frame.palette = &palette;
-  frame.paletteSize = int(image.palette.size());
+  const SnapshotFrame snapshot(png);
   NearestScaler scaler(width, height);
-  const IndexedPicture& scaled = scaler.Scale(frame);
+  const IndexedPicture& scaled = scaler.Scale(snapshot.Get());
   std::vector<Rgb8> colours;
   for (uint8_t v : scaled.pixels) {
     const Rgb6 c = scaled.palette[v];

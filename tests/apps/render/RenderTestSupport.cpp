@@ -199,4 +199,16 @@ PngImage ReadPng(const fs::path& path) {
   return image;
 }
 
+SnapshotFrame::SnapshotFrame(const std::filesystem::path& png) : image_(ReadPng(png)) {
+  for (size_t i = 0; i < image_.palette.size(); ++i) {
+    palette_[i] = {uint8_t(image_.palette[i][0] >> 2), uint8_t(image_.palette[i][1] >> 2), uint8_t(image_.palette[i][2] >> 2)};
+  }
+  frame_.mode = image_.palette.size() == 256 ? 13 : 7;
+  frame_.width = image_.width;
+  frame_.height = image_.height;
+  frame_.pixels = image_.pixels.data();
+  frame_.palette = &palette_;
+  frame_.paletteSize = int(image_.palette.size());
+}
+
 }  // namespace gw::test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Display.h"
+
 namespace gw::test {
 
 // A fresh empty directory for one test, removed with everything in it afterwards.
@@ -89,5 +91,19 @@ struct PngImage {
   int physUnit = -1;
 };
 PngImage ReadPng(const std::filesystem::path& path);
+
+// A snapshot PNG read back as the frame it was written from (its palette back at 6 bits).
+class SnapshotFrame {
+ public:
+  explicit SnapshotFrame(const std::filesystem::path& png);
+  SnapshotFrame(const SnapshotFrame&) = delete;
+  SnapshotFrame& operator=(const SnapshotFrame&) = delete;
+  const Frame& Get() const { return frame_; }
+
+ private:
+  PngImage image_;
+  std::array<Rgb6, 256> palette_{};
+  Frame frame_;
+};
 
 }  // namespace gw::test

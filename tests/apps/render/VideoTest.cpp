@@ -45,20 +45,9 @@ std::string Decoded(const fs::path& file, std::optional<int64_t> n = std::nullop
 
 // A snapshot scaled the video's way, as RGB bytes.
 std::string SharpSnapshot(const fs::path& png, int width, int height) {
-  const PngImage image = ReadPng(png);
-  std::array<Rgb6, 256> palette{};
-  for (size_t i = 0; i < image.palette.size(); ++i) {
-    palette[i] = {uint8_t(image.palette[i][0] >> 2), uint8_t(image.palette[i][1] >> 2), uint8_t(image.palette[i][2] >> 2)};
-  }
-  Frame frame;
-  frame.mode = image.palette.size() == 256 ? 13 : 7;
-  frame.width = image.width;
-  frame.height = image.height;
-  frame.pixels = image.pixels.data();
-  frame.palette = &palette;
-  frame.paletteSize = int(image.palette.size());
+  const SnapshotFrame snapshot(png);
   SharpScaler scaler(width, height);
-  const std::vector<uint8_t>& rgb = scaler.Scale(frame);
+  const std::vector<uint8_t>& rgb = scaler.Scale(snapshot.Get());
   return std::string(rgb.begin(), rgb.end());
 }
 
