@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <unordered_map>
 
 #include "platform/Timer.h"
 #include "screen/Machine.h"
@@ -70,19 +72,64 @@ int32_t RoundToLong(long double x) {
 }
 
 namespace {
+
+// The effects ask for the same few thousand angles over and over (the scroller's columns, its
+// strength, the starfield's spreads), and a long-double sine of a large angle spends most of its
+// time reducing the angle. So each result is remembered by the exact bits of its argument: the
+// answer is the library's own, only not computed twice.
+class TrigonometryCache {
+ public:
+  using Function = long double (*)(long double);
+  explicit TrigonometryCache(Function f) : f_(f) {}
+
+  long double operator()(long double x) {
+    Key key{};
+    std::memcpy(&key, &x, kValueBytes);
+    if (auto it = results_.find(key); it != results_.end()) return it->second;
+    if (results_.size() >= kMaxEntries) results_.clear();  // stays small for any caller
+    const long double result = f_(x);
+    results_.emplace(key, result);
+    return result;
+  }
+
+ private:
+  static constexpr size_t kValueBytes = 10;  // the x87 format's significand and sign/exponent
+  static constexpr size_t kMaxEntries = 1 << 16;
+  struct Key {
+    uint64_t significand;
+    uint16_t signAndExponent;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return std::hash<uint64_t>()(k.significand ^ (uint64_t(k.signAndExponent) * 0x9E3779B97F4A7C15ull));
+    }
+  };
+  Function f_;
+  std::unordered_map<Key, long double, KeyHash> results_;
+};
+
 // The sine or cosine of an infinity (or of a NaN, which only an earlier invalid operation
 // makes) is an invalid operation.
-long double Trigonometry(long double (*f)(long double), long double x) {
+long double Trigonometry(TrigonometryCache& f, long double x) {
   Machine& m = BeginCall();
   if (!std::isfinite(x)) Refuse(Service::Arithmetic, kOverflow);
   const long double result = f(x);
   m.Charge(cost::kTrigonometry);
   return result;
 }
+
 }  // namespace
 
-long double Sine(long double x) { return Trigonometry(sinl, x); }
-long double Cosine(long double x) { return Trigonometry(cosl, x); }
+long double Sine(long double x) {
+  thread_local TrigonometryCache sine(sinl);
+  return Trigonometry(sine, x);
+}
+
+long double Cosine(long double x) {
+  thread_local TrigonometryCache cosine(cosl);
+  return Trigonometry(cosine, x);
+}
 
 int CompareLong(int32_t a, int32_t b) {
   Machine& m = BeginCall();
