@@ -123,7 +123,8 @@ Comparison WaitForPicture(const XvfbServer& x, const FrameCopy& frame, ChildProc
 // the keyboard when the run polls for a key.
 ChildProcess StartPlayer(const XvfbServer& x) {
   // In sanitizer builds: full stacks, so that leaks of system libraries can be told apart.
-  const std::string suppressions = (std::filesystem::path(__FILE__).parent_path() / "system-leaks.supp").string();
+  const std::string suppressions =
+      (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "lsan-suppressions.txt").string();
   return ChildProcess({GNARF_PLAYER_PATH},
                       {x.DisplayEnv(), "ASAN_OPTIONS=fast_unwind_on_malloc=0",
                        "LSAN_OPTIONS=print_suppressions=0:suppressions=" + suppressions},
