@@ -3,5 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh default >/dev/null
+cmake --preset default >/dev/null
+cmake --build --preset default --target gnarfelwump  # only the player: quicker to a first start
 exec ./build/default/gnarfelwump "$@"
