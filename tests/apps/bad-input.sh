@@ -10,6 +10,7 @@ set -uo pipefail
 render=$(realpath "$1")
 player=$(realpath "$2")
 scratch=$(mktemp -d)
+source "$(dirname "$0")/../support/xvfb.sh"
 xvfb_pid=
 cleanup() {
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; fi
@@ -255,14 +256,14 @@ done
 # In a real window redirected input stands in for keys: its first byte ends the program at the
 # ring effect's first poll, with status 0. Both inputs run at once, in real time.
 if command -v Xvfb >/dev/null; then
-  n=90
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  if ! start_xvfb 1024x768 "$scratch"; then
+    echo "FAIL: Xvfb did not start"
+    sed 's/^/    xvfb: /' "$scratch/xvfb.log" | head -n 6
+    failed=$((failed + 1))
+  fi
   pids=()
   for input in random.bin big.bin; do
-    DISPLAY=:$n timeout 120 "$player" <"$scratch/$input" >/dev/null 2>"$scratch/err-$input" &
+    DISPLAY=$xvfb_display timeout 120 "$player" <"$scratch/$input" >/dev/null 2>"$scratch/err-$input" &
     pids+=($!)
   done
   i=0
