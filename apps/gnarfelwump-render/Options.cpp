@@ -104,7 +104,8 @@ ParsedOptions ParseOptions(int argc, char** argv) {
                "gnarfelwump-render"};
   app.footer(
       "OUTPUT:\n"
-      "  DIR/        one indexed PNG per frame at its native size: DIR/frame-000001.png, ...\n"
+      "  DIR/        one PNG per frame: DIR/frame-000001.png, ..., 1280x960 as the video\n"
+      "              (--native: indexed, at the screen's own sizes)\n"
       "  NAME.gif    animated GIF, 35 frames a second, 640x480\n"
       "  NAME.mkv    lossless FFV1 video, for archiving\n"
       "  NAME.mp4    H.264 video that plays in browsers\n"
@@ -114,7 +115,7 @@ ParsedOptions ParseOptions(int argc, char** argv) {
       "OUTPUT may be left out when --snapshots or --timeline is given.");
   std::string output, clockText, scrollerText, fpsText, sizeText, snapshots;
   std::vector<std::string> keyTexts;
-  bool timeline = false, quiet = false;
+  bool timeline = false, quiet = false, native = false;
   app.add_option("OUTPUT", output, "what to write (see below)");
   app.add_option("--clock", clockText, "the time of day the PC's clock shows at start (default: now)")
       ->type_name("HH:MM:SS[.cc]");
@@ -128,8 +129,11 @@ ParsedOptions ParseOptions(int argc, char** argv) {
       ->type_name("DIR");
   app.add_flag("--timeline", timeline, "print each scene's name, start and end in virtual seconds");
   app.add_option("--fps", fpsText, "frames a second of virtual time, 1 to 240 (default 70; GIF 35)")->type_name("N");
-  app.add_option("--size", sizeText, "frame size, two even numbers (default 1280x960; GIF 640x480; PNG native)")
+  app.add_option("--size", sizeText,
+                 "picture size of every output, snapshots included: two even numbers (default 1280x960; GIF 640x480; "
+                 "snapshots native)")
       ->type_name("WxH");
+  app.add_flag("--native", native, "PNG frames and snapshots at the screen's own sizes, indexed (the default for snapshots)");
   app.add_flag("--quiet", quiet, "no progress line on standard error");
   app.set_version_flag("--version", std::string("gnarfelwump-render ") + GNARF_VERSION);
 
@@ -217,6 +221,14 @@ ParsedOptions ParseOptions(int argc, char** argv) {
       return parsed;
     }
     r.size = *size;
+    r.snapshotSize = *size;
+  }
+  if (native) {
+    if (app.count("--size") > 0) {
+      parsed.status = UsageError("--native and --size cannot be given together");
+      return parsed;
+    }
+    if (r.kind == OutputKind::PngFrames) r.size = {};
   }
   parsed.request = r;
   return parsed;

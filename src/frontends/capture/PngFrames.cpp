@@ -61,19 +61,15 @@ void PngFrames::Write(const Frame& frame) {
   }
   RethrowWorkerError();
   Job job;
-  job.number = ++written_;
   if (!spare_.empty()) {
-    job.picture = std::move(spare_.back());
+    job = std::move(spare_.back());
     spare_.pop_back();
   }
+  job.number = ++written_;
   lock.unlock();
   if (scaler_) {
-    const IndexedPicture& scaled = scaler_->Scale(frame);
-    job.picture.pixels.assign(scaled.pixels.begin(), scaled.pixels.end());
-    job.picture.width = scaled.width;
-    job.picture.height = scaled.height;
-    job.picture.palette = scaled.palette;
-    job.picture.paletteSize = scaled.paletteSize;
+    const std::vector<uint8_t>& scaled = scaler_->Scale(frame);
+    job.rgb.assign(scaled.begin(), scaled.end());
   } else {
     job.picture.width = frame.width;
     job.picture.height = frame.height;
@@ -102,7 +98,12 @@ void PngFrames::Work() {
     roomAvailable_.notify_one();
     std::string failure;
     try {
-      WriteIndexedPng((staged_.Temp() / FrameFileName(job.number)).string(), job.picture.AsFrame(0), {aspect_});
+      const std::string path = (staged_.Temp() / FrameFileName(job.number)).string();
+      if (scaler_) {
+        WriteRgbPng(path, scaler_->Width(), scaler_->Height(), job.rgb.data(), {aspect_});
+      } else {
+        WriteIndexedPng(path, job.picture.AsFrame(0), {aspect_});
+      }
     } catch (const std::exception& e) {
       failure = e.what();
     }
@@ -113,7 +114,7 @@ void PngFrames::Work() {
       const size_t reason = failure.rfind(": ");
       if (reason != std::string::npos) error_ += failure.substr(reason);
     }
-    spare_.push_back(std::move(job.picture));
+    spare_.push_back(std::move(job));
     roomAvailable_.notify_one();
   }
 }

@@ -25,8 +25,8 @@ bool IsFrameFileName(const std::string& name);
 
 class PngFrames : public FrameWriter {
  public:
-  // Native size with each mode's pixel aspect in pHYs, or `width` x `height` scaled as the GIF
-  // is (nearest pixels, square).
+  // Native size, indexed, with each mode's pixel aspect in pHYs; or `width` x `height` RGB
+  // scaled as the video is (the same pictures, square pixels).
   PngFrames(const std::filesystem::path& directory, int width = 0, int height = 0, int threads = 0);
   ~PngFrames() override;
 
@@ -36,21 +36,22 @@ class PngFrames : public FrameWriter {
  private:
   struct Job {
     int64_t number = 0;
-    IndexedPicture picture;
+    IndexedPicture picture;  // native frames
+    std::vector<uint8_t> rgb;  // scaled frames
   };
   void Work();
   void Stop();
   void RethrowWorkerError();
 
   StagedDirectory staged_;
-  std::optional<NearestScaler> scaler_;
+  std::optional<SharpScaler> scaler_;
   PixelAspect aspect_;
   int64_t written_ = 0;
   size_t queueLimit_;
   std::mutex mutex_;
   std::condition_variable workAvailable_, roomAvailable_;
   std::deque<Job> queue_;
-  std::vector<IndexedPicture> spare_;  // pictures to reuse
+  std::vector<Job> spare_;  // pictures to reuse
   bool closing_ = false;
   std::string error_;
   std::vector<std::thread> workers_;

@@ -19,6 +19,8 @@ struct PngOptions {
 
 // Writes the frame as an indexed PNG. Throws std::runtime_error naming the file on failure.
 void WriteIndexedPng(const std::string& path, const Frame& frame, PngOptions options = {});
+// Writes width x height RGB triples, top row first, as an RGB PNG.
+void WriteRgbPng(const std::string& path, int width, int height, const uint8_t* rgb, PngOptions options = {});
 
 // A 6-bit palette component as 8 bits: (v << 2) | (v >> 4).
 inline uint8_t Expand6(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }

@@ -41,7 +41,7 @@ int DefaultFps(OutputKind kind) { return kind == OutputKind::Gif ? 35 : 70; }
 
 FrameSize DefaultSize(OutputKind kind) {
   if (kind == OutputKind::Gif) return {640, 480};
-  if (IsVideo(kind)) return {1280, 960};
+  if (IsVideo(kind) || kind == OutputKind::PngFrames) return {1280, 960};
   return {};
 }
 
@@ -74,6 +74,7 @@ RenderResult Render(const RenderRequest& r) {
   Progress progress(r.progress);
   RenderObserver::Settings watch;
   if (r.snapshots) watch.snapshots = *r.snapshots;
+  watch.snapshotSize = r.snapshotSize;
   if (r.timeline) watch.timeline = stdout;
   watch.scrollerFrames = r.scrollerFrames;
   watch.progress = &progress;

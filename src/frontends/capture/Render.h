@@ -24,7 +24,7 @@ struct FrameSize {
 // 70 frames a second (VGA's rate for the 320x200 modes); 35 for GIF, whose delays are in
 // hundredths.
 int DefaultFps(OutputKind kind);
-// 1280x960 for video, 640x480 for GIF, native for PNG frames.
+// 1280x960 for video and PNG frames, 640x480 for GIF.
 FrameSize DefaultSize(OutputKind kind);
 
 struct RenderRequest {
@@ -36,7 +36,8 @@ struct RenderRequest {
   std::optional<std::string> snapshots;         // DIR for the screen at each scene's end
   bool timeline = false;                        // scene starts and ends on standard output
   int fps = 70;
-  FrameSize size;
+  FrameSize size;                               // 0 x 0: native (PNG frames)
+  std::optional<FrameSize> snapshotSize;        // nothing: native
   bool progress = false;                        // the progress line on standard error
 };
 

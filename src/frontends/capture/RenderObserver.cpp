@@ -20,6 +20,7 @@ std::string VirtualSeconds(int64_t ns) {
 RenderObserver::RenderObserver(HeadlessDisplay& display, Settings settings)
     : display_(display), settings_(std::move(settings)) {
   if (settings_.snapshots) snapshots_.emplace(*settings_.snapshots);
+  if (settings_.snapshotSize) snapshotScaler_.emplace(settings_.snapshotSize->width, settings_.snapshotSize->height);
 }
 
 void RenderObserver::SceneStarts(std::string_view name, int64_t atNs) {
@@ -34,7 +35,13 @@ void RenderObserver::SceneEnds(std::string_view name, int64_t atNs, const Frame&
     char file[64];
     std::snprintf(file, sizeof file, "%02d-%.*s.png", index_, int(name.size()), name.data());
     try {
-      WriteIndexedPng((snapshots_->Temp() / file).string(), screen);
+      const std::string path = (snapshots_->Temp() / file).string();
+      if (snapshotScaler_) {
+        const std::vector<uint8_t>& rgb = snapshotScaler_->Scale(screen);
+        WriteRgbPng(path, snapshotScaler_->Width(), snapshotScaler_->Height(), rgb.data(), {PixelAspect::Square});
+      } else {
+        WriteIndexedPng(path, screen, {PixelAspect::Native});
+      }
     } catch (const std::exception& e) {
       std::string message = "cannot write " + Quoted(snapshots_->Target() / file);
       const std::string what = e.what();

@@ -10,6 +10,8 @@
 
 #include "frontends/capture/HeadlessDisplay.h"
 #include "frontends/capture/Progress.h"
+#include "frontends/capture/Render.h"
+#include "frontends/capture/Scaling.h"
 #include "frontends/capture/Staging.h"
 #include "screen/Machine.h"
 
@@ -25,6 +27,7 @@ class RenderObserver : public RunObserver {
     std::FILE* timeline = nullptr;                   // "name start end" lines go here
     int64_t scrollerFrames = 2057;
     Progress* progress = nullptr;                    // cleared before a timeline line
+    std::optional<FrameSize> snapshotSize = {};      // scaled as the video is; nothing: native
   };
 
   // Throws CaptureError when the snapshot directory cannot be written.
@@ -43,6 +46,7 @@ class RenderObserver : public RunObserver {
   HeadlessDisplay& display_;
   Settings settings_;
   std::optional<StagedDirectory> snapshots_;
+  std::optional<SharpScaler> snapshotScaler_;
   std::string scene_;
   int index_ = 0;
   int64_t startNs_ = 0;

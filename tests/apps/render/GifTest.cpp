@@ -110,7 +110,7 @@ TEST(Gif, PaletteExactFramesWhoseDelaysAddUpToTheRun) {
 
   // Every frame of the run, rendered as PNG frames at the same rate, stands in the GIF from
   // its own moment on.
-  ASSERT_EQ(RunRender(ShortRun({"--fps", "35", "frames/"}), {.cwd = dir.Path()}).status, 0);
+  ASSERT_EQ(RunRender(ShortRun({"--fps", "35", "--native", "frames/"}), {.cwd = dir.Path()}).status, 0);
   std::string previousBytes;
   std::vector<Rgb8> expected;
   for (int64_t k = 0;; ++k) {

@@ -3,11 +3,14 @@
 
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <tuple>
 
 #include "apps/render/RenderTestSupport.h"
 #include "frontends/capture/PngFrames.h"
 #include "frontends/capture/Render.h"
+#include "frontends/capture/Scaling.h"
 
 namespace gw::test {
 namespace {
@@ -16,10 +19,11 @@ namespace fs = std::filesystem;
 
 
 
-TEST(PngFrames, OneIndexedFramePerBoundaryWithPixelAspect) {
+TEST(PngFrames, NativeFramesAreIndexedOnePerBoundaryWithPixelAspect) {
   ScratchDir dir;
   const std::string frames = "my frames ü/", snaps = "snap shots é";
-  const ProcessResult r = RunRender(ShortRun({"--timeline", "--snapshots", snaps, frames}), {.cwd = dir.Path()});
+  const ProcessResult r =
+      RunRender(ShortRun({"--timeline", "--native", "--snapshots", snaps, frames}), {.cwd = dir.Path()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
 
@@ -55,7 +59,8 @@ TEST(PngFrames, OneIndexedFramePerBoundaryWithPixelAspect) {
   const int64_t index = titleEnd * 70 / 1'000'000'000;  // 0-based frame at or before the end
   const PngImage frame = ReadPng(dir / frames / FrameFileName(index + 1));
   const PngImage snapshot = ReadPng(dir / snaps / "03-title.png");
-  EXPECT_FALSE(snapshot.hasPhys);
+  EXPECT_TRUE(snapshot.hasPhys);
+  EXPECT_EQ(std::tuple(snapshot.physX, snapshot.physY), std::tuple(frame.physX, frame.physY));
   EXPECT_EQ(frame.pixels, snapshot.pixels);
   EXPECT_EQ(frame.palette, snapshot.palette);
   EXPECT_TRUE(fs::exists(dir / snaps / "01-notice.png"));
@@ -68,19 +73,45 @@ TEST(PngFrames, OneIndexedFramePerBoundaryWithPixelAspect) {
   }
 
   // The same arguments give the same bytes.
-  const ProcessResult again = RunRender(ShortRun({"--quiet", "second/"}), {.cwd = dir.Path()});
+  const ProcessResult again = RunRender(ShortRun({"--quiet", "--native", "second/"}), {.cwd = dir.Path()});
   ASSERT_EQ(again.status, 0) << again.err;
   for (const std::string& name : names) {
     ASSERT_EQ(ReadBytes(dir / frames / name), ReadBytes(dir / "second" / name)) << name;
   }
 }
 
-TEST(PngFrames, ScaledFramesAreSquarePixelsAndReplaceAnEarlierRun) {
+// By default every frame is the video's picture: one size for the whole run, RGB, square
+// pixels, each frame its native frame scaled sharply to 4:3.
+TEST(PngFrames, DefaultFramesAreTheVideosPictureAtOneSize) {
+  ScratchDir dir;
+  ASSERT_EQ(RunRender(ShortRun({"--fps", "4", "--native", "native/"}), {.cwd = dir.Path()}).status, 0);
+  const ProcessResult r = RunRender(ShortRun({"--fps", "4", "scaled/"}), {.cwd = dir.Path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const int64_t count = ShortRunFigures(4).frames;
+  SharpScaler scaler(1280, 960);
+  std::set<int> modesSeen;
+  for (int64_t n = 1; n <= count; ++n) {
+    const PngImage png = ReadPng(dir / "scaled" / FrameFileName(n));
+    ASSERT_EQ(std::tuple(png.width, png.height, png.colourType), std::tuple(1280, 960, 2)) << n;
+    ASSERT_TRUE(png.hasPhys);
+    EXPECT_EQ(png.physX, png.physY);
+    const SnapshotFrame native(dir / "native" / FrameFileName(n));
+    modesSeen.insert(native.Get().width);
+    const std::vector<uint8_t>& expected = scaler.Scale(native.Get());
+    ASSERT_TRUE(png.pixels == expected) << "frame " << n;
+  }
+  EXPECT_FALSE(fs::exists(dir / "scaled" / FrameFileName(count + 1)));
+  EXPECT_EQ(modesSeen, (std::set<int>{320, 640})) << "the run passes 320x200 and 640-wide modes";
+}
+
+// --size scales snapshots as it does frames; without it they stay native.
+TEST(PngFrames, SizeAppliesToSnapshotsAndReplacesAnEarlierRun) {
   ScratchDir dir;
   fs::create_directory(dir / "out");
   std::ofstream(dir / "out" / "notes.txt") << "mine";
   ASSERT_EQ(RunRender(ShortRun({"--fps", "10", "out/"}), {.cwd = dir.Path()}).status, 0);
-  const ProcessResult r = RunRender(ShortRun({"--fps", "4", "--size", "640x480", "out/"}), {.cwd = dir.Path()});
+  const ProcessResult r =
+      RunRender(ShortRun({"--fps", "4", "--size", "640x480", "--snapshots", "S", "--timeline", "out/"}), {.cwd = dir.Path()});
   ASSERT_EQ(r.status, 0) << r.err;
 
   size_t count = 0;
@@ -89,11 +120,21 @@ TEST(PngFrames, ScaledFramesAreSquarePixelsAndReplaceAnEarlierRun) {
   EXPECT_EQ(ReadBytes(dir / "out" / "notes.txt"), "mine");
 
   const PngImage first = ReadPng(dir / "out" / "frame-000001.png");
-  EXPECT_EQ(first.width, 640);
-  EXPECT_EQ(first.height, 480);
-  EXPECT_TRUE(first.hasPhys);
-  EXPECT_EQ(first.physX, first.physY);
-  for (uint8_t p : first.pixels) ASSERT_EQ(first.palette[p], (std::array<uint8_t, 3>{0, 0, 0}));
+  EXPECT_EQ(std::tuple(first.width, first.height), std::tuple(640, 480));
+  for (uint8_t p : first.pixels) ASSERT_EQ(p, 0) << "the start-up text mode is black";
+
+  // The title ends in a pause: its snapshot is the frame before its end, scaled the same way.
+  const int64_t index = SceneEnds(r.out).at("title") * 4 / 1'000'000'000;
+  const PngImage snapshot = ReadPng(dir / "S" / "03-title.png");
+  EXPECT_EQ(std::tuple(snapshot.width, snapshot.height, snapshot.colourType), std::tuple(640, 480, 2));
+  EXPECT_TRUE(snapshot.hasPhys);
+  EXPECT_EQ(snapshot.physX, snapshot.physY);
+  EXPECT_TRUE(snapshot.pixels == ReadPng(dir / "out" / FrameFileName(index + 1)).pixels);
+
+  ASSERT_EQ(RunRender(ShortRun({"--snapshots", "native"}), {.cwd = dir.Path()}).status, 0);
+  const PngImage native = ReadPng(dir / "native" / "03-title.png");
+  EXPECT_EQ(std::tuple(native.width, native.height, native.colourType), std::tuple(320, 200, 3));
+  EXPECT_EQ(std::tuple(native.physX, native.physY), std::tuple(6u, 5u));
 }
 
 }  // namespace

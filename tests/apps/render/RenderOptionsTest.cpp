@@ -22,7 +22,7 @@ TEST(RenderOptions, HelpAndVersion) {
   const ProcessResult help = RunRender({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* option : {"--clock", "--key", "--scroller-frames", "--snapshots", "--timeline", "--fps", "--size",
-                             "--quiet", "--version", ".mkv", ".gif", "DIR/"}) {
+                             "--native", "--quiet", "--version", ".mkv", ".gif", "DIR/"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   const ProcessResult version = RunRender({"--version"});
@@ -66,6 +66,7 @@ TEST(RenderOptions, BadArgumentsGiveOneLineAndStatusTwo) {
       {{"--size", "-640x480", "out.gif"}, "--size"},
       {{"--size", "640x480x2", "out.gif"}, "--size"},
       {{"--size", "16384x16384", "out.gif"}, "--size"},
+      {{"--size", "640x480", "--native", "frames/"}, "--native"},
       {{"out.xyz"}, "out.xyz"},
       {{"movie"}, "movie"},
       {{""}, "OUTPUT"},

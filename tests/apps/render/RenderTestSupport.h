@@ -85,7 +85,7 @@ struct PngImage {
   int width = 0, height = 0;
   int colourType = -1, bitDepth = 0;
   std::vector<std::array<uint8_t, 3>> palette;
-  std::vector<uint8_t> pixels;  // one byte per pixel (indexed images)
+  std::vector<uint8_t> pixels;  // one byte per pixel (indexed images) or three (RGB)
   bool hasPhys = false;
   uint32_t physX = 0, physY = 0;
   int physUnit = -1;
