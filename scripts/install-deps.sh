@@ -1,16 +1,63 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Gnarfelwump needs to build, test and play; skips what is there.
+# Installs the Debian packages Gnarfelwump needs; skips what is already there.
+#   install-deps.sh play   what building and playing need
+#   install-deps.sh test   that, and everything the tests need (the default)
+# Without dpkg and apt it installs nothing: it names what to get by hand and lets the build go on.
 set -euo pipefail
 
-packages=(
-  g++ cmake ninja-build pkg-config git
-  libsdl2-dev libpng-dev libgif-dev libcli11-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+# To build and play. Add a package to the set that needs it, one name a line.
+play=(
+  g++
+  cmake
+  ninja-build
+  pkg-config
+  libsdl2-dev
+  libpng-dev
+  libgif-dev
+  libcli11-dev
+  zlib1g-dev
   console-data
   ffmpeg
-  xvfb xdotool x11-apps x11-utils imagemagick time
-  valgrind clang-14 libclang-rt-14-dev
 )
+
+# To test, on top of the play set.
+test=(
+  git
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  xvfb
+  xdotool
+  x11-apps
+  x11-utils
+  imagemagick
+  time
+  valgrind
+  clang-14
+  libclang-rt-14-dev
+  man-db
+  desktop-file-utils
+  appstream
+  lintian
+  dpkg-dev
+  file
+)
+
+set_name=${1:-test}
+case $set_name in
+  play) packages=("${play[@]}") ;;
+  test) packages=("${play[@]}" "${test[@]}") ;;
+  *)
+    echo "usage: install-deps.sh [play|test]" >&2
+    exit 2
+    ;;
+esac
+
+if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
+  echo "install-deps.sh: no dpkg and apt here, so nothing installed; get by hand a C++20 compiler, CMake," \
+    "Ninja, pkg-config, SDL2, libpng, giflib, CLI11, zlib, the console-data fonts and ffmpeg (README, Building elsewhere)"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

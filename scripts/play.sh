@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and plays the demo.
+# Installs what playing needs (no test tools), builds the player, and plays the demo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target gnarfelwump  # only the player: quicker to a first start
-exec ./build/default/gnarfelwump "$@"
+bash scripts/install-deps.sh play
+cmake --preset play >/dev/null
+cmake --build --preset play --target gnarfelwump  # only the player: quicker to a first start
+exec ./build/play/gnarfelwump "$@"

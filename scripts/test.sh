@@ -4,7 +4,7 @@
 # bounded time each (FUZZ_SECONDS, default 30), and a whole render under valgrind's memcheck.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 bash scripts/build.sh default
 ctest --preset default
 bash scripts/build.sh sanitize

@@ -1,0 +1,54 @@
+# What `cmake --install` puts where, and the Debian package `cpack -G DEB` makes of it.
+include(GNUInstallDirs)
+
+# The release date is the one on this version's entry in CHANGELOG.md: a version without an
+# entry does not configure.
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md GNARF_RELEASE_LINE
+     REGEX "^## ${PROJECT_VERSION} - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
+if(NOT GNARF_RELEASE_LINE)
+  message(FATAL_ERROR "CHANGELOG.md has no entry '## ${PROJECT_VERSION} - YYYY-MM-DD' for the version in CMakeLists.txt")
+endif()
+string(REGEX REPLACE ".* - " "" GNARF_RELEASE_DATE "${GNARF_RELEASE_LINE}")
+
+install(TARGETS gnarfelwump gnarfelwump-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Manual pages: roff under man/, the build fills in version and date and compresses them.
+set(GNARF_MAN_PAGES)
+foreach(page gnarfelwump gnarfelwump-render)
+  set(roff ${CMAKE_BINARY_DIR}/man/${page}.6)
+  configure_file(man/${page}.6.in ${roff} @ONLY)
+  add_custom_command(OUTPUT ${roff}.gz COMMAND gzip -9nkf ${roff} DEPENDS ${roff} VERBATIM)
+  list(APPEND GNARF_MAN_PAGES ${roff}.gz)
+endforeach()
+add_custom_target(man-pages ALL DEPENDS ${GNARF_MAN_PAGES})
+install(FILES ${GNARF_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+# The licence and the copyright notice, where Debian keeps them.
+set(GNARF_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/gnarfelwump)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
+                   COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/CHANGELOG.md > ${CMAKE_BINARY_DIR}/changelog.gz
+                   DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
+install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${GNARF_DOC_DIR})
+
+# The Debian package.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME gnarfelwump)
+set(CPACK_PACKAGE_VENDOR Plinkvex)
+set(CPACK_PACKAGE_CONTACT "Gnarfelwump maintainers <maintainers@users.noreply.c-seed-ae975785.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "little 1990s PC demo by Plinkvex, played and rendered")
+set(CPACK_PACKAGE_DESCRIPTION "\
+Gnarfelwump is the first production of Plinkvex, a two-person demo group:
+a little PC demo in text and VGA graphics that plays a fixed run of scenes.
+This edition plays it on the clock of a virtual 486-class PC, so every
+scene lasts as long as it did.
+.
+gnarfelwump plays it in a full-screen window; gnarfelwump-render writes it,
+bit for bit reproducibly, to a video, an animated GIF or PNG pictures.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # gnarfelwump_VERSION_ARCH.deb
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)  # "games" would want the programs in /usr/games
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Depends from the shared libraries the programs link
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ffmpeg)  # only video output needs it
+set(CPACK_STRIP_FILES ON)
+include(CPack)
