@@ -3,9 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <ctime>
 #include <iostream>
+#include <string_view>
 #include <vector>
+
+#include "common/ClockOption.h"
 
 namespace gw {
 
@@ -23,15 +25,6 @@ bool Digits(std::string_view s) {
   return true;
 }
 
-int64_t Hundredths(int h, int m, int s, int c) { return ((int64_t(h) * 60 + m) * 60 + s) * 100 + c; }
-
-int64_t NowHundredths() {
-  std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  return Hundredths(local.tm_hour, local.tm_min, local.tm_sec, 0);
-}
-
 int UsageError(const std::string& problem) {
   std::fprintf(stderr, "gnarfelwump-render: %s (see --help)\n", problem.c_str());
   return 2;
@@ -39,22 +32,7 @@ int UsageError(const std::string& problem) {
 
 std::string Not(const std::string& text) { return ", not '" + text + "'"; }
 
-}  // namespace
-
-std::optional<int64_t> ParseClock(std::string_view text) {
-  const size_t colon = text.find(':');
-  if (colon == std::string_view::npos || colon < 1 || colon > 2) return std::nullopt;
-  const std::string_view hh = text.substr(0, colon), rest = text.substr(colon + 1);
-  if (rest.size() != 5 && rest.size() != 8) return std::nullopt;
-  if (rest[2] != ':' || (rest.size() == 8 && rest[5] != '.')) return std::nullopt;
-  const std::string_view mm = rest.substr(0, 2), ss = rest.substr(3, 2), cc = rest.size() == 8 ? rest.substr(6, 2) : "00";
-  if (!Digits(hh) || !Digits(mm) || !Digits(ss) || !Digits(cc)) return std::nullopt;
-  auto value = [](std::string_view d) { return d.size() == 1 ? d[0] - '0' : (d[0] - '0') * 10 + (d[1] - '0'); };
-  const int h = value(hh), m = value(mm), s = value(ss), c = value(cc);
-  if (h > 23 || m > 59 || s > 59) return std::nullopt;
-  return Hundredths(h, m, s, c);
-}
-
+// Seconds of virtual time as plain decimals ("2", "1.25"), 0 to 86400, as nanoseconds.
 std::optional<int64_t> ParseSeconds(std::string_view text) {
   const size_t point = text.find('.');
   const std::string_view whole = text.substr(0, point);
@@ -77,6 +55,7 @@ std::optional<int64_t> ParseSeconds(std::string_view text) {
   return total;
 }
 
+// A whole number of plain digits within min..max.
 std::optional<int64_t> ParseWhole(std::string_view text, int64_t min, int64_t max) {
   if (!Digits(text)) return std::nullopt;
   int64_t value = 0;
@@ -88,6 +67,7 @@ std::optional<int64_t> ParseWhole(std::string_view text, int64_t min, int64_t ma
   return value;
 }
 
+// "WxH": two even numbers from 2 to 8192.
 std::optional<FrameSize> ParseSize(std::string_view text) {
   const size_t x = text.find_first_of("xX");
   if (x == std::string_view::npos) return std::nullopt;
@@ -96,6 +76,8 @@ std::optional<FrameSize> ParseSize(std::string_view text) {
   if (!w || !h || *w % 2 != 0 || *h % 2 != 0) return std::nullopt;
   return FrameSize{int(*w), int(*h)};
 }
+
+}  // namespace
 
 ParsedOptions ParseOptions(int argc, char** argv) {
   CLI::App app{"Plays the Gnarfelwump demo headless on the virtual clock of its reference PC and writes "
@@ -123,7 +105,8 @@ ParsedOptions ParseOptions(int argc, char** argv) {
       ->type_name("SECONDS")
       ->allow_extra_args(false);
   app.add_option("--scroller-frames", scrollerText,
-                 "a key goes down once the closing scroller has drawn N frames (default 2057: one pass of its text)")
+                 "a key goes down once the closing scroller has drawn N frames (default " +
+                     std::to_string(kScrollerFramesPerPass) + ": one pass of its text)")
       ->type_name("N");
   app.add_option("--snapshots", snapshots, "write the screen at the end of every scene into DIR as NN-name.png")
       ->type_name("DIR");
@@ -177,12 +160,11 @@ ParsedOptions ParseOptions(int argc, char** argv) {
     return parsed;
   }
 
-  r.clockHundredths = NowHundredths();
+  r.clockHundredths = LocalTimeHundredths();
   if (app.count("--clock") > 0) {
     const std::optional<int64_t> clock = ParseClock(clockText);
     if (!clock) {
-      parsed.status = UsageError("--clock wants a time of day HH:MM:SS or HH:MM:SS.cc, from 00:00:00 to 23:59:59.99" +
-                                 Not(clockText));
+      parsed.status = UsageError(ClockProblem(clockText));
       return parsed;
     }
     r.clockHundredths = *clock;

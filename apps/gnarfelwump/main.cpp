@@ -2,29 +2,16 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <ctime>
 #include <exception>
 #include <iostream>
 #include <memory>
 
+#include "common/ClockOption.h"
 #include "driver/RunDemo.h"
 #include "frontends/sdl/QuitSignals.h"
 #include "frontends/sdl/SdlDisplay.h"
 #include "screen/Machine.h"
 #include "screen/RunControl.h"
-
-namespace {
-
-// The host's local time of day in hundredths of a second.
-int64_t LocalTimeHundredths() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return ((int64_t(local.tm_hour) * 60 + local.tm_min) * 60 + local.tm_sec) * 100 + now.tv_nsec / 10'000'000;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Plays the Gnarfelwump demo full-screen; Alt+Enter switches to a window and back.", "gnarfelwump"};
@@ -60,7 +47,7 @@ int main(int argc, char** argv) {
   }
 
   gw::MachineSettings settings;
-  settings.clockAtStartHundredths = LocalTimeHundredths();
+  settings.clockAtStartHundredths = gw::LocalTimeHundredths();
   settings.standardInputFd = 0;  // feeds the keyboard poll when it is not a terminal
   gw::Machine machine(*display, settings);
   try {

@@ -15,6 +15,8 @@ int64_t FirstTickAfter(int64_t ns);
 int64_t PauseTicks(int32_t seconds);
 
 constexpr int64_t kHundredthsPerDay = 8'640'000;
+// 12:00:00: the clock a run shows at start unless told otherwise (tests, benchmarks, the reference).
+constexpr int64_t kDefaultClockHundredths = 12 * 360'000;
 
 // Time of day in hundredths of a second: the reading at start plus the virtual time elapsed,
 // wrapping at midnight.

@@ -14,6 +14,7 @@
 #include "platform/Display.h"
 #include "platform/Keys.h"
 #include "platform/StandardInput.h"
+#include "platform/Timer.h"
 
 namespace gw {
 
@@ -69,9 +70,9 @@ class RunObserver {
 };
 
 struct MachineSettings {
-  int64_t clockAtStartHundredths = 12 * 360'000;  // the time of day the PC's clock shows at start
-  int framesPerSecond = 70;                       // virtual frame boundaries
-  std::optional<int> standardInputFd;             // feeds PollKey when it is redirected
+  int64_t clockAtStartHundredths = kDefaultClockHundredths;  // the time of day the PC's clock shows at start
+  int framesPerSecond = 70;                                  // virtual frame boundaries
+  std::optional<int> standardInputFd;                        // feeds PollKey when it is redirected
 };
 
 class Machine {

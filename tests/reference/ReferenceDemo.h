@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Timer.h"
+#include "scenes/effects/WaveScrollerScene.h"
+
 namespace gw::reference {
 
 struct Colour {
@@ -27,8 +30,8 @@ struct Picture {
 };
 
 struct RunSettings {
-  int64_t clockAtStartHundredths = 12 * 360'000;
-  int scrollerFrames = 2057;  // frames the closing scroller draws before its key
+  int64_t clockAtStartHundredths = kDefaultClockHundredths;
+  int scrollerFrames = kScrollerFramesPerPass;  // frames the closing scroller draws before its key
 };
 
 // The eight scene-end pictures of a whole run without keys before the scroller, in order:

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Timer.h"
+#include "scenes/effects/WaveScrollerScene.h"
+
 namespace gw {
 
 enum class OutputKind { None, PngFrames, Gif, Mkv, Mp4, Webm, Avi };
@@ -29,16 +32,16 @@ FrameSize DefaultSize(OutputKind kind);
 
 struct RenderRequest {
   OutputKind kind = OutputKind::None;
-  std::string output;                           // OUTPUT as given
-  int64_t clockHundredths = 12 * 360'000;       // the time of day the PC's clock shows at start
-  std::vector<int64_t> keysNs;                  // keys going down at these virtual moments
-  int64_t scrollerFrames = 2057;                // the key that ends the closing scroller
-  std::optional<std::string> snapshots;         // DIR for the screen at each scene's end
-  bool timeline = false;                        // scene starts and ends on standard output
+  std::string output;                                 // OUTPUT as given
+  int64_t clockHundredths = kDefaultClockHundredths;  // the time of day the PC's clock shows at start
+  std::vector<int64_t> keysNs;                        // keys going down at these virtual moments
+  int64_t scrollerFrames = kScrollerFramesPerPass;    // the key that ends the closing scroller
+  std::optional<std::string> snapshots;               // DIR for the screen at each scene's end
+  bool timeline = false;                              // scene starts and ends on standard output
   int fps = 70;
-  FrameSize size;                               // 0 x 0: native (PNG frames)
-  std::optional<FrameSize> snapshotSize;        // nothing: native
-  bool progress = false;                        // the progress line on standard error
+  FrameSize size;                                     // 0 x 0: native (PNG frames)
+  std::optional<FrameSize> snapshotSize;              // nothing: native
+  bool progress = false;                              // the progress line on standard error
 };
 
 struct RenderResult {

@@ -13,6 +13,7 @@
 #include "frontends/capture/Render.h"
 #include "frontends/capture/Scaling.h"
 #include "frontends/capture/Staging.h"
+#include "scenes/effects/WaveScrollerScene.h"
 #include "screen/Machine.h"
 
 namespace gw {
@@ -25,7 +26,7 @@ class RenderObserver : public RunObserver {
   struct Settings {
     std::optional<std::filesystem::path> snapshots;  // DIR for NN-name.png
     std::FILE* timeline = nullptr;                   // "name start end" lines go here
-    int64_t scrollerFrames = 2057;
+    int64_t scrollerFrames = kScrollerFramesPerPass;
     Progress* progress = nullptr;                    // cleared before a timeline line
     std::optional<FrameSize> snapshotSize = {};      // scaled as the video is; nothing: native
   };

@@ -1,0 +1,21 @@
+// The --clock option both programs take, and the host's own clock they fall back on.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gw {
+
+// "HH:MM:SS" or "HH:MM:SS.cc" (the hour may have one digit), 00:00:00 to 23:59:59.99, as
+// hundredths of a second since midnight.
+std::optional<int64_t> ParseClock(std::string_view text);
+
+// What is wrong with a --clock value ParseClock refused, for the program's usage-error line.
+std::string ClockProblem(std::string_view text);
+
+// The host's local time of day in hundredths of a second.
+int64_t LocalTimeHundredths();
+
+}  // namespace gw
