@@ -8,8 +8,8 @@
 
 #include "common/ClockOption.h"
 #include "driver/RunDemo.h"
-#include "frontends/sdl/QuitSignals.h"
 #include "frontends/sdl/SdlDisplay.h"
+#include "frontends/signals/StopSignals.h"
 #include "screen/Machine.h"
 #include "screen/RunControl.h"
 
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  gw::CatchQuitSignals();
+  gw::CatchStopSignals(gw::RepeatedSignal::EndsProcess);
   std::unique_ptr<gw::SdlDisplay> display;
   try {
     display = std::make_unique<gw::SdlDisplay>();

@@ -1,5 +1,6 @@
 #include "driver/RunDemo.h"
 
+#include <array>
 #include <string_view>
 
 #include "scenes/Scenes.h"
@@ -43,17 +44,29 @@ void OpeningNotice() {
   Pause(2);
 }
 
+struct Scene {
+  std::string_view name;
+  void (*run)();
+};
+
+constexpr std::array kScenes = {
+    Scene{"notice", OpeningNotice},     Scene{"loading", LoadingScene}, Scene{"title", TitleScene},
+    Scene{"face", FaceScene},           Scene{"ring", RingPaletteScene}, Scene{"figure", FigureScene},
+    Scene{"starfield", StarfieldScene}, Scene{"scroller", WaveScrollerScene},
+};
+
+constexpr std::array<std::string_view, kScenes.size()> kSceneNames = [] {
+  std::array<std::string_view, kScenes.size()> names{};
+  for (size_t i = 0; i < kScenes.size(); ++i) names[i] = kScenes[i].name;
+  return names;
+}();
+
 }  // namespace
 
+std::span<const std::string_view> SceneNames() { return kSceneNames; }
+
 void RunDemo() {
-  RunScene("notice", OpeningNotice);
-  RunScene("loading", LoadingScene);
-  RunScene("title", TitleScene);
-  RunScene("face", FaceScene);
-  RunScene("ring", RingPaletteScene);
-  RunScene("figure", FigureScene);
-  RunScene("starfield", StarfieldScene);
-  RunScene("scroller", WaveScrollerScene);
+  for (const Scene& scene : kScenes) RunScene(scene.name, scene.run);
   EndProgram();
 }
 

@@ -1,7 +1,14 @@
 // The demo's top level: the opening notice, the seven scenes, the end.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 namespace gw {
+
+// The run's scenes by name, in the order RunDemo plays them: notice, loading, title, face, ring,
+// figure, starfield, scroller. Observers are told these names; snapshots are numbered in this order.
+std::span<const std::string_view> SceneNames();
 
 // Runs the whole demo on the current machine; returns only through EndProgram (an exception).
 void RunDemo();

@@ -3,34 +3,20 @@
 #include <csignal>
 
 #include "frontends/capture/CaptureError.h"
+#include "frontends/signals/StopSignals.h"
 
 namespace gw {
 
-namespace {
-
-volatile std::sig_atomic_t gSignal = 0;
-
-extern "C" void NoteSignal(int signal) { gSignal = signal; }
-
-}  // namespace
-
 void InstallInterruptHandlers() {
-  struct sigaction action {};
-  action.sa_handler = NoteSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  CatchStopSignals(RepeatedSignal::Noted);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-int InterruptSignal() { return gSignal; }
-
 void ThrowIfInterrupted() {
-  if (gSignal != 0) throw Interrupted{gSignal};
+  if (const int signal = StopSignal(); signal != 0) throw Interrupted{signal};
 }
 
 }  // namespace gw

@@ -1,13 +1,32 @@
 #include "frontends/capture/RenderObserver.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <regex>
 
 #include "frontends/capture/CaptureError.h"
+#include "driver/RunDemo.h"
 #include "frontends/capture/PngWriter.h"
 
 namespace gw {
+
+namespace {
+
+// NN-name.png for one of the run's scenes: a snapshot an earlier run left, replaced by this one's.
+bool IsSnapshotName(const std::string& file) {
+  const std::string_view f = file;
+  if (f.size() < 8 || !std::isdigit(static_cast<unsigned char>(f[0])) ||
+      !std::isdigit(static_cast<unsigned char>(f[1])) || f[2] != '-' || !f.ends_with(".png")) {
+    return false;
+  }
+  const std::string_view scene = f.substr(3, f.size() - 7);
+  for (std::string_view name : SceneNames()) {
+    if (scene == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 std::string VirtualSeconds(int64_t ns) {
   const int64_t us = (ns + 500) / 1000;
@@ -64,8 +83,7 @@ void RenderObserver::KeyPolled(int64_t atNs) {
 
 void RenderObserver::Finish() {
   if (snapshots_) {
-    static const std::regex ours("[0-9]{2}-(notice|loading|title|face|ring|figure|starfield|scroller)\\.png");
-    snapshots_->Commit([](const std::string& name) { return std::regex_match(name, ours); });
+    snapshots_->Commit(IsSnapshotName);
   }
   if (settings_.timeline && (std::fflush(settings_.timeline) != 0 || std::ferror(settings_.timeline))) {
     throw CaptureError(std::string("cannot write the timeline to standard output: ") + std::strerror(errno));

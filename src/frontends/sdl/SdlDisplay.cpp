@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "frontends/sdl/QuitSignals.h"
+#include "frontends/signals/StopSignals.h"
 
 namespace gw {
 
@@ -80,7 +80,7 @@ void InitVideo() {
 }  // namespace
 
 SdlDisplay::SdlDisplay() {
-  // SIGINT and SIGTERM are ours (QuitSignals); a demo keeps its full screen when focus goes.
+  // SIGINT and SIGTERM are ours (StopSignals); a demo keeps its full screen when focus goes.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   InitVideo();
@@ -136,7 +136,7 @@ int64_t SdlDisplay::RealNow() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-bool SdlDisplay::QuitRequested() { return closed_ || QuitSignalled(); }
+bool SdlDisplay::QuitRequested() { return closed_ || StopSignal() != 0; }
 
 void SdlDisplay::Present(const Frame& frame) {
   WaitUntilReal(0, false);  // takes what has come in

@@ -237,5 +237,24 @@ TEST(RenderOptions, ProgressLineOnlyOnATerminal) {
   }
 }
 
+// A new run's snapshots replace those an earlier run left in the folder; nothing else there is
+// touched.
+TEST(RenderOptions, SnapshotsReplaceOnlyAnEarlierRunsSnapshots) {
+  ScratchDir dir;
+  fs::create_directory(dir / "S");
+  const char* stale[] = {"07-starfield.png", "08-scroller.png", "99-ring.png"};
+  const char* others[] = {"notes.txt", "08-scrollers.png", "8-scroller.png", "xx-ring.png", "01-notice.png.bak"};
+  for (const char* name : stale) std::ofstream(dir / ("S/" + std::string(name))) << "old";
+  for (const char* name : others) std::ofstream(dir / ("S/" + std::string(name))) << "keep";
+  const ProcessResult r = RunRender(ShortRun({"--snapshots", "S"}), {.cwd = dir.Path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The short run ends in the ring effect: five snapshots, the earlier run's later ones gone.
+  for (const char* name : stale) EXPECT_FALSE(fs::exists(dir / ("S/" + std::string(name)))) << name;
+  for (const char* name : others) EXPECT_EQ(ReadBytes(dir / ("S/" + std::string(name))), "keep") << name;
+  for (const char* name : {"01-notice.png", "02-loading.png", "03-title.png", "04-face.png", "05-ring.png"}) {
+    EXPECT_EQ(ReadPng(dir / ("S/" + std::string(name))).colourType, 3) << name;
+  }
+}
+
 }  // namespace
 }  // namespace gw::test
