@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# `cmake --install` into a folder of its own: the programs run and show the version, man finds
+# both pages, the desktop entry and the AppStream metadata validate, every icon has the size its
+# folder names, and the copyright notice is there.   usage: install-tree.sh BUILD_DIR VERSION
+set -euo pipefail
+build=$1 version=$2
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+cmake --install "$build" --prefix "$root" >/dev/null
+
+for program in gnarfelwump gnarfelwump-render; do
+  shown=$("$root/bin/$program" --version) || fail "$program --version: status $?"
+  [ "$shown" = "$program $version" ] || fail "$program --version shows '$shown', not '$program $version'"
+  page=$(man -M "$root/share/man" -w "$program" 2>&1) || true
+  [ "$page" = "$root/share/man/man6/$program.6.gz" ] || fail "man -w $program: $page"
+  zcat "$root/share/man/man6/$program.6.gz" | grep -q "^\.TH .* \"gnarfelwump $version\"" \
+    || fail "the $program page does not carry version $version"
+done
+
+desktop=$root/share/applications/gnarfelwump.desktop
+[ -f "$desktop" ] || fail "no desktop entry"
+out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ] || fail "desktop-file-validate: $out"
+metainfo=("$root"/share/metainfo/*.metainfo.xml)
+[ -f "${metainfo[0]}" ] || fail "no AppStream metainfo"
+out=$(appstreamcli validate --no-net "${metainfo[0]}" 2>&1) || fail "appstreamcli validate: $out"
+grep -q "<release version=\"$version\"" "${metainfo[0]}" || fail "the metainfo names no release $version"
+
+icon_name=$(sed -n 's/^Icon=//p' "$desktop")
+icons=0
+for icon in "$root"/share/icons/hicolor/*/apps/"$icon_name".png; do
+  [ -f "$icon" ] || continue
+  icons=$((icons + 1))
+  folder=$(basename "$(dirname "$(dirname "$icon")")")
+  size=$(file -b "$icon" | grep -oE '[0-9]+ x [0-9]+' | tr -d ' ')
+  [ "$size" = "$folder" ] || fail "$icon is $size"
+done
+[ -f "$root/share/icons/hicolor/48x48/apps/$icon_name.png" ] || fail "no 48x48 icon, which the theme falls back to"
+[ $icons -ge 4 ] || fail "only $icons icon sizes"
+
+[ -s "$root/share/doc/gnarfelwump/copyright" ] || fail "no copyright notice"
+zcat "$root/share/doc/gnarfelwump/changelog.gz" | sed -n 1p | grep -q "^gnarfelwump ($version) " \
+  || fail "the changelog does not start with an entry for $version"
+
+[ $failed -eq 0 ] && echo "install tree: both programs, pages, desktop entry, metainfo and $icons icons as expected"
+exit $failed
