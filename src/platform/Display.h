@@ -11,6 +11,12 @@
 
 namespace gw {
 
+// The screen modes by number.
+constexpr int kStartupTextMode = 3;   // the text mode found at start and restored at the end: 80x25
+constexpr int kMode320x200x16 = 7;    // 40x25 text cells of 8x8
+constexpr int kMode640x480x16 = 12;   // 80x30 text cells of 8x16
+constexpr int kMode320x200x256 = 13;  // the byte-per-pixel frame buffer at A000h
+
 // A palette entry: red, green and blue, 6 bits each (0 to 63).
 struct Rgb6 {
   uint8_t r = 0, g = 0, b = 0;
@@ -20,7 +26,7 @@ struct Rgb6 {
 // The screen at one virtual moment. Valid only during the call it is passed to.
 struct Frame {
   int64_t atNs = 0;          // the virtual moment this picture belongs to
-  int mode = 0;              // 3 (the start-up text mode), 7, 12 or 13
+  int mode = 0;              // one of the modes above
   int width = 0, height = 0; // in pixels
   const uint8_t* pixels = nullptr;  // width * height colour attributes, top row first
   const std::array<Rgb6, 256>* palette = nullptr;

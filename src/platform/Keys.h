@@ -23,7 +23,6 @@ class KeyBuffer {
   void Push(const std::string& code) {
     if (!code.empty() && keys_.size() < kCapacity) keys_.push_back(code);
   }
-  bool Empty() const { return keys_.empty(); }
   size_t Size() const { return keys_.size(); }
   std::string Take() {
     if (keys_.empty()) return {};

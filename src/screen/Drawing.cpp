@@ -18,7 +18,7 @@ using detail::ResolvePoint;
 
 namespace {
 
-// Sets single pixels, skipping those outside the viewport, and counts the ones written.
+// Sets single pixels, skipping those off the screen, and counts the ones written.
 struct Plotter {
   ScreenState& s;
   uint8_t colour;

@@ -7,11 +7,11 @@ namespace gw {
 namespace {
 
 // number, width, height, colours, columns, rows, cell height, highest attribute, aspect, start-up
-constexpr ModeRecord kStartupText{3, 640, 400, 16, 80, 25, 16, 15, 256, true};
+constexpr ModeRecord kStartupText{kStartupTextMode, 640, 400, 16, 80, 25, 16, 15, 256, true};
 constexpr ModeRecord kModes[] = {
-    {7, 320, 200, 16, 40, 25, 8, 15, 213, false},
-    {12, 640, 480, 16, 80, 30, 16, 15, 256, false},
-    {13, 320, 200, 256, 40, 25, 8, 255, 213, false},
+    {kMode320x200x16, 320, 200, 16, 40, 25, 8, 15, 213, false},
+    {kMode640x480x16, 640, 480, 16, 80, 30, 16, 15, 256, false},
+    {kMode320x200x256, 320, 200, 256, 40, 25, 8, 255, 213, false},
 };
 
 std::array<Rgb6, 256> MakeDefaultPalette() {

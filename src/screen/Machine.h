@@ -47,7 +47,6 @@ struct ScreenState {
   std::array<Rgb6, 256> palette{};
   // At least 65,536 bytes so that the mode-13 video window (64,000 bytes shown) is all there.
   std::vector<uint8_t> pixels;
-  uint16_t videoSegment = 0xA000;
 
   uint8_t& At(int x, int y) { return pixels[size_t(y) * size_t(mode->width) + size_t(x)]; }
   bool OnScreen(int x, int y) const { return x >= 0 && y >= 0 && x < mode->width && y < mode->height; }
@@ -90,8 +89,8 @@ class Machine {
   Display& GetDisplay() { return display_; }
   std::optional<StandardInput>& Stdin() { return stdin_; }
 
-  // Called at the start of every service: presents every frame boundary up to now, and ends
-  // the program when the user asked to quit.
+  // Called at the start of every service: once a frame boundary is due, presents the frames up
+  // to now, collects the keys that came, and ends the program when the user asked to quit.
   void BeginCall() {
     if (nowNs_ >= nextFrameNs_) PresentDueFrames();
   }

@@ -12,7 +12,6 @@ void SelectVideoSegment(uint16_t segment) {
   Machine& m = BeginCall();
   // Only the graphics window at A000h exists on this PC.
   if (segment != 0xA000) Refuse(Service::SelectVideoSegment, kIllegalFunctionCall);
-  m.screen.videoSegment = segment;
   m.Charge(cost::kSelectVideoSegment);
 }
 

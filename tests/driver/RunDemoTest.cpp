@@ -19,7 +19,7 @@ struct DemoRun {
   Machine machine;
   int status = -1;
 
-  explicit DemoRun(std::vector<KeyEvent> keys = {}, int64_t clockHundredths = 12 * 360'000)
+  explicit DemoRun(std::vector<KeyEvent> keys = {}, int64_t clockHundredths = kDefaultClockHundredths)
       : display(std::move(keys)), machine(display, MachineSettings{clockHundredths, 70, std::nullopt}) {
     machine.observer = &scenes;
   }

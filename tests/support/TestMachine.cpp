@@ -7,7 +7,7 @@
 
 namespace gw::test {
 
-TestMachine::TestMachine(MachineSettings settings) : machine(display, settings), scope_(machine) {}
+TestMachine::TestMachine(MachineSettings settings) : display(), machine(display, settings), scope_(machine) {}
 
 std::vector<std::string> ScreenText(const ScreenState& screen) {
   const ModeRecord& mode = *screen.mode;

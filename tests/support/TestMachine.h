@@ -13,8 +13,8 @@ namespace gw::test {
 class TestMachine {
  public:
   explicit TestMachine(MachineSettings settings = {});
+  HeadlessDisplay display;  // built before the machine that refers to it
   Machine machine;
-  HeadlessDisplay display;
 
  private:
   MachineScope scope_;

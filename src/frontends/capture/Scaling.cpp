@@ -9,8 +9,6 @@ namespace gw {
 
 namespace {
 
-constexpr int kStartupTextMode = 3;
-
 // The entry to paint black with: an entry that is black, else one added after the frame's
 // own, else (all 256 in use) the darkest.
 int BlackEntry(IndexedPicture& picture) {
