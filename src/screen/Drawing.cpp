@@ -7,7 +7,7 @@
 
 #include "screen/Arrays.h"
 #include "screen/Points.h"
-#include "screen/Rounding.h"
+#include "platform/Extended.h"
 
 namespace gw {
 
@@ -105,9 +105,9 @@ void DrawCircle(Point centre, float radius, int16_t colour) {
   const Pixel c = ResolvePoint(s, centre, Service::DrawCircle);
   if (colour < -1) Refuse(Service::DrawCircle, kIllegalFunctionCall);
   if (radius < 0) Refuse(Service::DrawCircle, kIllegalFunctionCall);
-  const long double rounded = RoundTiesToEven(static_cast<long double>(radius));
-  if (!(rounded < 32768.0L)) Refuse(Service::DrawCircle, kOverflow);
-  const int r = static_cast<int>(rounded);
+  const Extended rounded = RoundTiesToEven(Extended(radius));
+  if (!(rounded < 32768)) Refuse(Service::DrawCircle, kOverflow);
+  const int r = static_cast<int>(double(rounded));
 
   // Vertical offsets are scaled by the mode's aspect factor, rounded with halves up.
   const int aspect = s.mode->aspect;

@@ -1,13 +1,12 @@
 #include "screen/Numbers.h"
 
-#include <cmath>
 #include <cstring>
 #include <functional>
 #include <unordered_map>
 
 #include "platform/Timer.h"
 #include "screen/Machine.h"
-#include "screen/Rounding.h"
+#include "platform/SineCosine.h"
 #include "screen/RunControl.h"
 
 namespace gw {
@@ -42,92 +41,89 @@ float ClockSeconds() {
   Machine& m = BeginCall();
   // The clock is read as the call starts; its cost follows.
   const int64_t hundredths = TimeOfDayHundredths(m.Settings().clockAtStartHundredths, m.Now());
-  const auto seconds = float(static_cast<long double>(hundredths) / 100.0L);
+  const auto seconds = float(Extended(hundredths) / 100);
   m.Charge(cost::kClockSeconds);
   return seconds;
 }
 
-long double IntegerPart(long double x) {
+Extended IntegerPart(Extended x) {
   Machine& m = BeginCall();
-  const long double result = floorl(x);
+  const Extended result = Floor(x);
   m.Charge(cost::kRounding);
   return result;
 }
 
-int16_t RoundToInteger(long double x) {
+int16_t RoundToInteger(Extended x) {
   Machine& m = BeginCall();
   // Ties to even, as the FPU rounds by default.
-  const long double r = RoundTiesToEven(x);
-  if (!(r >= -32'768.0L && r <= 32'767.0L)) Refuse(Service::RoundToInteger, kOverflow);
+  const Extended r = RoundTiesToEven(x);
+  if (!(r >= -32'768 && r <= 32'767)) Refuse(Service::RoundToInteger, kOverflow);
   m.Charge(cost::kRounding);
-  return int16_t(r);
+  return int16_t(double(r));
 }
 
-int32_t RoundToLong(long double x) {
+int32_t RoundToLong(Extended x) {
   Machine& m = BeginCall();
-  const long double r = RoundTiesToEven(x);
-  if (!(r >= -2'147'483'648.0L && r <= 2'147'483'647.0L)) Refuse(Service::RoundToLong, kOverflow);
+  const Extended r = RoundTiesToEven(x);
+  if (!(r >= -2'147'483'648 && r <= 2'147'483'647)) Refuse(Service::RoundToLong, kOverflow);
   m.Charge(cost::kRounding);
-  return int32_t(r);
+  return int32_t(double(r));  // exact: a whole number within 32 bits
 }
 
 namespace {
 
 // The effects ask for the same few thousand angles over and over (the scroller's columns, its
-// strength, the starfield's spreads), and a long-double sine of a large angle spends most of its
-// time reducing the angle. So each result is remembered by the exact bits of its argument: the
-// answer is the library's own, only not computed twice.
+// strength, the starfield's spreads), and each sine costs a reduction and a long polynomial. So
+// each result is remembered by the exact bits of its argument.
 class TrigonometryCache {
  public:
-  using Function = long double (*)(long double);
+  using Function = Extended (*)(Extended);
   explicit TrigonometryCache(Function f) : f_(f) {}
 
-  long double operator()(long double x) {
-    Key key{};
-    std::memcpy(&key, &x, kValueBytes);
+  Extended operator()(Extended x) {
+    const Key key{ExtendedBits<Extended>::Significand(x), ExtendedBits<Extended>::SignExponent(x)};
     if (auto it = results_.find(key); it != results_.end()) return it->second;
     if (results_.size() >= kMaxEntries) results_.clear();  // stays small for any caller
-    const long double result = f_(x);
+    const Extended result = f_(x);
     results_.emplace(key, result);
     return result;
   }
 
  private:
-  static constexpr size_t kValueBytes = 10;  // the x87 format's significand and sign/exponent
   static constexpr size_t kMaxEntries = 1 << 16;
   struct Key {
     uint64_t significand;
-    uint16_t signAndExponent;
+    uint16_t signExponent;
     friend bool operator==(const Key&, const Key&) = default;
   };
   struct KeyHash {
     size_t operator()(const Key& k) const {
-      return std::hash<uint64_t>()(k.significand ^ (uint64_t(k.signAndExponent) * 0x9E3779B97F4A7C15ull));
+      return std::hash<uint64_t>()(k.significand ^ (uint64_t(k.signExponent) * 0x9E3779B97F4A7C15ull));
     }
   };
   Function f_;
-  std::unordered_map<Key, long double, KeyHash> results_;
+  std::unordered_map<Key, Extended, KeyHash> results_;
 };
 
 // The sine or cosine of an infinity (or of a NaN, which only an earlier invalid operation
 // makes) is an invalid operation.
-long double Trigonometry(TrigonometryCache& f, long double x) {
+Extended Trigonometry(TrigonometryCache& f, Extended x) {
   Machine& m = BeginCall();
-  if (!std::isfinite(x)) Refuse(Service::Arithmetic, kOverflow);
-  const long double result = f(x);
+  if (!IsFinite(x)) Refuse(Service::Arithmetic, kOverflow);
+  const Extended result = f(x);
   m.Charge(cost::kTrigonometry);
   return result;
 }
 
 }  // namespace
 
-long double Sine(long double x) {
-  thread_local TrigonometryCache sine(sinl);
+Extended Sine(Extended x) {
+  thread_local TrigonometryCache sine(SineOf<Extended>);
   return Trigonometry(sine, x);
 }
 
-long double Cosine(long double x) {
-  thread_local TrigonometryCache cosine(cosl);
+Extended Cosine(Extended x) {
+  thread_local TrigonometryCache cosine(CosineOf<Extended>);
   return Trigonometry(cosine, x);
 }
 

@@ -1,19 +1,21 @@
 // Random numbers, the clock, rounding, sine and cosine, 32-bit integer helpers.
-// Expressions are evaluated in long double (x87 extended) and rounded only when stored.
+// Expressions are evaluated in Extended and rounded only when stored.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/Extended.h"
 
 namespace gw {
 
 float Random();
 void SeedRandom(double x);
 float ClockSeconds();
-long double IntegerPart(long double x);
-int16_t RoundToInteger(long double x);
-int32_t RoundToLong(long double x);
-long double Sine(long double x);
-long double Cosine(long double x);
+Extended IntegerPart(Extended x);
+int16_t RoundToInteger(Extended x);
+int32_t RoundToLong(Extended x);
+Extended Sine(Extended x);
+Extended Cosine(Extended x);
 // −1, 0 or 1 for a against b.
 int CompareLong(int32_t a, int32_t b);
 int32_t MultiplyLong(int32_t a, int32_t b);

@@ -1,10 +1,9 @@
 // Private to the drawing services: resolving point arguments and colour arguments.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 
-#include "screen/Rounding.h"
+#include "platform/Extended.h"
 #include "screen/Drawing.h"
 #include "screen/Machine.h"
 #include "screen/RunControl.h"
@@ -22,9 +21,9 @@ inline void RequireGraphics(const ScreenState& s, Service service) {
 
 // A single-precision coordinate rounded to the nearest integer, ties to even.
 inline int RoundCoordinate(float v, Service service) {
-  const long double r = RoundTiesToEven(static_cast<long double>(v));
-  if (!(r >= -32768.0L && r <= 32767.0L)) Refuse(service, kOverflow);
-  return static_cast<int>(r);
+  const Extended r = RoundTiesToEven(Extended(v));
+  if (!(r >= -32768 && r <= 32767)) Refuse(service, kOverflow);
+  return static_cast<int>(double(r));
 }
 
 // Resolves a point against the graphics cursor and makes it the cursor at once. A point that

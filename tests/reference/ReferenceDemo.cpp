@@ -4,18 +4,23 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/Extended.h"
 #include "platform/Glyphs.h"
+#include "platform/SineCosine.h"
 
 namespace gw::reference {
 
 namespace {
 
 // Single-precision constants keep their single-precision values in wider arithmetic.
-const long double kAngle = static_cast<long double>(3.142f);
-const long double kSpread = static_cast<long double>(0.4f);
+const Extended kAngle = Extended(3.142f);
+const Extended kSpread = Extended(0.4f);
 
 // Storing into an integer rounds to nearest, ties to even.
-int64_t RoundToWhole(long double v) { return static_cast<int64_t>(nearbyintl(v)); }
+int64_t RoundToWhole(Extended v) { return static_cast<int64_t>(double(RoundTiesToEven(v))); }
+
+// The sine and cosine are the program's own (the same in every build): this model checks the
+// scenes around them, not the functions.
 
 }  // namespace
 
@@ -194,7 +199,7 @@ void RandomSequence::Seed(double x) {
 }
 
 float ClockSecondsAt(int64_t hundredths) {
-  return static_cast<float>(static_cast<long double>(hundredths) / 100.0L);
+  return static_cast<float>(Extended(hundredths) / Extended(100.0));
 }
 
 int64_t RingClockHundredths(int64_t clockAtStartHundredths) {
@@ -203,37 +208,37 @@ int64_t RingClockHundredths(int64_t clockAtStartHundredths) {
 }
 
 StarPoint ProjectStar(double starX, double starY, double starZ, double spreadX, double spreadY) {
-  const long double divisor = 171.0L - static_cast<long double>(starZ);
+  const Extended divisor = Extended(171.0) - Extended(starZ);
   StarPoint p;
-  p.x = RoundToWhole(static_cast<long double>(starX) / divisor * 200.0L * static_cast<long double>(spreadX) + 160.0L);
-  p.y = RoundToWhole(static_cast<long double>(starY) / divisor * 200.0L * static_cast<long double>(spreadY) + 100.0L);
+  p.x = RoundToWhole(Extended(starX) / divisor * Extended(200.0) * Extended(spreadX) + Extended(160.0));
+  p.y = RoundToWhole(Extended(starY) / divisor * Extended(200.0) * Extended(spreadY) + Extended(100.0));
   return p;
 }
 
 int StarColour(double starZ) {
-  const float brightness = static_cast<float>(15.0L - (100.0L - static_cast<long double>(starZ)) / 17.0L);
-  return int(RoundToWhole(static_cast<long double>(brightness) + 16.0L));
+  const float brightness = static_cast<float>(Extended(15.0) - (Extended(100.0) - Extended(starZ)) / Extended(17.0));
+  return int(RoundToWhole(Extended(brightness) + Extended(16.0)));
 }
 
 double SpreadX(double frameNo) {
-  return static_cast<double>(sinl(static_cast<long double>(frameNo) * kAngle / 23.0L) * kSpread + 0.5L);
+  return static_cast<double>(SineOf(Extended(frameNo) * kAngle / Extended(23.0)) * kSpread + Extended(0.5));
 }
 
 double SpreadY(double frameNo) {
-  return static_cast<double>(cosl(static_cast<long double>(frameNo) * kAngle / 50.0L) * kSpread + 0.5L);
+  return static_cast<double>(CosineOf(Extended(frameNo) * kAngle / Extended(50.0)) * kSpread + Extended(0.5));
 }
 
 double WaveAmp(double scrollPos) {
-  return static_cast<double>(sinl(static_cast<long double>(scrollPos) * kAngle / 300.0L));
+  return static_cast<double>(SineOf(Extended(scrollPos) * kAngle / Extended(300.0)));
 }
 
 int64_t WaveRow(int32_t x, double scrollPos, double waveAmp) {
-  const long double lx = x, pos = scrollPos, amp = waveAmp;
-  const double t1 = static_cast<double>(sinl(lx * kAngle / 50.0L) * amp * 20.0L);
-  const double t2 = static_cast<double>(cosl((lx - pos) * kAngle / 130.0L) * amp * 15.0L);
-  const double t3 = static_cast<double>(cosl((lx + pos * 3.0L) * kAngle / 250.0L) * amp * 30.0L);
-  return RoundToWhole(floorl(100.0L + static_cast<long double>(t1) + static_cast<long double>(t2) +
-                             static_cast<long double>(t3)));
+  const Extended lx = x, pos = scrollPos, amp = waveAmp;
+  const double t1 = static_cast<double>(SineOf(lx * kAngle / Extended(50.0)) * amp * Extended(20.0));
+  const double t2 = static_cast<double>(CosineOf((lx - pos) * kAngle / Extended(130.0)) * amp * Extended(15.0));
+  const double t3 = static_cast<double>(CosineOf((lx + pos * Extended(3.0)) * kAngle / Extended(250.0)) * amp * Extended(30.0));
+  return RoundToWhole(Floor(Extended(100.0) + Extended(t1) + Extended(t2) +
+                             Extended(t3)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -335,7 +340,7 @@ void Face(Screen& s) {
 void Ring(Screen& s, RandomSequence& random, int64_t clockAtStart) {
   random.Seed(static_cast<double>(ClockSecondsAt(RingClockHundredths(clockAtStart))));
   s.SetMode(13);
-  auto draw = [&random](int n) { return int(floorl(static_cast<long double>(random.Next()) * n)) + 1; };
+  auto draw = [&random](int n) { return int(double(Floor(Extended(random.Next()) * n))) + 1; };
   for (int pass = 1; pass <= 13; ++pass) {
     float step[3], level[3];
     for (int c = 0; c < 3; ++c) {
@@ -437,7 +442,7 @@ void Starfield(Screen& s, RandomSequence& random) {
   constexpr int kStars = 601;
   std::vector<double> starX(kStars), starY(kStars), starZ(kStars);
   std::vector<int64_t> lastX(kStars, 0), lastY(kStars, 0);
-  auto coordinate = [&random] { return static_cast<double>(floorl(static_cast<long double>(random.Next()) * 200.0L) - 100.0L); };
+  auto coordinate = [&random] { return static_cast<double>(Floor(Extended(random.Next()) * Extended(200.0)) - Extended(100.0)); };
   for (int i = 0; i < kStars; ++i) {
     starX[size_t(i)] = coordinate();
     starY[size_t(i)] = coordinate();
@@ -474,7 +479,7 @@ void Scroller(Screen& s, int frames) {
     const int charShift = int(RoundToWhole(scrollPos) % 8);
     s.SetForeground(2);
     s.Locate(1, 1);
-    const size_t start = size_t(RoundToWhole(floorl(static_cast<long double>(scrollPos) / 8.0L) + 1.0L));
+    const size_t start = size_t(RoundToWhole(Floor(Extended(scrollPos) / Extended(8.0)) + Extended(1.0)));
     s.PrintLine(start > scrollText.size() ? std::string() : scrollText.substr(start - 1, 40));
     const double waveAmp = WaveAmp(scrollPos);
     for (int32_t x = 0; x <= 310; ++x) {

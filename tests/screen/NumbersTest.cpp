@@ -72,13 +72,13 @@ TEST(Random, ScaledByNIsFlooredInExtendedPrecision) {
   ASSERT_EQ(t.machine.randomState, 0xFFFFFFu);
   EXPECT_LT(largest, 1.0f);
   for (const int n : {2, 40, 199, 200, 320, 601, 640, 1000}) {
-    EXPECT_EQ(IntegerPart(static_cast<long double>(largest) * n), n - 1) << n;
+    EXPECT_EQ(IntegerPart(Extended(largest) * n), n - 1) << n;
   }
   // 16724787 * 320 / 2^24 = 319 - 2^-18 exactly; a float product would round it up to 319.
   t.machine.randomState = 0x21B930;
   const float r = Random();
   ASSERT_EQ(t.machine.randomState, 16'724'787u);
-  EXPECT_EQ(IntegerPart(static_cast<long double>(r) * 320), 318);
+  EXPECT_EQ(IntegerPart(Extended(r) * 320), 318);
   EXPECT_EQ(std::floor(r * 320.0f), 319.0f);  // what widening avoids
 }
 
@@ -104,36 +104,36 @@ TEST(ClockSeconds, ReadsTheTimeOfDayAsTheCallStarts) {
 
 TEST(Rounding, IntegerPartFloorsAndStaysFloatingPoint) {
   TestMachine t;
-  const struct { long double x, floor; } cases[] = {
-      {2.5L, 2}, {-0.5L, -1}, {-2.0L, -2}, {0.9999999L, 0}, {-1e-30L, -1}, {1e20L, 1e20L}, {4e9L + 0.5L, 4e9L}};
+  const struct { Extended x, floor; } cases[] = {
+      {2.5, 2}, {-0.5, -1}, {-2.0, -2}, {0.9999999, 0}, {-1e-30, -1}, {1e20, 1e20}, {Extended(4e9) + 0.5, 4e9}};
   for (const auto& c : cases) EXPECT_EQ(IntegerPart(c.x), c.floor) << double(c.x);
 }
 
 TEST(Rounding, RoundsToNearestWithTiesToEven) {
   TestMachine t;
-  const struct { long double x; int32_t rounded; } cases[] = {
-      {0.5L, 0},    {1.5L, 2},         {2.5L, 2},           {3.5L, 4},         {-2.5L, -2}, {-0.5L, 0},
-      {2.4999L, 2}, {-1.5L, -2},       {32'767.4L, 32'767}, {-32'768.5L, -32'768}};
+  const struct { Extended x; int32_t rounded; } cases[] = {
+      {0.5, 0},    {1.5, 2},         {2.5, 2},           {3.5, 4},         {-2.5, -2}, {-0.5, 0},
+      {2.4999, 2}, {-1.5, -2},       {32'767.4, 32'767}, {-32'768.5, -32'768}};
   for (const auto& c : cases) {
     EXPECT_EQ(RoundToInteger(c.x), c.rounded) << double(c.x);
     EXPECT_EQ(RoundToLong(c.x), c.rounded) << double(c.x);
   }
-  EXPECT_EQ(RoundToLong(32'767.5L), 32'768);
-  EXPECT_EQ(RoundToLong(2'147'483'647.4L), 2'147'483'647);
-  EXPECT_EQ(RoundToLong(-2'147'483'648.5L), -2'147'483'647 - 1);
-  EXPECT_EQ(RoundToLong(1e6L + 0.5L), 1'000'000);
+  EXPECT_EQ(RoundToLong(32'767.5), 32'768);
+  EXPECT_EQ(RoundToLong(2'147'483'647.4), 2'147'483'647);
+  EXPECT_EQ(RoundToLong(-2'147'483'648.5), -2'147'483'647 - 1);
+  EXPECT_EQ(RoundToLong(1e6 + 0.5), 1'000'000);
 }
 
 TEST(Rounding, OutsideTheIntegerRangeIsOverflow) {
-  constexpr long double kInf = std::numeric_limits<long double>::infinity();
-  constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
-  for (const long double x : {32'767.5L, 32'768.0L, -32'768.6L, 1e10L, kInf, -kInf, kNaN}) {
+  const Extended kInf = Extended(std::numeric_limits<double>::infinity());
+  const Extended kNaN = Extended(std::numeric_limits<double>::quiet_NaN());
+  for (const Extended x : std::initializer_list<Extended>{32'767.5, 32'768.0, -32'768.6, 1e10, kInf, -kInf, kNaN}) {
     TestMachine t;
     const test::Refusal r = CatchRefusal([&] { RoundToInteger(x); });
     EXPECT_EQ(r.status, 1) << double(x);
     EXPECT_EQ(r.report, Report(Service::RoundToInteger, kOverflow)) << double(x);
   }
-  for (const long double x : {2'147'483'647.5L, -2'147'483'648.6L, 1e12L, kInf, kNaN}) {
+  for (const Extended x : std::initializer_list<Extended>{2'147'483'647.5, -2'147'483'648.6, 1e12, kInf, kNaN}) {
     TestMachine t;
     const test::Refusal r = CatchRefusal([&] { RoundToLong(x); });
     EXPECT_EQ(r.status, 1) << double(x);
@@ -143,16 +143,16 @@ TEST(Rounding, OutsideTheIntegerRangeIsOverflow) {
 
 TEST(Trigonometry, SineAndCosineInExtendedPrecision) {
   TestMachine t;
-  const long double pi = 3.14159265358979323846264338327950288L;
-  EXPECT_EQ(Sine(0.0L), 0.0L);
-  EXPECT_EQ(Cosine(0.0L), 1.0L);
+  const Extended pi = ExtendedBits<Extended>::Make(0x4000, 0xC90F'DAA2'2168'C235);  // pi, rounded
+  EXPECT_EQ(Sine(0.0), 0);
+  EXPECT_EQ(Cosine(0.0), 1);
   EXPECT_NEAR(double(Sine(pi / 6)), 0.5, 1e-18);
   EXPECT_NEAR(double(Cosine(pi / 3)), 0.5, 1e-18);
-  // An extended result, not a double one: sin(1) in long double differs from its double rounding.
-  EXPECT_NE(Sine(1.0L), static_cast<long double>(std::sin(1.0)));
+  // An extended result, not a double one: sin(1) in Extended differs from its double rounding.
+  EXPECT_NE(Sine(1.0), Extended(std::sin(1.0)));
   EXPECT_EQ(t.machine.Now(), 5 * cost::kTrigonometry);
 
-  for (const long double x : {std::numeric_limits<long double>::infinity(), std::numeric_limits<long double>::quiet_NaN()}) {
+  for (const Extended x : std::initializer_list<Extended>{Extended(std::numeric_limits<double>::infinity()), Extended(std::numeric_limits<double>::quiet_NaN())}) {
     TestMachine u;
     EXPECT_EQ(CatchRefusal([&] { Cosine(x); }).report, Report(Service::Arithmetic, kOverflow));
   }

@@ -7,7 +7,7 @@ namespace {
 // Turns a drawn ramp choice (1 to 5) into the amount its component climbs per palette entry;
 // choice 5 holds the component at level 1 instead.
 void ChooseRamp(float& rampStep, float& level) {
-  rampStep = float(IntegerPart((long double)Random() * 5) + 1);  // choice 1 climbs by 1 as it is
+  rampStep = float(IntegerPart(Extended(Random()) * 5) + 1);  // choice 1 climbs by 1 as it is
   if (rampStep == 2) rampStep = 0.5f;
   if (rampStep == 3) rampStep = 0.25f;
   if (rampStep == 4) rampStep = 0.75f;
@@ -37,16 +37,16 @@ void RingPaletteScene() {
       red += redStep;
       green += greenStep;
       blue += blueStep;
-      const long double colourValue =
+      const Extended colourValue =
           65536 * IntegerPart(blue) + 256 * IntegerPart(green) + IntegerPart(red);
       SetPaletteEntry(RoundToInteger(a), RoundToLong(colourValue));
     }
 
     float ringColour = 32;
     float ringDirection = 1;  // 1 counts up, -1 counts down
-    const float centreX = float(IntegerPart((long double)Random() * 320) + 1);
-    const float centreY = float(IntegerPart((long double)Random() * 200) + 1);
-    const float startRadius = float(IntegerPart((long double)Random() * (pass == 1 ? 250 : 150)) + 1);
+    const float centreX = float(IntegerPart(Extended(Random()) * 320) + 1);
+    const float centreY = float(IntegerPart(Extended(Random()) * 200) + 1);
+    const float startRadius = float(IntegerPart(Extended(Random()) * (pass == 1 ? 250 : 150)) + 1);
 
     for (float radius = startRadius; radius >= 1; radius -= 1) {
       DrawCircle(At(centreX, centreY), radius, RoundToInteger(ringColour));

@@ -16,14 +16,14 @@ void StarfieldScene() {
   AllocateArray(lastY, 0, 600, 4);
 
   for (float i = 0; i <= 600; i += 1) {
-    starX.Set<double>(RoundToInteger(i), double(IntegerPart((long double)Random() * 200) - 100));
-    starY.Set<double>(RoundToInteger(i), double(IntegerPart((long double)Random() * 200) - 100));
-    starZ.Set<double>(RoundToInteger(i), double(IntegerPart((long double)Random() * 200) - 100));
+    starX.Set<double>(RoundToInteger(i), double(IntegerPart(Extended(Random()) * 200) - 100));
+    starY.Set<double>(RoundToInteger(i), double(IntegerPart(Extended(Random()) * 200) - 100));
+    starZ.Set<double>(RoundToInteger(i), double(IntegerPart(Extended(Random()) * 200) - 100));
   }
 
   // 3.142 and 0.4 are single-precision constants, widened before any arithmetic.
-  const long double angle = 3.142f;
-  const long double spread = 0.4f;
+  const Extended angle = 3.142f;
+  const Extended spread = 0.4f;
   double frameNo = 0;
   for (int16_t frame = 0; frame <= 600; ++frame) {
     const double spreadX = double(Sine(frameNo * angle / 23) * spread + 0.5);
@@ -33,12 +33,12 @@ void StarfieldScene() {
       const int16_t star = RoundToInteger(i);
       starZ.Set<double>(star, starZ.Get<double>(star) + 5);
       if (starZ.Get<double>(star) > 100) starZ.Set<double>(star, -100);
-      const long double depth = starZ.Get<double>(star);
-      const int32_t nx = RoundToLong((long double)starX.Get<double>(star) / (171 - depth) * 200 * spreadX + 160);
-      const int32_t ny = RoundToLong((long double)starY.Get<double>(star) / (171 - depth) * 200 * spreadY + 100);
+      const Extended depth = starZ.Get<double>(star);
+      const int32_t nx = RoundToLong(Extended(starX.Get<double>(star)) / (171 - depth) * 200 * spreadX + 160);
+      const int32_t ny = RoundToLong(Extended(starY.Get<double>(star)) / (171 - depth) * 200 * spreadY + 100);
       PlotPixel(lastX.Get<int32_t>(star), lastY.Get<int32_t>(star), 0);
       const float brightness = float(15 - (100 - depth) / 17);
-      const int16_t colour = RoundToInteger((long double)brightness + 16);
+      const int16_t colour = RoundToInteger(Extended(brightness) + 16);
       PlotPixel(nx, ny, colour);
       lastX.Set<int32_t>(star, nx);
       lastY.Set<int32_t>(star, ny);

@@ -7,7 +7,7 @@ namespace gw {
 namespace {
 
 // Stands where pi would, at single precision, widened before any arithmetic.
-constexpr long double kAngle = 3.142f;
+const Extended kAngle = 3.142f;
 
 }  // namespace
 
@@ -15,9 +15,9 @@ double WaveAmp(double scrollPos) { return double(Sine(scrollPos * kAngle / 300))
 
 int32_t WaveRow(int32_t x, double scrollPos, double waveAmp) {
   const double t1 = double(Sine(x * kAngle / 50) * waveAmp * 20);
-  const double t2 = double(Cosine(((long double)x - scrollPos) * kAngle / 130) * waveAmp * 15);
-  const double t3 = double(Cosine(((long double)x + (long double)scrollPos * 3) * kAngle / 250) * waveAmp * 30);
-  return RoundToLong(IntegerPart(100 + (long double)t1 + t2 + t3));
+  const double t2 = double(Cosine((Extended(x) - scrollPos) * kAngle / 130) * waveAmp * 15);
+  const double t3 = double(Cosine((Extended(x) + Extended(scrollPos) * 3) * kAngle / 250) * waveAmp * 30);
+  return RoundToLong(IntegerPart(100 + Extended(t1) + t2 + t3));
 }
 
 // The closing message scrolls right to left in cyan, each pixel column riding on a sum of three
@@ -43,7 +43,7 @@ void WaveScrollerScene() {
     const int16_t charShift = int16_t(RemainderLong(RoundToLong(scrollPos), 8));
     SetForeground(2);
     Locate(1, 1);
-    PrintLine(Substring(scrollText, RoundToInteger(IntegerPart((long double)scrollPos / 8) + 1), 40));
+    PrintLine(Substring(scrollText, RoundToInteger(IntegerPart(Extended(scrollPos) / 8) + 1), 40));
     const double waveAmp = WaveAmp(scrollPos);
     for (int32_t x = 0; CompareLong(x, 310) <= 0; ++x) {
       const int32_t waveRow = WaveRow(x, scrollPos, waveAmp);
