@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -121,6 +122,15 @@ ParsedOptions ParseOptions(int argc, char** argv) {
   app.set_version_flag("--version", std::string("gnarfelwump-render ") + GNARF_VERSION);
 
   ParsedOptions parsed;
+  // "--name=" with nothing after the '=' would take the next argument as its value.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (arg.size() > 3 && arg.substr(0, 2) == "--" && arg.back() == '=' && arg.find('=') == arg.size() - 1) {
+      parsed.status = UsageError(std::string(arg.substr(0, arg.size() - 1)) + " wants a value after '='");
+      return parsed;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -211,6 +221,15 @@ ParsedOptions ParseOptions(int argc, char** argv) {
       return parsed;
     }
     if (r.kind == OutputKind::PngFrames) r.size = {};
+  }
+  // How long an encoder may go without progress before it counts as stalled (tests shorten it).
+  if (const char* stall = std::getenv("GNARFELWUMP_RENDER_STALL_SECONDS")) {
+    const std::optional<int64_t> ns = ParseSeconds(stall);
+    if (!ns || *ns < 1'000'000) {
+      parsed.status = UsageError(std::string("GNARFELWUMP_RENDER_STALL_SECONDS wants seconds like 30") + Not(stall));
+      return parsed;
+    }
+    r.encoderStall = std::chrono::milliseconds(*ns / 1'000'000);
   }
   parsed.request = r;
   return parsed;

@@ -1,7 +1,6 @@
 // gnarfelwump-render: the demo run headless on the virtual clock, written to files.
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -9,6 +8,16 @@
 #include "frontends/capture/CaptureError.h"
 #include "frontends/capture/Interrupt.h"
 #include "frontends/capture/Render.h"
+#include "frontends/signals/StopSignals.h"
+
+namespace {
+
+int Stopped(int signal) {
+  std::fprintf(stderr, "gnarfelwump-render: interrupted by %s; nothing was written\n", gw::SignalName(signal).c_str());
+  return 128 + signal;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   gw::ParsedOptions options = gw::ParseOptions(argc, argv);
@@ -18,9 +27,10 @@ int main(int argc, char** argv) {
   try {
     return gw::Render(*options.request).status;
   } catch (const gw::Interrupted& stop) {
-    std::fprintf(stderr, "gnarfelwump-render: interrupted; nothing was written\n");
-    return 128 + stop.signal;
+    return Stopped(stop.signal);
   } catch (const std::exception& e) {
+    // A failed write caused by a signal (SIGXFSZ, SIGPIPE) is reported as the signal.
+    if (gw::StopSignal() != 0) return Stopped(gw::StopSignal());
     std::fprintf(stderr, "gnarfelwump-render: %s\n", e.what());
     return 1;
   }

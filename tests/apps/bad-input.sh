@@ -12,8 +12,11 @@ player=$(realpath "$2")
 scratch=$(mktemp -d)
 source "$(dirname "$0")/../support/xvfb.sh"
 xvfb_pid=
+mounts=()
 cleanup() {
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; fi
+  local m
+  for m in "${mounts[@]}"; do umount -l "$m" 2>/dev/null; done
   chmod -R u+w "$scratch" 2>/dev/null
   rm -rf "$scratch"
 }
@@ -77,6 +80,7 @@ reset_settings() {
   stdin_from=/dev/null
   stdout_to=$scratch/out
   must_not_exist=
+  must_be_empty=
   as_nobody=0
   no_display=0
   then_check=
@@ -99,6 +103,9 @@ expect() {
   judge "$want" "$status" "$name"
   if [ "$case_ok" = 1 ] && [ "$status" -ne 0 ] && [ -n "$must_not_exist" ] && [ -e "$must_not_exist" ]; then
     fail "left $must_not_exist behind"
+  fi
+  if [ "$case_ok" = 1 ] && [ "$status" -ne 0 ] && [ -n "$must_be_empty" ] && [ -n "$(ls -A "$must_be_empty")" ]; then
+    fail "left $(ls -A "$must_be_empty" | head -n 1) in $must_be_empty"
   fi
   if [ "$case_ok" = 1 ] && [ "$status" -eq 0 ] && [ -n "$then_check" ]; then eval "$then_check"; fi
   count_case
@@ -129,6 +136,11 @@ expect 2 "render: nothing to write" render "${short[@]}"
 for option in --clock --key --snapshots --scroller-frames; do
   expect 2 "render: $option without its value" render --timeline "$option"
 done
+# An empty value after '=' is a mistake, never a reason to take the next argument.
+must_not_exist=$scratch/empty.gif
+expect 2 "render: --snapshots= before an output" render "${short[@]}" --snapshots= "$scratch/empty.gif"
+expect 2 "render: --key= before a number" render --timeline --clock 12:00:00 --key= 1
+expect 2 "render: --clock= before a time" render --timeline --key 1 --clock= 12:00:00
 for clock in 25:00:00 12:60:00 12:00:60 24:00:00 noon 12:00 12:00:00.5 12:00:00.100 -1:00:00 ' 12:00:00' '12:00:00 ' ''; do
   expect 2 "render: --clock '$clock'" render --timeline --key 1 --clock "$clock"
 done
@@ -197,6 +209,54 @@ stdout_to=/dev/full
 expect error "render: --version to a full device" render --version
 stdout_to=/dev/full
 expect error "player: --version to a full device" player --version
+
+# Small disks: every output that does not fit fails with one line and leaves the disk empty.
+# Fake encoders that lie about their success are found out by reading the file back.
+# small_disk NAME SIZE: a tmpfs of that size (root only), its path in $disk.
+small_disk() {
+  disk=$scratch/disk-$1
+  mkdir -p "$disk"
+  mount -t tmpfs -o "size=$2,mode=755" tmpfs "$disk" 2>/dev/null || { rmdir "$disk"; return 1; }
+  mounts+=("$disk")
+}
+fake_bin=$scratch/fake-bin
+mkdir -p "$fake_bin"
+# fake_ffmpeg SCRIPT: an ffmpeg of its own on PATH for the next case ($fake_path).
+fake_ffmpeg() {
+  printf '#!/bin/sh\n%s\n' "$1" >"$fake_bin/ffmpeg"
+  chmod 755 "$fake_bin/ffmpeg"
+}
+fake_path=$fake_bin:$PATH
+if command -v ffmpeg >/dev/null && [ "$as_root" = 1 ] && small_disk probe 8k; then
+  umount "$disk" && rmdir "$disk"
+  for output in x.mp4:200k x.mkv:200k x.webm:200k x.avi:200k x.gif:8k frames/:200k; do
+    name=${output%%:*}
+    small_disk "${name%/}" "${output#*:}"
+    must_be_empty=$disk
+    expect error "render: $name on a full disk" render "${short[@]}" --quiet "$disk/$name"
+  done
+  small_disk snapshots 8k
+  must_be_empty=$disk
+  expect error "render: snapshots on a full disk" render "${short[@]}" --snapshots "$disk/s"
+
+  # Status 0 from encoders that wrote nothing, wrote less than they read, or reported an error.
+  last_arg='for last; do :; done; file=${last#file:}'
+  for fake in \
+    "cat >/dev/null; exit 0" \
+    "/usr/bin/ffmpeg \"\$@\"; $last_arg; truncate -s -30000 \"\$file\"; exit 0" \
+    "/usr/bin/ffmpeg \"\$@\"; echo 'Error writing trailer: No space left on device' >&2; exit 0"; do
+    for name in x.mkv x.avi; do
+      fake_ffmpeg "$fake"
+      small_disk "fake-$name" 4m
+      must_be_empty=$disk
+      PATH=$fake_path expect error "render: $name by an ffmpeg that says it succeeded: $fake" render "${short[@]}" \
+        --quiet --size 160x120 --fps 10 "$disk/$name"
+    done
+  done
+else
+  echo "SKIP: small disks (needs root, tmpfs and ffmpeg)"
+  skipped=$((skipped + 1))
+fi
 
 # Spaces, non-ASCII and shell syntax in paths are only names.
 odd="$scratch/snap shots ünïcødé ✓"

@@ -1,13 +1,20 @@
-// SIGINT and SIGTERM ask the render to stop: the render looks between frames and while it
-// waits, and unwinds so that every staged output is removed and the ffmpeg child is reaped.
+// Every signal that ends a program by default and asks for an end (HUP, INT, QUIT, TERM, ALRM,
+// USR1, USR2, PIPE, XFSZ) asks the render to stop: the render looks between frames and while it
+// waits, and unwinds so that every staged output is removed and the encoder is reaped.
 #pragma once
+
+#include <string>
 
 namespace gw {
 
-// Notes SIGINT and SIGTERM (a blocked write returns) and ignores SIGPIPE, so that a vanished
-// ffmpeg shows as a failed write.
+// Notes those signals (a blocked call returns).
 void InstallInterruptHandlers();
+// Blocks them in a helper thread, so that they reach the main thread; a write to a vanished
+// encoder then fails with EPIPE and is not taken for a request to stop.
+void BlockInterruptSignals();
 // Throws Interrupted once a signal asked to stop.
 void ThrowIfInterrupted();
+// "SIGTERM"; for a signal that reports a fault, its description too: "SIGSEGV (Segmentation fault)".
+std::string SignalName(int signal);
 
 }  // namespace gw

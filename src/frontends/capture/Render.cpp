@@ -59,7 +59,7 @@ std::unique_ptr<FrameWriter> MakeWriter(const RenderRequest& r) {
     case OutputKind::Mkv:
     case OutputKind::Mp4:
     case OutputKind::Webm:
-    case OutputKind::Avi: return std::make_unique<VideoWriter>(r.output, r.kind, r.size.width, r.size.height, r.fps);
+    case OutputKind::Avi: return std::make_unique<VideoWriter>(r.output, r.kind, r.size.width, r.size.height, r.fps, r.encoderStall);
   }
   return nullptr;
 }

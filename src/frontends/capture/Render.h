@@ -1,6 +1,7 @@
 // One headless run of the demo on the virtual clock, written to the outputs asked for.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,6 +43,7 @@ struct RenderRequest {
   FrameSize size;                                     // 0 x 0: native (PNG frames)
   std::optional<FrameSize> snapshotSize;              // nothing: native
   bool progress = false;                              // the progress line on standard error
+  std::chrono::milliseconds encoderStall{30'000};     // an encoder this long without progress has failed
 };
 
 struct RenderResult {

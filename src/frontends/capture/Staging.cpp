@@ -26,6 +26,16 @@ fs::path FolderOf(const fs::path& target) {
   return folder.empty() ? fs::path(".") : folder;
 }
 
+// Makes a folder's entries (a rename into it) last through a crash.
+void SyncFolder(const fs::path& folder, const fs::path& target) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) Fail("cannot write", target, errno);
+  const bool synced = ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  if (!synced && error != EINVAL) Fail("cannot write", target, error);
+}
+
 // A writable template for mkstemp and mkdtemp: the characters after the last X are kept.
 std::vector<char> Template(const fs::path& path) {
   const std::string s = path.string();
@@ -55,12 +65,28 @@ StagedFile::~StagedFile() {
 }
 
 void StagedFile::Commit() {
-  // mkstemp makes the file private; give it the permissions a new file normally gets.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::chmod(temp_.c_str(), 0666 & ~mask);
+  // The data reaches the disk before the name does, so that a crash never leaves a torn file
+  // under the real name.
+  const int fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail("cannot write", target_, errno);
+  // mkstemp makes the file private: it gets the permissions of the file it replaces, or the
+  // ones a new file normally gets.
+  struct stat old {};
+  mode_t mode = 0;
+  if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  const bool synced = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  if (!synced) Fail("cannot write", target_, error);
   if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail("cannot write", target_, errno);
   committed_ = true;
+  SyncFolder(FolderOf(target_), target_);
 }
 
 StagedDirectory::StagedDirectory(fs::path target) : target_(std::move(target)) {
@@ -89,6 +115,14 @@ StagedDirectory::~StagedDirectory() {
 }
 
 void StagedDirectory::Commit(const std::function<bool(const std::string&)>& previous) {
+  // Every new file on the disk before any name changes.
+  const int fd = ::open(temp_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::syncfs(fd) != 0) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    Fail("cannot write into", target_, error);
+  }
+  ::close(fd);
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(target_, ec)) {
     const std::string name = entry.path().filename().string();
@@ -104,6 +138,7 @@ void StagedDirectory::Commit(const std::function<bool(const std::string&)>& prev
   if (ec) Fail("cannot write into", target_, ec.value());
   ::rmdir(temp_.c_str());
   committed_ = true;
+  SyncFolder(target_, target_);
 }
 
 }  // namespace gw

@@ -1,46 +1,75 @@
 #include "frontends/capture/VideoWriter.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <spawn.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "frontends/capture/CaptureError.h"
 #include "frontends/capture/Interrupt.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace gw {
 
-std::optional<std::string> FindOnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  size_t start = 0;
-  for (;;) {
-    const size_t end = folders.find(':', start);
-    std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (folder.empty()) folder = ".";
-    const std::string candidate = folder + "/" + program;
-    struct stat info {};
-    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-    if (end == std::string::npos) return std::nullopt;
-    start = end + 1;
-  }
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Everything written to a memory file, from its start.
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n = 0;
+  ::lseek(fd, 0, SEEK_SET);
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+  return text;
 }
+
+// A program's last line of error output, trimmed to fit a message.
+std::string LastLine(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  const size_t lineStart = text.find_last_of("\r\n");
+  std::string last = lineStart == std::string::npos ? text : text.substr(lineStart + 1);
+  if (last.size() > 300) last = last.substr(0, 300) + "...";
+  return last;
+}
+
+int64_t SizeOf(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 ? int64_t(info.st_size) : -1;
+}
+
+int64_t SizeOf(const fs::path& file) {
+  struct stat info {};
+  return ::stat(file.c_str(), &info) == 0 ? int64_t(info.st_size) : -1;
+}
+
+int MemoryFile(const char* name) {
+  const int fd = ::memfd_create(name, MFD_CLOEXEC);
+  if (fd < 0) throw CaptureError(std::string("cannot start ffmpeg: ") + std::strerror(errno));
+  return fd;
+}
+
+std::string Seconds(std::chrono::milliseconds d) {
+  char text[32];
+  if (d.count() % 1000 == 0) {
+    std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(d.count() / 1000));
+  } else {
+    std::snprintf(text, sizeof text, "%.1f s", double(d.count()) / 1000);
+  }
+  return text;
+}
+
+}  // namespace
 
 std::vector<std::string> FfmpegArguments(OutputKind kind, int width, int height, int fps, const fs::path& file) {
   std::vector<std::string> a = {
@@ -83,65 +112,46 @@ std::vector<std::string> FfmpegArguments(OutputKind kind, int width, int height,
   return a;
 }
 
-VideoWriter::VideoWriter(const fs::path& target, OutputKind kind, int width, int height, int fps)
-    : staged_(target), scaler_(width, height) {
+
+VideoWriter::VideoWriter(const fs::path& target, OutputKind kind, int width, int height, int fps,
+                         std::chrono::milliseconds stall)
+    : staged_(target), scaler_(width, height), stall_(stall) {
   const std::optional<std::string> ffmpeg = FindOnPath("ffmpeg");
   if (!ffmpeg) {
     throw CaptureError("cannot write " + Quoted(target) + ": the ffmpeg program is not on PATH (install ffmpeg)");
   }
+  // What ffmpeg writes is read back with ffprobe, which comes with it, before it counts as done.
+  const std::optional<std::string> ffprobe = FindOnPath("ffprobe");
+  if (!ffprobe) {
+    throw CaptureError("cannot write " + Quoted(target) + ": the ffprobe program is not on PATH (install ffmpeg)");
+  }
+  ffprobe_ = *ffprobe;
   std::vector<std::string> args = FfmpegArguments(kind, width, height, fps, staged_.Temp());
-  args.insert(args.begin(), *ffmpeg);
+  args.insert(args.begin(), "ffmpeg");
 
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw CaptureError(std::string("cannot start ffmpeg: ") + std::strerror(errno));
   input_ = pipeFds[1];
+  // Our end never blocks, so that an encoder that stops reading is noticed.
+  ::fcntl(input_, F_SETFL, O_NONBLOCK);
   // A frame is megabytes: a larger pipe means fewer trips between us and ffmpeg.
   ::fcntl(input_, F_SETPIPE_SZ, 1 << 20);
-  errors_ = ::memfd_create("ffmpeg-errors", MFD_CLOEXEC);
-  if (errors_ < 0) {
+  try {
+    errors_ = MemoryFile("ffmpeg-errors");
+    ffmpeg_ = std::make_unique<ChildProcess>(*ffmpeg, args, pipeFds[0], -1, errors_);
+  } catch (...) {
     ::close(pipeFds[0]);
-    throw CaptureError(std::string("cannot start ffmpeg: ") + std::strerror(errno));
+    throw;
   }
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, errors_, 2);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // Its own process group, so that a Ctrl+C at the terminal reaches only us and we stop it;
-  // default signal handling and an empty mask, whatever we set for ourselves.
-  sigset_t defaults, none;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGTERM);
-  sigaddset(&defaults, SIGPIPE);
-  sigemptyset(&none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &none);
-
-  std::vector<char*> argv;
-  for (std::string& s : args) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  const int error = posix_spawn(&child_, ffmpeg->c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
   ::close(pipeFds[0]);
-  if (error != 0) {
-    child_ = -1;
-    throw CaptureError("cannot start " + *ffmpeg + ": " + std::strerror(error));
-  }
 }
 
 VideoWriter::~VideoWriter() {
-  // Unfinished: ffmpeg goes first, so that a write blocked on its pipe returns.
-  if (child_ > 0) ::kill(child_, SIGKILL);
+  // Unfinished: ffmpeg goes first, so that the sending thread's write fails at once.
+  abandon_ = true;
+  if (ffmpeg_) ffmpeg_->Kill();
   StopSending();
   if (input_ >= 0) ::close(input_);
-  if (child_ > 0) Reap();
   if (errors_ >= 0) ::close(errors_);
 }
 
@@ -154,13 +164,31 @@ void VideoWriter::StopSending() {
   if (sender_.joinable()) sender_.join();
 }
 
+bool VideoWriter::Send(const uint8_t* data, size_t left) {
+  auto lastProgress = Clock::now();
+  while (left > 0) {
+    const ssize_t n = ::write(input_, data, left);
+    if (n > 0) {
+      data += n;
+      left -= size_t(n);
+      lastProgress = Clock::now();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return false;  // ffmpeg has gone (EPIPE): it says why
+    if (abandon_) return false;
+    if (Clock::now() - lastProgress >= stall_) {
+      stalled_ = true;
+      return false;
+    }
+    pollfd ready{input_, POLLOUT, 0};
+    ::poll(&ready, 1, 100);
+  }
+  return true;
+}
+
 void VideoWriter::SendFrames() {
-  // Signals are the main thread's to notice.
-  sigset_t stops;
-  sigemptyset(&stops);
-  sigaddset(&stops, SIGINT);
-  sigaddset(&stops, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+  BlockInterruptSignals();
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
@@ -168,23 +196,11 @@ void VideoWriter::SendFrames() {
     std::vector<uint8_t> rgb = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
-    const uint8_t* data = rgb.data();
-    size_t left = rgb.size();
-    bool failed = false;
-    while (left > 0 && !failed) {
-      const ssize_t n = ::write(input_, data, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        failed = true;  // ffmpeg has gone (EPIPE): it says why
-        break;
-      }
-      data += n;
-      left -= size_t(n);
-    }
+    const bool sent = Send(rgb.data(), rgb.size());
     lock.lock();
     spare_.push_back(std::move(rgb));
     changed_.notify_all();
-    if (failed) {
+    if (!sent) {
       sendFailed_ = true;
       queue_.clear();
       return;
@@ -192,31 +208,37 @@ void VideoWriter::SendFrames() {
   }
 }
 
-int VideoWriter::Reap() {
-  int status = 0;
-  while (::waitpid(child_, &status, 0) < 0) {
-    if (errno != EINTR) {
-      child_ = -1;
-      return 1;
+std::string VideoWriter::Said(int fd) const {
+  // The file under the name the user gave, not its temporary one.
+  std::string text = LastLine(ReadAll(fd));
+  for (const std::string& temp : {"file:" + staged_.Temp().string(), staged_.Temp().string()}) {
+    for (size_t at = text.find(temp); at != std::string::npos; at = text.find(temp, at)) {
+      text.replace(at, temp.size(), staged_.Target().string());
     }
   }
-  child_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return text;
 }
 
-void VideoWriter::Failed() {
-  // ffmpeg's own last word, on one line.
-  std::string text;
-  char buffer[4096];
-  ssize_t n = 0;
-  ::lseek(errors_, 0, SEEK_SET);
-  while ((n = ::read(errors_, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-  const size_t lineStart = text.find_last_of("\r\n");
-  std::string last = lineStart == std::string::npos ? text : text.substr(lineStart + 1);
-  if (last.size() > 300) last = last.substr(0, 300) + "...";
-  if (last.empty()) last = "it stopped without saying why";
-  throw CaptureError("cannot write " + Quoted(staged_.Target()) + ": ffmpeg failed: " + last);
+void VideoWriter::Failed(std::optional<int> end) {
+  std::string why;
+  const std::string said = Said(errors_);
+  if (!end) {
+    why = "ffmpeg made no progress for " + Seconds(stall_);
+  } else if (stalled_) {
+    why = "ffmpeg read nothing for " + Seconds(stall_);
+  } else if (WIFSIGNALED(*end)) {
+    why = "ffmpeg " + DescribeEnd(*end);
+  } else if (!said.empty()) {
+    why = "ffmpeg failed: " + said;
+  } else {
+    why = "ffmpeg " + DescribeEnd(*end) + " without saying why";
+  }
+  throw CaptureError("cannot write " + Quoted(staged_.Target()) + ": " + why);
+}
+
+void VideoWriter::SendingFailed() {
+  StopSending();
+  Failed(stalled_ ? std::optional<int>(ffmpeg_->Kill()) : ffmpeg_->WaitWatched(stall_));
 }
 
 void VideoWriter::Write(const Frame& frame) {
@@ -238,9 +260,7 @@ void VideoWriter::Write(const Frame& frame) {
   }
   if (sendFailed_) {
     lock.unlock();
-    StopSending();
-    Reap();
-    Failed();
+    SendingFailed();
   }
   std::vector<uint8_t> rgb;
   if (!spare_.empty()) {
@@ -251,6 +271,7 @@ void VideoWriter::Write(const Frame& frame) {
   rgb.assign(scaled_->begin(), scaled_->end());
   lock.lock();
   queue_.push_back(std::move(rgb));
+  ++framesSent_;
   lock.unlock();
   changed_.notify_all();
   if (!sender_.joinable()) sender_ = std::thread([this] { SendFrames(); });
@@ -266,29 +287,47 @@ void VideoWriter::Finish(int64_t endNs) {
     }
   }
   StopSending();
-  if (sendFailed_) {
-    Reap();
-    Failed();
-  }
+  if (sendFailed_) SendingFailed();
   ::close(input_);
   input_ = -1;
-  int status = 0;
-  for (;;) {
-    int raw = 0;
-    const pid_t done = ::waitpid(child_, &raw, 0);
-    if (done == child_) {
-      status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-      break;
-    }
-    if (errno != EINTR) {
-      status = 1;
-      break;
-    }
-    ThrowIfInterrupted();
-  }
-  child_ = -1;
-  if (status != 0) Failed();
+  // Writing the file's end can take a while (a large video is rewritten to put its index
+  // first): it counts as progress while the file or ffmpeg's CPU time grow.
+  const std::optional<int> end = ffmpeg_->WaitWatched(stall_, [this] { return SizeOf(staged_.Temp()) + SizeOf(errors_); });
+  // ffmpeg may report a failed write of the file's end and still exit with status 0.
+  if (!end || !EndedWell(*end) || SizeOf(errors_) != 0) Failed(end);
+  CheckWritten();
   staged_.Commit();
+}
+
+void VideoWriter::CheckWritten() {
+  const int out = MemoryFile("ffprobe-output"), errors = MemoryFile("ffprobe-errors");
+  std::optional<int> end;
+  std::string counted, said;
+  try {
+    ChildProcess probe(ffprobe_,
+                       {"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                        "stream=nb_read_packets", "-of", "default=noprint_wrappers=1:nokey=1", "file:" + staged_.Temp().string()},
+                       -1, out, errors);
+    end = probe.WaitWatched(stall_);
+    counted = ReadAll(out);
+    said = Said(errors);
+  } catch (...) {
+    ::close(out);
+    ::close(errors);
+    throw;
+  }
+  ::close(out);
+  ::close(errors);
+  while (!counted.empty() && (counted.back() == '\n' || counted.back() == '\r')) counted.pop_back();
+  const std::string start = "cannot write " + Quoted(staged_.Target()) + ": ffmpeg reported success but ";
+  if (!end || !EndedWell(*end) || !said.empty() || counted.empty() ||
+      counted.find_first_not_of("0123456789") != std::string::npos) {
+    throw CaptureError(start + "the file cannot be read back" +
+                       (said.empty() ? (end ? " (ffprobe " + DescribeEnd(*end) + ")" : "") : ": " + said));
+  }
+  if (std::stoll(counted) != framesSent_) {
+    throw CaptureError(start + "the file holds " + counted + " of " + std::to_string(framesSent_) + " frames");
+  }
 }
 
 }  // namespace gw

@@ -10,15 +10,19 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "frontends/capture/ChildProcess.h"
 #include "frontends/capture/FrameWriter.h"
 #include "frontends/capture/Render.h"
 #include "frontends/capture/Scaling.h"
@@ -26,17 +30,16 @@
 
 namespace gw {
 
-// The full path of an executable found on PATH, or nothing.
-std::optional<std::string> FindOnPath(const std::string& program);
-
 // ffmpeg's arguments (without the program) for a video of this kind into `file`.
 std::vector<std::string> FfmpegArguments(OutputKind kind, int width, int height, int fps, const std::filesystem::path& file);
 
 class VideoWriter : public FrameWriter {
  public:
   // Starts ffmpeg; throws CaptureError when it is not on PATH or the file cannot be written.
-  VideoWriter(const std::filesystem::path& target, OutputKind kind, int width, int height, int fps);
-  // Unfinished: stops and reaps ffmpeg; the staged file goes with it.
+  // An ffmpeg that makes no progress for `stall` is taken for failed.
+  VideoWriter(const std::filesystem::path& target, OutputKind kind, int width, int height, int fps,
+              std::chrono::milliseconds stall);
+  // Unfinished: kills and reaps ffmpeg; the staged file goes with it.
   ~VideoWriter() override;
 
   void Write(const Frame& frame) override;
@@ -46,16 +49,26 @@ class VideoWriter : public FrameWriter {
   // The sending thread: writes queued frames to ffmpeg, so that scaling the next frame
   // overlaps with ffmpeg reading this one.
   void SendFrames();
+  // Writes one frame; false when ffmpeg has gone or read nothing for `stall_`.
+  bool Send(const uint8_t* data, size_t size);
   void StopSending();
-  // Waits for ffmpeg to exit; returns its exit status (or 128 + signal).
-  int Reap();
-  [[noreturn]] void Failed();
+  // The sending thread gave up: reaps ffmpeg and says why.
+  [[noreturn]] void SendingFailed();
+  // Throws the reason, from ffmpeg's wait status (nothing: it stalled) and its error output.
+  [[noreturn]] void Failed(std::optional<int> end);
+  // A helper's last line of error output, the file named as the user named it.
+  std::string Said(int fd) const;
+  // Reads the finished file back with ffprobe: it must hold every frame sent.
+  void CheckWritten();
 
   StagedFile staged_;
   SharpScaler scaler_;
-  pid_t child_ = -1;
+  std::chrono::milliseconds stall_;
+  std::string ffprobe_;
+  std::unique_ptr<ChildProcess> ffmpeg_;
   int input_ = -1;      // the pipe to ffmpeg's standard input
   int errors_ = -1;     // ffmpeg's standard error, kept in memory
+  int64_t framesSent_ = 0;
   // The last frame sent, to send its picture again without scaling when nothing changed.
   std::vector<uint8_t> lastPixels_;
   std::array<Rgb6, 256> lastPalette_{};
@@ -67,6 +80,7 @@ class VideoWriter : public FrameWriter {
   std::deque<std::vector<uint8_t>> queue_;  // frames waiting to be sent, two at most
   std::vector<std::vector<uint8_t>> spare_;
   bool closing_ = false, sendFailed_ = false;
+  std::atomic<bool> abandon_ = false, stalled_ = false;
   std::thread sender_;
 };
 

@@ -142,6 +142,8 @@ TEST(Video, FfmpegMissingOrFailingIsOneLineStatusOneAndNothingLeft) {
   fs::create_directory(dir / "bin");
   std::ofstream(dir / "bin" / "ffmpeg") << "#!/bin/sh\necho \"Unknown encoder 'ffv1'\" >&2\nexit 1\n";
   fs::permissions(dir / "bin" / "ffmpeg", fs::perms::owner_all);
+  std::ofstream(dir / "bin" / "ffprobe") << "#!/bin/sh\nexec /usr/bin/ffprobe \"$@\"\n";
+  fs::permissions(dir / "bin" / "ffprobe", fs::perms::owner_all);
   const struct {
     std::string path;
     const char* says;
@@ -152,7 +154,7 @@ TEST(Video, FfmpegMissingOrFailingIsOneLineStatusOneAndNothingLeft) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find("out.mkv"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-    EXPECT_EQ(dir.Listing(), (std::vector<std::string>{"bin", "bin/ffmpeg"}));
+    EXPECT_EQ(dir.Listing(), (std::vector<std::string>{"bin", "bin/ffmpeg", "bin/ffprobe"}));
   }
 }
 
