@@ -9,6 +9,7 @@
 
 #include "frontends/capture/CaptureError.h"
 #include "frontends/capture/PngWriter.h"
+#include "frontends/presentation/Colours.h"
 
 namespace gw {
 

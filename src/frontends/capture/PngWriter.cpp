@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "frontends/presentation/Colours.h"
+
 namespace gw {
 
 namespace {

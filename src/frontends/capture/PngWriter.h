@@ -22,7 +22,4 @@ void WriteIndexedPng(const std::string& path, const Frame& frame, PngOptions opt
 // Writes width x height RGB triples, top row first, as an RGB PNG.
 void WriteRgbPng(const std::string& path, int width, int height, const uint8_t* rgb, PngOptions options = {});
 
-// A 6-bit palette component as 8 bits: (v << 2) | (v >> 4).
-inline uint8_t Expand6(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
-
 }  // namespace gw

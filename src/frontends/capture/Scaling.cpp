@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "frontends/capture/PngWriter.h"
+#include "frontends/presentation/Colours.h"
 
 namespace gw {
 
@@ -29,55 +29,8 @@ int BlackEntry(IndexedPicture& picture) {
 
 }  // namespace
 
-Rect PictureArea(int width, int height) {
-  Rect r;
-  if (int64_t(width) * 3 >= int64_t(height) * 4) {
-    r.height = height;
-    r.width = int(int64_t(height) * 4 / 3);
-  } else {
-    r.width = width;
-    r.height = int(int64_t(width) * 3 / 4);
-  }
-  r.x = (width - r.width) / 2;
-  r.y = (height - r.height) / 2;
-  return r;
-}
-
 SharpScaler::SharpScaler(int width, int height)
     : width_(width), height_(height), area_(PictureArea(width, height)), rgb_(size_t(width) * size_t(height) * 3, 0) {}
-
-std::vector<SharpScaler::Tap> SharpScaler::Taps(int source, int target) {
-  const int64_t factor = std::max<int64_t>(1, (int64_t(target) + source - 1) / source);
-  const int64_t enlarged = factor * source;
-  std::vector<Tap> taps;
-  taps.resize(size_t(target));
-  for (int64_t j = 0; j < target; ++j) {
-    // The centre of output pixel j in the enlarged picture: (j + 1/2) * enlarged / target - 1/2.
-    const int64_t num = (2 * j + 1) * enlarged - target, den = 2 * int64_t(target);
-    int64_t at = 0, weight = 0;
-    if (num > 0) {
-      at = num / den;
-      weight = ((num % den) * 256 + den / 2) / den;
-      if (weight == 256) ++at, weight = 0;
-    }
-    const int64_t next = std::min(at + 1, enlarged - 1);
-    Tap& t = taps[size_t(j)];
-    t.first = int(at / factor);
-    t.second = int(next / factor);
-    t.weight = t.first == t.second ? 0 : int(weight);
-  }
-  return taps;
-}
-
-void SharpScaler::Prepare(int sourceWidth, int sourceHeight) {
-  if (sourceWidth == sourceWidth_ && sourceHeight == sourceHeight_) return;
-  sourceWidth_ = sourceWidth;
-  sourceHeight_ = sourceHeight;
-  across_ = Taps(sourceWidth, area_.width);
-  down_ = Taps(sourceHeight, area_.height);
-  rowCache_.assign(size_t(sourceHeight) * size_t(area_.width) * 3, 0);
-  rowCachedFor_.assign(size_t(sourceHeight), -1);
-}
 
 const std::vector<uint8_t>& SharpScaler::Scale(const Frame& frame) {
   const size_t stride = size_t(width_) * 3, areaBytes = size_t(area_.width) * 3;
@@ -85,39 +38,28 @@ const std::vector<uint8_t>& SharpScaler::Scale(const Frame& frame) {
     for (int y = 0; y < area_.height; ++y) {
       std::memset(&rgb_[size_t(area_.y + y) * stride + size_t(area_.x) * 3], 0, areaBytes);
     }
+    areaBlack_ = true;
     return rgb_;
   }
-  Prepare(frame.width, frame.height);
-  ++scaleCount_;
-  uint8_t lut[256][3];
-  for (int i = 0; i < 256; ++i) {
-    const Rgb6 c = i < frame.paletteSize ? (*frame.palette)[size_t(i)] : Rgb6{};
-    lut[i][0] = Expand6(c.r);
-    lut[i][1] = Expand6(c.g);
-    lut[i][2] = Expand6(c.b);
-  }
-  auto sourceRow = [&](int r) -> const uint8_t* {
-    uint8_t* out = &rowCache_[size_t(r) * areaBytes];
-    if (rowCachedFor_[size_t(r)] == scaleCount_) return out;
-    rowCachedFor_[size_t(r)] = scaleCount_;
-    const uint8_t* src = frame.pixels + size_t(r) * size_t(frame.width);
-    for (const Tap& t : across_) {
-      const uint8_t* a = lut[src[t.first]];
-      const uint8_t* b = lut[src[t.second]];
-      for (int c = 0; c < 3; ++c) *out++ = uint8_t((a[c] * (256 - t.weight) + b[c] * t.weight + 128) >> 8);
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i) colours[i] = Argb(i < frame.paletteSize ? (*frame.palette)[size_t(i)] : Rgb6{});
+  argb_.resize(size_t(area_.width) * size_t(area_.height));
+  // Only the rows that changed are scaled again, unless the area was blacked in between.
+  const PictureLayout layout = PictureLayout::For(frame.width, frame.height, width_, height_, kCpuLargestRepeat);
+  const std::vector<FramebufferScaler::Band> bands =
+      scaler_.Scale(frame.pixels, frame.width, frame.height, colours, layout.scaleX, layout.scaleY, area_.width,
+                    area_.height, argb_.data(), area_.width, !areaBlack_);
+  areaBlack_ = false;
+  for (const FramebufferScaler::Band& band : bands) {
+    for (int y = band.begin; y < band.end; ++y) {
+      const uint32_t* in = &argb_[size_t(y) * size_t(area_.width)];
+      uint8_t* out = &rgb_[size_t(area_.y + y) * stride + size_t(area_.x) * 3];
+      for (int x = 0; x < area_.width; ++x) {
+        *out++ = uint8_t(in[x] >> 16);
+        *out++ = uint8_t(in[x] >> 8);
+        *out++ = uint8_t(in[x]);
+      }
     }
-    return &rowCache_[size_t(r) * areaBytes];
-  };
-  for (int y = 0; y < area_.height; ++y) {
-    const Tap& t = down_[size_t(y)];
-    uint8_t* out = &rgb_[size_t(area_.y + y) * stride + size_t(area_.x) * 3];
-    const uint8_t* a = sourceRow(t.first);
-    if (t.weight == 0) {
-      std::memcpy(out, a, areaBytes);
-      continue;
-    }
-    const uint8_t* b = sourceRow(t.second);
-    for (size_t i = 0; i < areaBytes; ++i) out[i] = uint8_t((a[i] * (256 - t.weight) + b[i] * t.weight + 128) >> 8);
   }
   return rgb_;
 }

@@ -6,21 +6,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "frontends/presentation/PictureLayout.h"
+#include "frontends/presentation/SharpScaling.h"
 #include "platform/Display.h"
 
 namespace gw {
 
-struct Rect {
-  int x = 0, y = 0, width = 0, height = 0;
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
-
-// The largest 4:3 rectangle inside a width x height output, centred.
-Rect PictureArea(int width, int height);
-
 // Sharp scaling to RGB: each axis is enlarged by the smallest whole factor that reaches the
-// picture area, then brought to it by one linear step. A whole-factor fit (640x480 into
-// 1280x960) is plain pixel repetition. The start-up text mode is shown black.
+// picture area, then brought to it by one linear step (the player's software window scales
+// the same way). A whole-factor fit (640x480 into 1280x960) is plain pixel repetition. The
+// start-up text mode is shown black.
 class SharpScaler {
  public:
   SharpScaler(int width, int height);
@@ -31,23 +26,12 @@ class SharpScaler {
   const std::vector<uint8_t>& Scale(const Frame& frame);
 
  private:
-  // One output pixel along an axis: a blend of source pixels `first` and `second`, the second
-  // weighing `weight` / 256.
-  struct Tap {
-    int first = 0, second = 0;
-    int weight = 0;
-  };
-  static std::vector<Tap> Taps(int source, int target);
-  void Prepare(int sourceWidth, int sourceHeight);
-
   int width_, height_;
   Rect area_;
-  int sourceWidth_ = 0, sourceHeight_ = 0;
-  std::vector<Tap> across_, down_;
+  FramebufferScaler scaler_;
+  std::vector<uint32_t> argb_;  // the picture area, as the scaler wrote it
   std::vector<uint8_t> rgb_;
-  std::vector<uint8_t> rowCache_;  // source rows scaled across, computed once per frame
-  std::vector<int64_t> rowCachedFor_;
-  int64_t scaleCount_ = 0;
+  bool areaBlack_ = false;      // the area shows the start-up text mode's black, not argb_
 };
 
 // An indexed picture with its colour table.

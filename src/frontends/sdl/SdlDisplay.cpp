@@ -8,13 +8,12 @@
 #include <string>
 #include <thread>
 
+#include "frontends/presentation/Colours.h"
 #include "frontends/signals/StopSignals.h"
 
 namespace gw {
 
 namespace {
-
-uint8_t Expand6(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
 
 // A 4:3 window of whole multiples of 320x240 that leaves some of the desktop free.
 void WindowedSize(int desktopWidth, int desktopHeight, int& width, int& height) {
@@ -292,8 +291,7 @@ void SdlDisplay::Draw() {
   if (!shownAny_) return;
   std::array<uint32_t, 256> colour{};
   for (size_t i = 0; i < colour.size(); ++i) {
-    const Rgb6 c = shownPalette_[i];
-    colour[i] = 0xFF000000u | uint32_t(Expand6(c.r)) << 16 | uint32_t(Expand6(c.g)) << 8 | Expand6(c.b);
+    colour[i] = Argb(shownPalette_[i]);
   }
   if (scaleOnCpu_) {
     DrawOnCpu(colour);
@@ -327,7 +325,7 @@ void SdlDisplay::DrawOnCpu(const std::array<uint32_t, 256>& colour) {
   // The surface is made anew when the window's size changes.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
-  const PictureLayout layout = PictureLayout::For(shownWidth_, shownHeight_, surface->w, surface->h, 1 << 14);
+  const PictureLayout layout = PictureLayout::For(shownWidth_, shownHeight_, surface->w, surface->h, kCpuLargestRepeat);
   const SDL_Rect rect{layout.x, layout.y, layout.width, layout.height};
   // The black around the picture is drawn only when the picture moves.
   const bool moved = surface != cpuSurface_ || rect.x != cpuRect_.x || rect.y != cpuRect_.y ||

@@ -13,8 +13,8 @@
 
 #include "frontends/sdl/FramePacer.h"
 #include "frontends/sdl/KeyTranslator.h"
-#include "frontends/sdl/PictureLayout.h"
-#include "frontends/sdl/FramebufferScaler.h"
+#include "frontends/presentation/PictureLayout.h"
+#include "frontends/presentation/SharpScaling.h"
 #include "platform/Display.h"
 
 namespace gw {

@@ -11,6 +11,7 @@
 #include "frontends/capture/PngWriter.h"
 #include "frontends/capture/Render.h"
 #include "frontends/capture/Scaling.h"
+#include "frontends/presentation/Colours.h"
 
 namespace gw::test {
 namespace {

@@ -60,17 +60,6 @@ std::vector<std::string> IndexRows(const IndexedPicture& p) {
   return rows;
 }
 
-TEST(PictureArea, IsTheLargestCentredFourByThree) {
-  const struct {
-    int w, h;
-    Rect area;
-  } cases[] = {
-      {1280, 960, {0, 0, 1280, 960}}, {640, 480, {0, 0, 640, 480}},  {1920, 1080, {240, 0, 1440, 1080}},
-      {640, 200, {187, 0, 266, 200}}, {640, 1000, {0, 260, 640, 480}}, {2, 2, {0, 0, 2, 1}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(PictureArea(c.w, c.h), c.area) << c.w << "x" << c.h;
-}
-
 TEST(SharpScaler, EnlargesByWholeFactorsThenBlendsOnce) {
   // Entry 15 is white (255), entry 0 black. 2x2 into 4x3: across a whole factor (each column
   // twice); down enlarged to 4 rows and brought to 3, so the middle row blends both halves.

@@ -17,7 +17,8 @@
 #include "PlayerProcess.h"
 #include "driver/RunDemo.h"
 #include "frontends/capture/HeadlessDisplay.h"
-#include "frontends/sdl/PictureLayout.h"
+#include "frontends/presentation/PictureLayout.h"
+#include "frontends/presentation/SharpScaling.h"
 #include "screen/Machine.h"
 #include "screen/RunControl.h"
 
@@ -73,7 +74,7 @@ struct Comparison {
 // step, the screen pixel nearest a frame pixel's centre takes that pixel's colour unblended.
 Comparison Compare(const Screenshot& shot, const FrameCopy& frame) {
   Comparison c;
-  const PictureLayout l = PictureLayout::For(frame.width, frame.height, shot.width, shot.height, 1 << 14);
+  const PictureLayout l = PictureLayout::For(frame.width, frame.height, shot.width, shot.height, kCpuLargestRepeat);
   EXPECT_GE(std::min(l.scaleX, l.scaleY), 2);
   for (int y = 0; y < frame.height; ++y) {
     for (int x = 0; x < frame.width; ++x) {

@@ -1,7 +1,6 @@
-#include "frontends/sdl/FramebufferScaler.h"
+#include "frontends/presentation/SharpScaling.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace gw {
@@ -20,17 +19,22 @@ uint32_t Blend(uint32_t a, uint32_t b, int weight) {
 
 std::vector<ScaleTap> SharpTaps(int source, int factor, int target) {
   std::vector<ScaleTap> taps(size_t(std::max(target, 0)));
-  const int repeated = source * factor;
-  for (int i = 0; i < target; ++i) {
-    // The centre of output pixel i on the repeated picture, less half a texel: linear sampling
-    // blends the two texels whose centres surround it.
-    double u = (i + 0.5) * repeated / target - 0.5;
-    u = std::clamp(u, 0.0, double(repeated - 1));
-    const int t0 = int(std::floor(u));
-    const int t1 = std::min(t0 + 1, repeated - 1);
-    ScaleTap tap{t0 / factor, t1 / factor, int(std::lround((u - t0) * 256))};
+  const int64_t repeated = int64_t(source) * factor;
+  for (int64_t i = 0; i < target; ++i) {
+    // The centre of output pixel i on the repeated picture, less half a texel:
+    // u = ((2i + 1) * repeated - target) / (2 * target). Linear sampling blends the two texels
+    // whose centres surround it; the weight is rounded to 1/256.
+    const int64_t num = (2 * i + 1) * repeated - target, den = 2 * int64_t(target);
+    int64_t at = 0, weight = 0;
+    if (num > 0) {
+      at = num / den;
+      weight = ((num % den) * 256 + den / 2) / den;
+      if (weight == 256) ++at, weight = 0;
+    }
+    at = std::min(at, repeated - 1);
+    const int64_t next = std::min(at + 1, repeated - 1);
+    ScaleTap tap{int(at / factor), int(next / factor), int(weight)};
     if (tap.first == tap.second || tap.weight == 0) tap = {tap.first, tap.first, 0};
-    else if (tap.weight == 256) tap = {tap.second, tap.second, 0};
     taps[size_t(i)] = tap;
   }
   return taps;

@@ -1,6 +1,7 @@
-// The picture's sharp scale done on the CPU, for hosts whose graphics are rasterized in software
-// anyway: the same result as repeating every pixel by whole factors and then one linear step to
-// the target size, in one pass that only blends where two source pixels meet.
+// The picture's sharp scale done on the CPU, for every output that is not scaled by a graphics
+// card (the render's video, the player's software window): the same result as repeating every
+// pixel by whole factors and then one linear step to the target size, in one pass that only
+// blends where two source pixels meet.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,11 @@ struct ScaleTap {
 };
 
 // The taps of one axis: `source` pixels repeated `factor` times, then sampled linearly at the
-// centres of `target` pixels.
+// centres of `target` pixels. Exact integer arithmetic, so every build gives the same taps.
 std::vector<ScaleTap> SharpTaps(int source, int factor, int target);
+
+// How far the CPU scalers repeat a picture before the linear step, in pixels on a side.
+constexpr int kCpuLargestRepeat = 1 << 14;
 
 class FramebufferScaler {
  public:

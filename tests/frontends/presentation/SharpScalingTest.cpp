@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frontends/sdl/FramebufferScaler.h"
+#include "frontends/presentation/SharpScaling.h"
 
 namespace gw {
 

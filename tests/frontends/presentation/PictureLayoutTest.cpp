@@ -1,9 +1,20 @@
 #include <gtest/gtest.h>
 
-#include "frontends/sdl/PictureLayout.h"
+#include "frontends/presentation/PictureLayout.h"
 
 namespace gw {
 namespace {
+
+TEST(PictureArea, IsTheLargestCentredFourByThree) {
+  const struct {
+    int w, h;
+    Rect area;
+  } cases[] = {
+      {1280, 960, {0, 0, 1280, 960}}, {640, 480, {0, 0, 640, 480}},  {1920, 1080, {240, 0, 1440, 1080}},
+      {640, 200, {187, 0, 266, 200}}, {640, 1000, {0, 260, 640, 480}}, {2, 2, {0, 0, 2, 1}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PictureArea(c.w, c.h), c.area) << c.w << "x" << c.h;
+}
 
 TEST(PictureLayout, TheLargestCentred4By3RectangleAndWholeFactorsThatCoverIt) {
   const struct {
