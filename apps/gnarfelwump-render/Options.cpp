@@ -96,7 +96,7 @@ ParsedOptions ParseOptions(int argc, char** argv) {
       "  NAME.avi    Motion JPEG video, for older players and editors\n"
       "  Video is encoded by the ffmpeg program, 70 frames a second, 1280x960.\n"
       "OUTPUT may be left out when --snapshots or --timeline is given.");
-  std::string output, clockText, scrollerText, fpsText, sizeText, snapshots;
+  std::string output, clockText, scrollerText, fpsText, sizeText, snapshots, replayPath;
   std::vector<std::string> keyTexts;
   bool timeline = false, quiet = false, native = false;
   app.add_option("OUTPUT", output, "what to write (see below)");
@@ -111,6 +111,8 @@ ParsedOptions ParseOptions(int argc, char** argv) {
       ->type_name("N");
   app.add_option("--snapshots", snapshots, "write the screen at the end of every scene into DIR as NN-name.png")
       ->type_name("DIR");
+  app.add_option("--replay", replayPath, "play the keys and clock of a run file recorded by the player")
+      ->type_name("FILE");
   app.add_flag("--timeline", timeline, "print each scene's name, start and end in virtual seconds");
   app.add_option("--fps", fpsText, "frames a second of virtual time, 1 to 240 (default 70; GIF 35)")->type_name("N");
   app.add_option("--size", sizeText,
@@ -171,6 +173,22 @@ ParsedOptions ParseOptions(int argc, char** argv) {
   }
 
   r.clockHundredths = LocalTimeHundredths();
+  if (app.count("--replay") > 0) {
+    for (const char* option : {"--clock", "--key", "--scroller-frames"}) {
+      if (app.count(option) > 0) {
+        parsed.status = UsageError(std::string(option) + " cannot be given with --replay: the run file holds the clock and keys");
+        return parsed;
+      }
+    }
+    try {
+      r.replay = ReadRunFile(replayPath);
+    } catch (const RunFileError& e) {
+      std::fprintf(stderr, "gnarfelwump-render: %s\n", Describe(replayPath, e).c_str());
+      parsed.status = 2;
+      return parsed;
+    }
+    r.clockHundredths = r.replay->clockHundredths;
+  }
   if (app.count("--clock") > 0) {
     const std::optional<int64_t> clock = ParseClock(clockText);
     if (!clock) {

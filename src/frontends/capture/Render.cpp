@@ -13,6 +13,7 @@
 #include "frontends/capture/Progress.h"
 #include "frontends/capture/RenderObserver.h"
 #include "frontends/capture/VideoWriter.h"
+#include "frontends/runfile/ReplayDisplay.h"
 #include "screen/RunControl.h"
 
 namespace gw {
@@ -70,13 +71,15 @@ RenderResult Render(const RenderRequest& r) {
   std::vector<KeyEvent> keys;
   for (int64_t ns : r.keysNs) keys.push_back({ns, " "});
   HeadlessDisplay display(keys);
+  std::optional<ReplayDisplay> replay;
+  if (r.replay) replay.emplace(display, *r.replay);
 
   Progress progress(r.progress);
   RenderObserver::Settings watch;
   if (r.snapshots) watch.snapshots = *r.snapshots;
   watch.snapshotSize = r.snapshotSize;
   if (r.timeline) watch.timeline = stdout;
-  watch.scrollerFrames = r.scrollerFrames;
+  watch.scrollerFrames = r.replay ? -1 : r.scrollerFrames;  // a replayed run has its own keys
   watch.progress = &progress;
   RenderObserver observer(display, watch);
   std::unique_ptr<FrameWriter> writer = MakeWriter(r);
@@ -92,7 +95,7 @@ RenderResult Render(const RenderRequest& r) {
   MachineSettings settings;
   settings.clockAtStartHundredths = r.clockHundredths;
   settings.framesPerSecond = r.fps;
-  Machine machine(display, settings);
+  Machine machine(replay ? static_cast<Display&>(*replay) : display, settings);
   machine.observer = &observer;
   RenderResult result;
   result.status = RunProgram(machine, RunDemo);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontends/runfile/RunFile.h"
 #include "platform/Timer.h"
 #include "scenes/effects/WaveScrollerScene.h"
 
@@ -44,6 +45,7 @@ struct RenderRequest {
   std::optional<FrameSize> snapshotSize;              // nothing: native
   bool progress = false;                              // the progress line on standard error
   std::chrono::milliseconds encoderStall{30'000};     // an encoder this long without progress has failed
+  std::optional<RunRecord> replay;                    // a recorded run: its keys and end, in place of keysNs
 };
 
 struct RenderResult {

@@ -26,7 +26,7 @@ class RenderObserver : public RunObserver {
   struct Settings {
     std::optional<std::filesystem::path> snapshots;  // DIR for NN-name.png
     std::FILE* timeline = nullptr;                   // "name start end" lines go here
-    int64_t scrollerFrames = kScrollerFramesPerPass;
+    int64_t scrollerFrames = kScrollerFramesPerPass;  // negative: no such key
     Progress* progress = nullptr;                    // cleared before a timeline line
     std::optional<FrameSize> snapshotSize = {};      // scaled as the video is; nothing: native
   };

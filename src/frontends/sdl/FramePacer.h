@@ -22,6 +22,9 @@ class FramePacer {
   // The first frame starts the clock when nothing did.
   Plan PlanFrame(int64_t atNs, int64_t realNowNs);
 
+  // The clock stood still for `ns` of real time (the player's pause): nothing is made up for it.
+  void Delay(int64_t ns) { offsetNs_ += ns; }
+
   int64_t RealFor(int64_t virtualNs) const { return virtualNs + offsetNs_; }
   int64_t VirtualFor(int64_t realNs) const { return realNs - offsetNs_; }
   bool Started() const { return started_; }

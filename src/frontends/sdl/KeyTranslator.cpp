@@ -70,13 +70,47 @@ KeyMeaning MeaningOf(SDL_Keycode key, uint16_t mod) {
   return {"", false};
 }
 
+KeyTranslator::Command KeyTranslator::HostCommand(const SDL_Keysym& key, bool repeat) {
+  const bool alt = (key.mod & KMOD_ALT) != 0, ctrl = (key.mod & KMOD_CTRL) != 0;
+  if (alt && !ctrl) {
+    if (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) return repeat ? Command::None : Command::ToggleFullscreen;
+    if (key.sym == SDLK_PAUSE) return repeat ? Command::None : Command::Pause;
+  }
+  if (ctrl && !alt && (key.mod & KMOD_MODE) == 0) {
+    if (key.sym == SDLK_q || key.sym == SDLK_c || key.sym == SDLK_PAUSE) return Command::Quit;
+    if (key.sym == SDLK_F5) return repeat ? Command::None : Command::Screenshot;
+  }
+  return Command::None;
+}
+
+namespace {
+
+bool IsHeldModifier(SDL_Keycode key) {
+  return key == SDLK_LCTRL || key == SDLK_RCTRL || key == SDLK_LALT || key == SDLK_RALT;
+}
+
+// A repeat of a host key, which gives no command but must not reach the demo either.
+bool RepeatsHostKey(const SDL_Keysym& key, bool repeat) {
+  return repeat && KeyTranslator::HostCommand(key, false) != KeyTranslator::Command::None;
+}
+
+}  // namespace
+
 KeyTranslator::Command KeyTranslator::KeyDown(const SDL_Keysym& key, bool repeat, int64_t realNs) {
+  const Command command = HostCommand(key, repeat);
+  if (command != Command::None || RepeatsHostKey(key, repeat)) {
+    // The Ctrl or Alt held back for it was part of the host key.
+    if (pending_ && pending_->modifier) pending_.reset();
+    SettlePending();
+    echoMayFollow_ = false;
+    return command;
+  }
   SettlePending();
   echoMayFollow_ = false;
-  const bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
-  if (enter && (key.mod & KMOD_ALT) != 0) return repeat ? Command::None : Command::ToggleFullscreen;
-  const bool ctrlOnly = (key.mod & KMOD_CTRL) != 0 && (key.mod & (KMOD_ALT | KMOD_MODE)) == 0;
-  if (ctrlOnly && (key.sym == SDLK_c || key.sym == SDLK_PAUSE)) return Command::Quit;
+  if (IsHeldModifier(key.sym)) {
+    pending_ = HostKey{realNs, "", true};
+    return Command::None;
+  }
   KeyMeaning meaning = MeaningOf(key.sym, key.mod);
   if (meaning.mayType) {
     pending_ = HostKey{realNs, std::move(meaning.code)};
@@ -87,12 +121,22 @@ KeyTranslator::Command KeyTranslator::KeyDown(const SDL_Keysym& key, bool repeat
   return Command::None;
 }
 
+void KeyTranslator::KeyUp(const SDL_Keysym& key) {
+  if (pending_ && pending_->modifier && IsHeldModifier(key.sym)) SettlePending();
+}
+
+void KeyTranslator::Postpone(int64_t fromNs, int64_t toNs) {
+  for (HostKey& key : keys_) key.realNs = key.realNs >= fromNs ? toNs : key.realNs;
+  if (pending_ && pending_->realNs >= fromNs) pending_->realNs = toNs;
+}
+
 void KeyTranslator::TextInput(std::string_view utf8, int64_t realNs) {
   bool first = true;
   for (char32_t cp : DecodeUtf8(utf8)) {
     if (cp < 32 || cp == 127) continue;  // not typed text
     std::optional<uint8_t> byte = Cp437Of(cp);
     std::string code = byte ? std::string(1, char(*byte)) : std::string();
+    if (first && pending_ && pending_->modifier) SettlePending();  // text is no modifier's
     if (first && pending_) {
       // The text of the key that just went down.
       pending_->code = std::move(code);
@@ -111,12 +155,12 @@ void KeyTranslator::TextInput(std::string_view utf8, int64_t realNs) {
 void KeyTranslator::OtherEvent() { echoMayFollow_ = false; }
 
 void KeyTranslator::Settle(int64_t realNs) {
-  if (pending_ && realNs >= pending_->realNs + kTextWaitNs) SettlePending();
+  if (std::optional<int64_t> deadline = SettleDeadline(); deadline && realNs >= *deadline) SettlePending();
 }
 
 std::optional<int64_t> KeyTranslator::SettleDeadline() const {
   if (!pending_) return std::nullopt;
-  return pending_->realNs + kTextWaitNs;
+  return pending_->realNs + (pending_->modifier ? kModifierHoldNs : kTextWaitNs);
 }
 
 void KeyTranslator::SettlePending() {

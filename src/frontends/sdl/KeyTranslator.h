@@ -17,6 +17,7 @@ namespace gw {
 struct HostKey {
   int64_t realNs = 0;
   std::string code;
+  bool modifier = false;  // Ctrl or Alt, held back while it may still become a host key
 };
 
 // What a key-down enters, as far as the key itself tells.
@@ -33,12 +34,21 @@ class KeyTranslator {
  public:
   // How long a key that may type waits for its text before it counts as typing nothing.
   static constexpr int64_t kTextWaitNs = 20'000'000;
+  // How long a Ctrl or Alt key-down is held back at most: one frame at 70 Hz. The next key
+  // event settles it sooner.
+  static constexpr int64_t kModifierHoldNs = 14'285'715;
 
-  enum class Command { None, ToggleFullscreen, Quit };
+  enum class Command { None, ToggleFullscreen, Quit, Pause, Screenshot };
 
-  // Alt+Enter (the window) and Ctrl+C or Ctrl+Break (quit, as from the terminal: a full-screen
-  // window leaves no terminal to press it in) are the player's own commands and enter nothing.
+  // The player's own keys, which never reach the demo, nor does the Ctrl or Alt held for them:
+  // Alt+Enter (full screen or window), Ctrl+Q, Ctrl+C and Ctrl+Break (quit; a full-screen window
+  // leaves no terminal to press Ctrl+C in), Alt+Pause (pause and resume), Ctrl+F5 (screenshot).
+  static Command HostCommand(const SDL_Keysym& key, bool repeat);
+
+  // A key-down: the player's command it gives, if any; otherwise the key is kept for the demo.
   Command KeyDown(const SDL_Keysym& key, bool repeat, int64_t realNs);
+  // A held Ctrl or Alt going up alone was no host key: it is kept for the demo.
+  void KeyUp(const SDL_Keysym& key);
   void TextInput(std::string_view utf8, int64_t realNs);
   // Any other event: text after it no longer belongs to the key before.
   void OtherEvent();
@@ -52,6 +62,9 @@ class KeyTranslator {
 
   // The settled keys, oldest first.
   std::deque<HostKey>& Keys() { return keys_; }
+  // Keys that went down at or after `fromNs` count as going down at `toNs` (the player's pause
+  // held them).
+  void Postpone(int64_t fromNs, int64_t toNs);
 
  private:
   void SettlePending();

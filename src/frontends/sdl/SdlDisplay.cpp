@@ -78,17 +78,33 @@ void InitVideo() {
 
 }  // namespace
 
-SdlDisplay::SdlDisplay() {
+SdlDisplay::SdlDisplay(SdlDisplayOptions options) : fullscreen_(options.fullscreen) {
   // SIGINT and SIGTERM are ours (StopSignals); a demo keeps its full screen when focus goes.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   InitVideo();
-  // The window starts as large as the desktop, so that it covers it even where no window
-  // manager is there to carry out the full-screen request.
+  const int monitors = SDL_GetNumVideoDisplays();
+  if (options.monitor >= monitors) {
+    SDL_Quit();
+    throw NoSuchMonitorError("--display " + std::to_string(options.monitor) + ": there is no such monitor; " +
+                             (monitors == 1 ? std::string("the one there is is 0")
+                                            : "the " + std::to_string(monitors) + " there are are 0 to " +
+                                                  std::to_string(monitors - 1)));
+  }
+  // Full screen, the window starts as large as the desktop, so that it covers it even where no
+  // window manager is there to carry out the full-screen request.
   SDL_Rect desktop{0, 0, windowedWidth_, windowedHeight_};
-  if (SDL_GetDisplayBounds(0, &desktop) == 0) WindowedSize(desktop.w, desktop.h, windowedWidth_, windowedHeight_);
-  window_ = SDL_CreateWindow("Gnarfelwump", desktop.x, desktop.y, desktop.w, desktop.h,
-                             SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (SDL_GetDisplayBounds(options.monitor, &desktop) == 0) {
+    WindowedSize(desktop.w, desktop.h, windowedWidth_, windowedHeight_);
+  }
+  if (fullscreen_) {
+    window_ = SDL_CreateWindow("Gnarfelwump", desktop.x, desktop.y, desktop.w, desktop.h,
+                               SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  } else {
+    window_ = SDL_CreateWindow("Gnarfelwump", SDL_WINDOWPOS_CENTERED_DISPLAY(options.monitor),
+                               SDL_WINDOWPOS_CENTERED_DISPLAY(options.monitor), windowedWidth_, windowedHeight_,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  }
   if (window_ == nullptr) {
     std::string error = SDL_GetError();
     SDL_Quit();
@@ -119,7 +135,7 @@ SdlDisplay::SdlDisplay() {
       maxTexture_ = std::min(info.max_texture_width, info.max_texture_height);
     }
   }
-  SDL_ShowCursor(SDL_DISABLE);
+  SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
   DrawBlack();
 }
 
@@ -153,16 +169,28 @@ std::optional<KeyEvent> SdlDisplay::NextKeyEvent(int64_t untilNs) {
   const int64_t realUntil = pacer_.RealFor(untilNs);
   WaitUntilReal(realUntil, true);
   std::deque<HostKey>& settled = keys_.Keys();
-  if (settled.empty() || settled.front().realNs > realUntil) return std::nullopt;
-  KeyEvent key{pacer_.VirtualFor(settled.front().realNs), std::move(settled.front().code)};
+  if (settled.empty()) return std::nullopt;
+  const int64_t atNs = std::max(lastKeyNs_, pacer_.VirtualFor(settled.front().realNs));
+  if (atNs > untilNs) return std::nullopt;
+  lastKeyNs_ = atNs;
+  KeyEvent key{atNs, std::move(settled.front().code)};
   settled.pop_front();
   return key;
 }
 
-void SdlDisplay::WaitUntilReal(int64_t realNs, bool untilKey) {
+void SdlDisplay::WaitUntilReal(int64_t realNsBeforePauses, bool untilKey) {
+  const int64_t pausedBefore = pausedTotalNs_;
   for (;;) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
+    if (QuitRequested()) return;
+    if (paused_) {
+      // Nothing moves: only the window and the player's own keys are served.
+      if (redraw_) Draw();
+      if (SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
+      continue;
+    }
+    const int64_t realNs = realNsBeforePauses + (pausedTotalNs_ - pausedBefore);
     const int64_t now = RealNow();
     keys_.Settle(now);
     if (QuitRequested()) return;
@@ -192,9 +220,14 @@ void SdlDisplay::HandleEvent(const SDL_Event& event) {
       switch (keys_.KeyDown(event.key.keysym, event.key.repeat != 0, RealNow())) {
         case KeyTranslator::Command::ToggleFullscreen: ToggleFullscreen(); break;
         case KeyTranslator::Command::Quit: closed_ = true; break;
+        case KeyTranslator::Command::Pause: TogglePause(); break;
+        case KeyTranslator::Command::Screenshot: TakeScreenshot(); break;
         case KeyTranslator::Command::None: break;
       }
       return;
+    case SDL_KEYUP:
+      keys_.KeyUp(event.key.keysym);
+      break;
     case SDL_TEXTINPUT:
       keys_.TextInput(event.text.text, RealNow());
       return;
@@ -246,6 +279,56 @@ void SdlDisplay::HandleWindowEvent(const SDL_WindowEvent& event) {
   }
 }
 
+void SdlDisplay::TogglePause() {
+  const int64_t now = RealNow();
+  if (!paused_) {
+    paused_ = true;
+    pausedSinceRealNs_ = now;
+    SDL_SetWindowTitle(window_, "Gnarfelwump (paused: Alt+Pause resumes)");
+    return;
+  }
+  // The clock goes on from where it stood; keys typed meanwhile count from now.
+  paused_ = false;
+  const int64_t length = now - pausedSinceRealNs_;
+  pausedTotalNs_ += length;
+  pacer_.Delay(length);
+  keys_.Postpone(pausedSinceRealNs_, now);
+  SDL_SetWindowTitle(window_, "Gnarfelwump");
+}
+
+void SdlDisplay::TakeScreenshot() {
+  if (!shownAny_ || !screenshotSink_) return;
+  Frame native;
+  native.atNs = shownAtNs_;
+  native.mode = shownMode_;
+  native.width = shownWidth_;
+  native.height = shownHeight_;
+  native.pixels = shownPixels_.data();
+  native.palette = &shownPalette_;
+  native.paletteSize = shownPaletteSize_;
+  // The 4:3 picture at the size the window shows it, scaled as the window scales it.
+  int outputWidth = 0, outputHeight = 0;
+  if (scaleOnCpu_) {
+    if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+      outputWidth = surface->w;
+      outputHeight = surface->h;
+    }
+  } else {
+    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  }
+  const PictureLayout layout =
+      PictureLayout::For(shownWidth_, shownHeight_, outputWidth, outputHeight, scaleOnCpu_ ? 1 << 14 : maxTexture_);
+  ShownPicture shown;
+  shown.width = layout.width;
+  shown.height = layout.height;
+  shown.argb.resize(size_t(shown.width) * size_t(shown.height));
+  const std::array<uint32_t, 256> colour = ShownColours();
+  FramebufferScaler scaler;
+  scaler.Scale(shownPixels_.data(), shownWidth_, shownHeight_, colour.data(), layout.scaleX, layout.scaleY,
+               shown.width, shown.height, shown.argb.data(), shown.width);
+  screenshotSink_(native, shown);
+}
+
 void SdlDisplay::WholeWindowAgain() {
   redraw_ = true;
   cpuSurface_ = nullptr;  // the black around the picture too
@@ -279,6 +362,8 @@ bool SdlDisplay::SameAsShown(const Frame& frame) const {
 
 void SdlDisplay::Keep(const Frame& frame) {
   shownAny_ = true;
+  shownAtNs_ = frame.atNs;
+  shownMode_ = frame.mode;
   shownWidth_ = frame.width;
   shownHeight_ = frame.height;
   shownPaletteSize_ = frame.paletteSize;
@@ -289,10 +374,7 @@ void SdlDisplay::Keep(const Frame& frame) {
 void SdlDisplay::Draw() {
   redraw_ = false;
   if (!shownAny_) return;
-  std::array<uint32_t, 256> colour{};
-  for (size_t i = 0; i < colour.size(); ++i) {
-    colour[i] = Argb(shownPalette_[i]);
-  }
+  const std::array<uint32_t, 256> colour = ShownColours();
   if (scaleOnCpu_) {
     DrawOnCpu(colour);
     return;
@@ -306,6 +388,12 @@ void SdlDisplay::Draw() {
   SDL_RenderClear(renderer_);
   if (shown) SDL_RenderCopy(renderer_, shown, nullptr, &rect);
   SDL_RenderPresent(renderer_);
+}
+
+std::array<uint32_t, 256> SdlDisplay::ShownColours() const {
+  std::array<uint32_t, 256> colour{};
+  for (size_t i = 0; i < colour.size(); ++i) colour[i] = Argb(shownPalette_[i]);
+  return colour;
 }
 
 void SdlDisplay::DrawBlack() {

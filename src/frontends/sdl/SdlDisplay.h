@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -24,11 +25,30 @@ struct NoDisplayError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// --display names a monitor that is not there.
+struct NoSuchMonitorError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct SdlDisplayOptions {
+  bool fullscreen = true;
+  int monitor = 0;  // SDL's display index, 0 for the first
+};
+
+// The 4:3 picture as the window shows it, 0xAARRGGBB, top row first.
+struct ShownPicture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> argb;
+};
+
 class SdlDisplay : public Display {
  public:
-  // Opens the window; throws NoDisplayError when no display can be reached, and
-  // std::runtime_error when the window cannot be drawn in.
-  SdlDisplay();
+  // Gets the native picture on screen and the 4:3 picture as shown when Ctrl+F5 is pressed.
+  using ScreenshotSink = std::function<void(const Frame& native, const ShownPicture& shown)>;
+
+  // Opens the window; throws NoDisplayError when no display can be reached, NoSuchMonitorError
+  // for a monitor that is not there, and std::runtime_error when the window cannot be drawn in.
+  explicit SdlDisplay(SdlDisplayOptions options = {});
   ~SdlDisplay() override;
   SdlDisplay(const SdlDisplay&) = delete;
   SdlDisplay& operator=(const SdlDisplay&) = delete;
@@ -40,14 +60,20 @@ class SdlDisplay : public Display {
   // virtual moment it went down at.
   std::optional<KeyEvent> NextKeyEvent(int64_t untilNs) override;
   bool KeysMayStillCome() override { return !QuitRequested(); }
-  // The window was closed, Ctrl+C typed in it, or SIGINT or SIGTERM came.
+  // The window was closed, Ctrl+Q or Ctrl+C typed in it, or SIGINT or SIGTERM came.
   bool QuitRequested() override;
+
+  void SetScreenshotSink(ScreenshotSink sink) { screenshotSink_ = std::move(sink); }
 
  private:
   static int64_t RealNow();
-  // Handles events as they come until real time reaches `realNs`; with `untilKey`, returns as
-  // soon as a key that went down by then is settled.
+  // Handles events as they come until real time reaches `realNs` (later by any pause that
+  // falls in between); with `untilKey`, returns as soon as a key that went down by then is
+  // settled. While the player is paused it only handles events.
   void WaitUntilReal(int64_t realNs, bool untilKey);
+  void TogglePause();
+  void TakeScreenshot();
+  std::array<uint32_t, 256> ShownColours() const;
   void HandleEvent(const SDL_Event& event);
   void HandleWindowEvent(const SDL_WindowEvent& event);
   bool SameAsShown(const Frame& frame) const;
@@ -83,9 +109,18 @@ class SdlDisplay : public Display {
 
   FramePacer pacer_;
   KeyTranslator keys_;
+  int64_t lastKeyNs_ = 0;  // key moments never go back, whatever happens to the clock
+
+  bool paused_ = false;
+  int64_t pausedSinceRealNs_ = 0;
+  int64_t pausedTotalNs_ = 0;  // real time spent paused so far
+
+  ScreenshotSink screenshotSink_;
 
   // The picture on screen.
   bool shownAny_ = false;
+  int64_t shownAtNs_ = 0;
+  int shownMode_ = 0;
   int shownWidth_ = 0, shownHeight_ = 0, shownPaletteSize_ = 0;
   std::vector<uint8_t> shownPixels_;
   std::array<Rgb6, 256> shownPalette_{};

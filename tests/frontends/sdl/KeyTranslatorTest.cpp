@@ -112,19 +112,82 @@ TEST(KeyTranslator, TextIsMatchedToItsKeyAndNeverCountedTwice) {
   EXPECT_EQ(Codes(t), (std::vector<std::string>{Ext(72), "\xA4", "", "x", "y"}));
 }
 
-TEST(KeyTranslator, ThePlayersOwnCommandsEnterNothing) {
+TEST(KeyTranslator, HostKeysGiveTheirCommandAndNeitherTheyNorTheirModifierReachTheDemo) {
   using Command = KeyTranslator::Command;
+  const struct {
+    SDL_Keycode modifierKey, key;
+    uint16_t mod;
+    Command command;
+  } cases[] = {
+      {SDLK_LALT, SDLK_RETURN, KMOD_LALT, Command::ToggleFullscreen},
+      {SDLK_RALT, SDLK_KP_ENTER, KMOD_RALT, Command::ToggleFullscreen},
+      {SDLK_LCTRL, SDLK_q, KMOD_LCTRL, Command::Quit},
+      {SDLK_RCTRL, SDLK_c, KMOD_RCTRL, Command::Quit},
+      {SDLK_LCTRL, SDLK_PAUSE, KMOD_LCTRL, Command::Quit},  // Ctrl+Break
+      {SDLK_LALT, SDLK_PAUSE, KMOD_LALT, Command::Pause},
+      {SDLK_LCTRL, SDLK_F5, KMOD_LCTRL, Command::Screenshot},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(SDL_GetKeyName(c.key));
+    KeyTranslator t;
+    EXPECT_EQ(t.KeyDown(Sym(c.modifierKey), false, 1000), Command::None);
+    EXPECT_TRUE(t.WaitingFor(1000));  // the modifier is held back
+    EXPECT_EQ(t.KeyDown(Sym(c.key, c.mod), false, 2000), c.command);
+    EXPECT_EQ(t.KeyDown(Sym(c.key, c.mod), true, 3000), c.command == Command::Quit ? Command::Quit : Command::None);
+    t.KeyUp(Sym(c.key, c.mod));
+    t.KeyUp(Sym(c.modifierKey));
+    t.Settle(1'000'000'000);
+    EXPECT_EQ(Codes(t), std::vector<std::string>{});
+    EXPECT_FALSE(t.SettleDeadline());
+  }
+}
+
+TEST(KeyTranslator, AModifierThatIsNoHostKeyReachesTheDemoAtTheMomentItWentDown) {
+  using Command = KeyTranslator::Command;
+  // Alone, it is held for one frame at most.
+  KeyTranslator alone;
+  alone.KeyDown(Sym(SDLK_LALT), false, 1000);
+  EXPECT_EQ(alone.SettleDeadline(), 1000 + KeyTranslator::kModifierHoldNs);
+  alone.Settle(1000 + KeyTranslator::kModifierHoldNs - 1);
+  EXPECT_TRUE(alone.Keys().empty());
+  alone.Settle(1000 + KeyTranslator::kModifierHoldNs);
+  ASSERT_EQ(Codes(alone), std::vector<std::string>{""});
+  EXPECT_EQ(alone.Keys().front().realNs, 1000);
+
+  // Its key-up, or another key that makes no host key with it, settles it at once.
+  KeyTranslator tapped;
+  tapped.KeyDown(Sym(SDLK_RCTRL), false, 10);
+  tapped.KeyUp(Sym(SDLK_RCTRL));
+  EXPECT_EQ(Codes(tapped), std::vector<std::string>{""});
+  KeyTranslator chord;
+  chord.KeyDown(Sym(SDLK_LCTRL), false, 10);
+  EXPECT_EQ(chord.KeyDown(Sym(SDLK_a, KMOD_LCTRL), false, 20), Command::None);
+  chord.KeyDown(Sym(SDLK_LALT), false, 30);
+  EXPECT_EQ(chord.KeyDown(Sym(SDLK_RETURN, KMOD_LALT | KMOD_LCTRL), false, 40), Command::None);  // Ctrl+Alt+Enter
+  std::vector<int64_t> times;
+  for (const HostKey& k : chord.Keys()) times.push_back(k.realNs);
+  EXPECT_EQ(Codes(chord), (std::vector<std::string>{"", "\x01", "", "\r"}));
+  EXPECT_EQ(times, (std::vector<int64_t>{10, 20, 30, 40}));
+
+  // Ctrl with AltGr is a character of the layout, not the quit command; Shift is never held.
+  KeyTranslator other;
+  EXPECT_EQ(other.KeyDown(Sym(SDLK_c, KMOD_LCTRL | KMOD_RALT), false, 7), Command::None);
+  other.TextInput("c", 7);
+  other.KeyDown(Sym(SDLK_LSHIFT), false, 8);
+  EXPECT_EQ(Codes(other), (std::vector<std::string>{"c", ""}));
+  EXPECT_FALSE(other.SettleDeadline());
+}
+
+TEST(KeyTranslator, KeysHeldByThePauseCountFromItsEnd) {
   KeyTranslator t;
-  EXPECT_EQ(t.KeyDown(Sym(SDLK_LALT), false, 1), Command::None);
-  EXPECT_EQ(t.KeyDown(Sym(SDLK_RETURN, KMOD_LALT), false, 2), Command::ToggleFullscreen);
-  EXPECT_EQ(t.KeyDown(Sym(SDLK_RETURN, KMOD_LALT), true, 3), Command::None);
-  EXPECT_EQ(t.KeyDown(Sym(SDLK_KP_ENTER, KMOD_RALT), false, 4), Command::ToggleFullscreen);
-  EXPECT_EQ(t.KeyDown(Sym(SDLK_c, KMOD_LCTRL), false, 5), Command::Quit);
-  EXPECT_EQ(t.KeyDown(Sym(SDLK_PAUSE, KMOD_RCTRL), false, 6), Command::Quit);
-  EXPECT_EQ(Codes(t), (std::vector<std::string>{""}));  // the Alt key itself
-  // Ctrl with AltGr is a character of the layout, not the quit command.
-  EXPECT_EQ(t.KeyDown(Sym(SDLK_c, KMOD_LCTRL | KMOD_RALT), false, 7), Command::None);
-  EXPECT_EQ(t.KeyDown(Sym(SDLK_c), false, 8), Command::None);
+  t.KeyDown(Sym(SDLK_F1), false, 100);
+  t.KeyDown(Sym(SDLK_F2), false, 300);
+  t.KeyDown(Sym(SDLK_QUOTE), false, 400);  // still waiting for its text
+  t.Postpone(200, 900);
+  t.Settle(900 + KeyTranslator::kTextWaitNs);
+  std::vector<int64_t> times;
+  for (const HostKey& k : t.Keys()) times.push_back(k.realNs);
+  EXPECT_EQ(times, (std::vector<int64_t>{100, 900, 900}));
 }
 
 TEST(Cp437, TypedCharactersMapToTheirCodePageByte) {

@@ -286,17 +286,46 @@ TEST(PlayerWindow, WithoutADisplayItSaysSoInOneLineAndEndsWithStatusOne) {
             "files\n");
 }
 
-TEST(PlayerArguments, OnlyHelpAndVersionAreAccepted) {
+TEST(PlayerArguments, HelpVersionAndUsageErrorsOfOneLineWithStatusTwo) {
+  char folderTemplate[] = "/tmp/gnarfelwump-args-XXXXXX";
+  ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+  const std::filesystem::path folder = folderTemplate;
+  const std::string damaged = (folder / "damaged.run").string(), foreign = (folder / "foreign.run").string();
+  std::FILE* f = std::fopen(damaged.c_str(), "w");
+  std::fputs("gnarfelwump-run 1\nclock 12:00:00.00\nkey 5000000000 20\nkey soon 20\nend 6000000000\n", f);
+  std::fclose(f);
+  f = std::fopen(foreign.c_str(), "w");
+  std::fputs("\x89PNG\r\n", f);
+  std::fclose(f);
   const struct {
     std::vector<std::string> args;
     int status;
-    std::string stdoutStart, stderrStart;
+    std::string stdoutStart, stderrLine;
   } cases[] = {
       {{"--help"}, 0, "Plays the Gnarfelwump demo", ""},
+      {{"-h"}, 0, "Plays the Gnarfelwump demo", ""},
       {{"--version"}, 0, "gnarfelwump ", ""},
-      {{"--fullscreen"}, 2, "", "gnarfelwump: The following argument was not expected: --fullscreen\n"},
-      {{"-h"}, 2, "", "gnarfelwump: The following argument was not expected: -h\n"},
-      {{"demo.bas"}, 2, "", "gnarfelwump: The following argument was not expected: demo.bas\n"},
+      {{"demo.bas"}, 2, "", "gnarfelwump: The following argument was not expected: demo.bas (see --help)"},
+      // The render's reader and message, word for word.
+      {{"--clock", "25:00"}, 2, "",
+       "gnarfelwump: --clock wants a time of day HH:MM:SS or HH:MM:SS.cc, from 00:00:00 to 23:59:59.99, not "
+       "'25:00' (see --help)"},
+      {{"--replay", damaged, "--clock", "12:00:00"}, 2, "",
+       "gnarfelwump: --clock cannot be given with --replay: the run file holds the clock (see --help)"},
+      {{"--window", "--fullscreen"}, 2, "", "gnarfelwump: --window and --fullscreen cannot both be given (see --help)"},
+      {{"--display", "second"}, 2, "",
+       "gnarfelwump: --display wants a monitor number, 0 for the first, not 'second' (see --help)"},
+      {{"--screenshot-dir", damaged}, 2, "",
+       "gnarfelwump: --screenshot-dir wants an existing folder, not '" + damaged + "' (see --help)"},
+      {{"--record", "a.run", "--replay", damaged}, 2, "",
+       "gnarfelwump: --record and --replay cannot both be given (see --help)"},
+      {{"--replay", damaged}, 2, "",
+       "gnarfelwump: " + damaged + ", line 4: expected 'key NANOSECONDS BYTES', like 'key 5492540116 20'"},
+      {{"--replay", foreign}, 2, "", "gnarfelwump: " + foreign + ", line 1: not a gnarfelwump run file"},
+      // Standard input is a pipe here, so keys would not come from the keyboard.
+      {{"--record", (folder / "new.run").string()}, 2, "",
+       "gnarfelwump: --record keeps keyboard runs, and keys would come from standard input (add --keyboard) (see "
+       "--help)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front());
@@ -308,13 +337,16 @@ TEST(PlayerArguments, OnlyHelpAndVersionAreAccepted) {
     EXPECT_EQ(*status, c.status);
     EXPECT_EQ(player.Stdout().substr(0, c.stdoutStart.size()), c.stdoutStart);
     if (c.status == 2) {
-      // One line naming the problem, then the usage hint; nothing on standard output.
-      EXPECT_EQ(player.Stderr(), c.stderrStart + "Try 'gnarfelwump --help'.\n");
+      EXPECT_EQ(player.Stderr(), c.stderrLine + "\n");
       EXPECT_EQ(player.Stdout(), "");
     } else {
       EXPECT_EQ(player.Stderr(), "");
     }
   }
+  // Nothing was written for the refused runs.
+  EXPECT_FALSE(std::filesystem::exists(folder / "new.run"));
+  EXPECT_FALSE(std::filesystem::exists("a.run"));
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+// The command line of gnarfelwump.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace gw {
+
+struct PlayerOptions {
+  bool fullscreen = true;
+  int monitor = 0;
+  std::optional<int64_t> clockHundredths;  // nothing: the host's local time
+  bool keyboard = false;                   // keys from the keyboard whatever standard input is
+  std::optional<std::string> screenshotDir;
+  std::optional<std::string> recordPath;
+  std::optional<std::string> replayPath;
+};
+
+struct ParsedPlayerOptions {
+  std::optional<PlayerOptions> options;  // nothing: exit with `status` (help, version, errors)
+  int status = 0;
+};
+
+// Parses the arguments; help and version go to standard output, a usage error is one line on
+// standard error (status 2).
+ParsedPlayerOptions ParsePlayerOptions(int argc, char** argv);
+
+// A usage error: one line on standard error; returns status 2.
+int PlayerUsageError(const std::string& problem);
+
+}  // namespace gw
