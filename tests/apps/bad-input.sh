@@ -155,7 +155,8 @@ then_check='[ "$(files_in "$scratch/after-key" "frame-*.png")" -ge 1 ] || fail "
 expect 0 "render: OUTPUT after a repeatable option" render "${short[@]}" "$scratch/after-key/"
 expect 2 "player: unknown option" player --frobnicate
 expect 2 "player: an argument it does not take" player extra
-expect 2 "player: the render's --clock" player --clock 12:00:00
+expect 2 "player: a --clock out of range" player --clock 25:00:00
+expect 2 "player: --replay of a missing file" player --replay "$scratch/missing.run"
 expect 0 "player: --help" player --help
 expect 0 "player: --version" player --version
 
