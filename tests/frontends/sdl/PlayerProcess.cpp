@@ -58,7 +58,11 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::strin
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  if (input == Input::Closed) {
+    posix_spawn_file_actions_addclose(&actions, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  }
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);

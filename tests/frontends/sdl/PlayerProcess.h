@@ -15,10 +15,11 @@ namespace gw::test {
 
 class ChildProcess {
  public:
-  enum class Input { EmptyPipe, Terminal };
+  enum class Input { EmptyPipe, Terminal, Closed };
   // Starts argv[0] (looked up on PATH) with the test's environment less any display settings,
   // plus `extraEnv` ("NAME=value"). Standard input is a pipe or a terminal that stays open and
-  // silent for as long as this object lives; standard output and error are collected. `fd3`,
+  // silent for as long as this object lives, or no descriptor 0 at all; standard output and
+  // error are collected. `fd3`,
   // when given, is the child's descriptor 3.
   ChildProcess(std::vector<std::string> argv, std::vector<std::string> extraEnv = {}, Input input = Input::EmptyPipe,
                int fd3 = -1);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "PlayerProcess.h"
+#include "apps/render/RenderTestSupport.h"
 #include "driver/RunDemo.h"
 #include "frontends/capture/HeadlessDisplay.h"
 #include "frontends/presentation/PictureLayout.h"
@@ -157,10 +159,11 @@ std::optional<Geometry> PlayerWindow(const XvfbServer& x) {
   const ToolResult tree = RunTool({"xwininfo", "-display", x.Display(), "-root", "-tree"});
   std::istringstream lines(tree.out);
   for (std::string line; std::getline(lines, line);) {
-    const size_t name = line.find("\"Gnarfelwump\":");
-    if (name == std::string::npos) continue;
+    // "Gnarfelwump", or "Gnarfelwump (paused: ...)" while paused.
+    const size_t name = line.find("\"Gnarfelwump");
+    if (name == std::string::npos || line.find("\":", name) == std::string::npos) continue;
     // ...: ("gnarfelwump" "gnarfelwump")  640x480+320+160  +320+160
-    const size_t close = line.find(')', name);
+    const size_t close = line.find(')', line.find("\":", name));
     Geometry g;
     if (close != std::string::npos &&
         std::sscanf(line.c_str() + close + 1, " %dx%d+%d+%d", &g.width, &g.height, &g.x, &g.y) == 4) {
@@ -347,6 +350,138 @@ TEST(PlayerArguments, HelpVersionAndUsageErrorsOfOneLineWithStatusTwo) {
   EXPECT_FALSE(std::filesystem::exists(folder / "new.run"));
   EXPECT_FALSE(std::filesystem::exists("a.run"));
   std::filesystem::remove_all(folder);
+}
+
+TEST(PlayerWindow, AClosedStandardInputLeavesTheKeyboardInChargeAndAPipeSaysSo) {
+  NEEDS_XVFB();
+  const FrameCopy notice = NoticeFrame();
+  XvfbServer x(kScreenWidth, kScreenHeight);
+  ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  for (ChildProcess::Input input : {ChildProcess::Input::Closed, ChildProcess::Input::EmptyPipe}) {
+    const bool closed = input == ChildProcess::Input::Closed;
+    SCOPED_TRACE(closed ? "closed" : "pipe");
+    ChildProcess player({GNARF_PLAYER_PATH}, {x.DisplayEnv()}, input);
+    ASSERT_TRUE(WaitForPicture(x, notice, player, seconds(20)).Matches()) << player.Stderr();
+    ASSERT_EQ(RunTool({"xdotool", "key", "ctrl+q"}, {x.DisplayEnv()}).status, 0);
+    const std::optional<int> status = player.Wait(seconds(5));
+    ASSERT_TRUE(status.has_value()) << "Ctrl+Q did not end the run";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(player.Stderr(),
+              closed ? "" : "gnarfelwump: keys come from standard input (--keyboard keeps the keyboard in charge)\n");
+  }
+}
+
+// The key lines of a run file.
+std::vector<std::string> KeyLines(const std::string& runFile) {
+  std::vector<std::string> keys;
+  std::istringstream lines(runFile);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("key ", 0) == 0) keys.push_back(line);
+  }
+  return keys;
+}
+
+bool Xdotool(const XvfbServer& x, std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  return RunTool(args, {x.DisplayEnv()}).status == 0;
+}
+
+// Waits until `text` shows up in the player's standard output.
+bool WaitForOutput(ChildProcess& player, const std::string& text, seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (player.Stdout().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  return false;
+}
+
+TEST(PlayerWindow, HostKeysNeverReachTheRunAndTheRenderReplaysItFrameForFrame) {
+  NEEDS_XVFB();
+  const FrameCopy notice = NoticeFrame();
+  ScratchDir scratch;
+  const std::filesystem::path runFile = scratch / "run.txt";
+  XvfbServer x(kScreenWidth, kScreenHeight);
+  ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  const auto started = std::chrono::steady_clock::now();
+  ChildProcess player({GNARF_PLAYER_PATH, "--clock", "12:00:00", "--record", runFile.string(), "--screenshot-dir",
+                       scratch.Path().string()},
+                      {x.DisplayEnv()}, ChildProcess::Input::Terminal);
+  ASSERT_TRUE(WaitForPicture(x, notice, player, seconds(20)).Matches()) << player.Stderr();
+
+  // Paused, nothing moves however long it lasts, and the title says so.
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
+  const auto pausedAt = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunTool({"xdotool", "search", "--name", "paused"}, {x.DisplayEnv()}).status, 0) << "no paused mark";
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Return"}));
+  const std::optional<Geometry> window = WaitForWindow(x, [](const Geometry& g) { return g.width < kScreenWidth; });
+  ASSERT_TRUE(window.has_value()) << "no window";
+
+  // The screenshot: its 4:3 file is the window's picture, pixel for pixel.
+  ASSERT_TRUE(Xdotool(x, {"key", "ctrl+F5"}));
+  ASSERT_TRUE(WaitForOutput(player, "(native)\n", seconds(10))) << player.Stderr();
+  const std::string line = player.Stdout();
+  const size_t at = line.find(" at "), colon = line.find(" s: "), shownEnd = line.find(" (as shown), ");
+  ASSERT_TRUE(at != std::string::npos && colon != std::string::npos && shownEnd != std::string::npos) << line;
+  const double shotSeconds = std::stod(line.substr(at + 4, colon - at - 4));
+  const std::filesystem::path shownFile = line.substr(colon + 4, shownEnd - colon - 4);
+  const std::filesystem::path nativeFile = line.substr(shownEnd + 13, line.find(" (native)") - shownEnd - 13);
+  EXPECT_EQ(shownFile.parent_path(), scratch.Path());
+  EXPECT_EQ(nativeFile.string(), shownFile.string().substr(0, shownFile.string().size() - 4) + "-native.png");
+  const PngImage shown = ReadPng(shownFile);
+  EXPECT_EQ(shown.width, window->width);
+  EXPECT_EQ(shown.height, window->height);
+  std::optional<Screenshot> screen = TakeScreenshot(x);
+  ASSERT_TRUE(screen.has_value());
+  const Screenshot inWindow = Crop(*screen, *window);
+  int differ = 0;
+  for (int y = 0; y < shown.height && shown.width == inWindow.width; ++y) {
+    for (int x0 = 0; x0 < shown.width; ++x0) {
+      const uint8_t* p = &shown.pixels[(size_t(y) * size_t(shown.width) + size_t(x0)) * 3];
+      differ += inWindow.At(x0, y) != (uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+    }
+  }
+  EXPECT_EQ(differ, 0) << "pixels of the 4:3 screenshot differ from the window";
+
+  std::this_thread::sleep_for(milliseconds(1500));
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
+  const auto resumedAt = std::chrono::steady_clock::now();
+  // One space: it ends the run after the ring effect's first pass.
+  ASSERT_TRUE(Xdotool(x, {"key", "space"}));
+  const auto spaceAt = std::chrono::steady_clock::now();
+  const std::optional<int> status = player.Wait(seconds(60));
+  ASSERT_TRUE(status.has_value()) << "the space did not end the run";
+  EXPECT_EQ(*status, 0) << player.Stderr();
+
+  // The run file holds the one space and nothing of the host keys.
+  const std::string run = ReadBytes(runFile);
+  const std::vector<std::string> keys = KeyLines(run);
+  ASSERT_EQ(keys.size(), 1u) << run;
+  ASSERT_EQ(keys[0].substr(keys[0].size() - 3), " 20") << run;
+  const int64_t spaceNs = std::stoll(keys[0].substr(4));
+  // The clock stood still while paused: the space's moment lies the pause's length before the
+  // real time since start, with nothing made up afterwards.
+  const auto ns = [](auto d) { return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count(); };
+  EXPECT_LT(spaceNs, ns(spaceAt - started) - ns(resumedAt - pausedAt) + 200'000'000) << run;
+  EXPECT_GT(spaceNs, ns(spaceAt - started) - ns(resumedAt - pausedAt) - 2'000'000'000) << run;
+
+  // The render's replay: the timeline of a run with only that key, and the frame the screenshot shows.
+  const ProcessResult replay = RunRender({"--replay", runFile.string(), "--timeline", "--native", (scratch / "frames/").string(), "--quiet"});
+  ASSERT_EQ(replay.status, 0) << replay.err;
+  char moment[32];
+  std::snprintf(moment, sizeof moment, "%lld.%09lld", static_cast<long long>(spaceNs / 1'000'000'000),
+                static_cast<long long>(spaceNs % 1'000'000'000));
+  const ProcessResult keyed = RunRender({"--clock", "12:00:00", "--key", moment, "--timeline"});
+  ASSERT_EQ(keyed.status, 0) << keyed.err;
+  EXPECT_EQ(replay.out, keyed.out);
+  char frameName[32];
+  std::snprintf(frameName, sizeof frameName, "frame-%06lld.png", static_cast<long long>(std::llround(shotSeconds * 70)) + 1);
+  const PngImage native = ReadPng(nativeFile), rendered = ReadPng(scratch / "frames" / frameName);
+  EXPECT_EQ(native.width, rendered.width);
+  EXPECT_EQ(native.height, rendered.height);
+  EXPECT_TRUE(native.pixels == rendered.pixels) << frameName;
+  EXPECT_TRUE(native.palette == rendered.palette) << frameName;
+  EXPECT_TRUE(native.hasPhys && native.physX == 6 && native.physY == 5);
 }
 
 }  // namespace
