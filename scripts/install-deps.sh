@@ -41,6 +41,10 @@ test=(
   lintian
   dpkg-dev
   file
+  emscripten
+  chromium
+  chromium-driver
+  python3-selenium
 )
 
 set_name=${1:-test}

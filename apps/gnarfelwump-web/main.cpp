@@ -1,0 +1,138 @@
+// gnarfelwump.html: the demo in a browser page. Wires the web display to the demo, runs it again
+// when asked, and reads ?clock=HH:MM:SS.cc from the page's address.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "driver/RunDemo.h"
+#include "frontends/sdl/FramePacer.h"
+#include "frontends/web/WebDisplay.h"
+#include "screen/Machine.h"
+#include "screen/RunControl.h"
+
+namespace {
+
+gw::WebDisplay* gDisplay = nullptr;
+gw::Machine* gMachine = nullptr;
+int64_t gLastVirtualNs = 0;
+int gRunsEnded = 0;
+
+// The browser's local time of day in hundredths of a second.
+EM_JS(int, LocalTimeHundredths, (), {
+  var d = new Date();
+  return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 100 + Math.floor(d.getMilliseconds() / 10);
+});
+// The page address's clock parameter (malloc'ed UTF-8), or null when there is none.
+EM_JS(char*, ClockParameter, (), {
+  var text = new URLSearchParams(location.search).get('clock');
+  if (text === null) return 0;
+  var size = lengthBytesUTF8(text) + 1;
+  var p = _malloc(size);
+  stringToUTF8(text, p, size);
+  return p;
+});
+EM_JS(void, SetStallMs, (double ms), { GwPage.setStallMs(ms); });
+EM_JS(void, ShowError, (const char* text), { GwPage.showError(UTF8ToString(text)); });
+EM_ASYNC_JS(void, OfferPlayAgain, (), { await GwPage.offerPlayAgain(); });
+
+bool Digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// TEMPORARY until the shared clock parser lands: "HH:MM:SS" or "HH:MM:SS.cc".
+std::optional<int64_t> ParseClock(std::string_view text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon < 1 || colon > 2) return std::nullopt;
+  const std::string_view hh = text.substr(0, colon), rest = text.substr(colon + 1);
+  if (rest.size() != 5 && rest.size() != 8) return std::nullopt;
+  if (rest[2] != ':' || (rest.size() == 8 && rest[5] != '.')) return std::nullopt;
+  const std::string_view mm = rest.substr(0, 2), ss = rest.substr(3, 2), cc = rest.size() == 8 ? rest.substr(6, 2) : "00";
+  if (!Digits(hh) || !Digits(mm) || !Digits(ss) || !Digits(cc)) return std::nullopt;
+  auto value = [](std::string_view d) { return d.size() == 1 ? d[0] - '0' : (d[0] - '0') * 10 + (d[1] - '0'); };
+  const int h = value(hh), m = value(mm), s = value(ss), c = value(cc);
+  if (h > 23 || m > 59 || s > 59) return std::nullopt;
+  return ((int64_t(h) * 60 + m) * 60 + s) * 100 + c;
+}
+
+gw::BrowserModifiers Modifiers(int bits) {
+  return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
+}
+
+}  // namespace
+
+extern "C" {
+
+// Called by the page for every key-down: 1 when a key went to the demo, 2 for the page's own
+// full-screen key, 0 when nothing did (yet).
+EMSCRIPTEN_KEEPALIVE int gw_key_down(const char* key, int modifiers, int repeat, double atMs) {
+  gw::PageKeyboard& keyboard = gDisplay->Keyboard();
+  switch (keyboard.KeyDown(key, Modifiers(modifiers), repeat != 0, int64_t(atMs * 1e6))) {
+    case gw::BrowserKey::Command::None: return 1;
+    case gw::BrowserKey::Command::ToggleFullscreen: return 2;
+    case gw::BrowserKey::Command::Ignore: return 0;
+  }
+  return 0;
+}
+
+// Called by the page for every key-up: 1 when that let a held key go to the demo.
+EMSCRIPTEN_KEEPALIVE int gw_key_up(const char* key, double atMs) {
+  gw::PageKeyboard& keyboard = gDisplay->Keyboard();
+  const size_t before = keyboard.Keys().size();
+  keyboard.KeyUp(key, int64_t(atMs * 1e6));
+  return keyboard.Keys().size() > before ? 1 : 0;
+}
+
+// Called by the page when it loses the keyboard.
+EMSCRIPTEN_KEEPALIVE void gw_blur() { gDisplay->Keyboard().Blur(); }
+
+// The test hook's view of the run.
+EMSCRIPTEN_KEEPALIVE double gw_virtual_ns() { return double(gMachine ? gMachine->Now() : gLastVirtualNs); }
+EMSCRIPTEN_KEEPALIVE int gw_runs_ended() { return gRunsEnded; }
+EMSCRIPTEN_KEEPALIVE int gw_picture_mode() { return gDisplay->ShownMode(); }
+EMSCRIPTEN_KEEPALIVE int gw_picture_width() { return gDisplay->ShownWidth(); }
+EMSCRIPTEN_KEEPALIVE int gw_picture_height() { return gDisplay->ShownHeight(); }
+EMSCRIPTEN_KEEPALIVE const uint8_t* gw_picture_pixels() { return gDisplay->ShownPixels(); }
+EMSCRIPTEN_KEEPALIVE const uint8_t* gw_picture_palette() {
+  return reinterpret_cast<const uint8_t*>(gDisplay->ShownPalette().data());
+}
+
+}  // extern "C"
+
+int main() {
+  static gw::WebDisplay display;
+  gDisplay = &display;
+  SetStallMs(double(gw::FramePacer::kRebaseAfterNs) / 1e6);
+
+  std::optional<int64_t> fixedClock;
+  if (char* text = ClockParameter()) {
+    const std::string clockText = text;
+    std::free(text);
+    fixedClock = ParseClock(clockText);
+    if (!fixedClock) {
+      ShowError(("clock=" + clockText + " is not a time of day: give HH:MM:SS or HH:MM:SS.cc, from 00:00:00 to 23:59:59.99").c_str());
+      return 1;
+    }
+  }
+
+  for (;;) {
+    gw::MachineSettings settings;
+    settings.clockAtStartHundredths = fixedClock ? *fixedClock : LocalTimeHundredths();
+    gw::Machine machine(display, settings);
+    gMachine = &machine;
+    gw::RunProgram(machine, gw::RunDemo);
+    gLastVirtualNs = machine.Now();
+    gMachine = nullptr;
+    display.Flush();
+    ++gRunsEnded;
+    OfferPlayAgain();
+    display.Restart();
+  }
+}

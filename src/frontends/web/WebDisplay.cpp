@@ -1,0 +1,114 @@
+#include "frontends/web/WebDisplay.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "frontends/sdl/PictureLayout.h"
+
+namespace gw {
+
+namespace {
+
+uint8_t Expand6(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
+
+// The largest picture the canvas is asked to hold on a side, before its one linear step.
+constexpr int kMaxUpscaled = 8192;
+
+// The page's side (page.js) of the display.
+EM_JS(double, PageNowMs, (), { return GwPage.now(); });
+EM_JS(int, PageCanvasWidth, (), { return GwPage.canvasWidth(); });
+EM_JS(int, PageCanvasHeight, (), { return GwPage.canvasHeight(); });
+EM_JS(int, PageTakeResize, (), { return GwPage.takeResize() ? 1 : 0; });
+EM_JS(void, PageDraw, (const uint8_t* rgba, int width, int height, int x, int y, int rectWidth, int rectHeight,
+                       int upWidth, int upHeight),
+      { GwPage.draw(rgba, width, height, x, y, rectWidth, rectHeight, upWidth, upHeight); });
+// Resolves at the first refresh at or after `untilMs` on the page's clock, or, with `onKey`,
+// at the next key-down.
+EM_ASYNC_JS(void, PageWait, (double untilMs, int onKey), { await GwPage.wait(untilMs, onKey !== 0); });
+
+}  // namespace
+
+WebDisplay::WebDisplay() = default;
+
+int64_t WebDisplay::RealNow() { return int64_t(PageNowMs() * 1e6); }
+
+void WebDisplay::Present(const Frame& frame) {
+  const FramePacer::Plan plan = pacer_.PlanFrame(frame.atNs, RealNow());
+  WaitUntilReal(plan.showAtRealNs, false);
+  if (!plan.show) return;
+  if (!shownAny_ || !SameAsShown(frame)) Keep(frame);
+}
+
+std::optional<KeyEvent> WebDisplay::NextKeyEvent(int64_t untilNs) {
+  if (!pacer_.Started()) pacer_.Start(untilNs, RealNow());
+  const int64_t realUntil = pacer_.RealFor(untilNs);
+  WaitUntilReal(realUntil, true);
+  std::deque<PageKeyboard::Key>& keys = keyboard_.Keys();
+  if (keys.empty() || keys.front().realNs > realUntil) return std::nullopt;
+  KeyEvent key{pacer_.VirtualFor(keys.front().realNs), std::move(keys.front().code)};
+  keys.pop_front();
+  return key;
+}
+
+void WebDisplay::Flush() {
+  if (dirty_ || PageTakeResize()) Draw();
+}
+
+void WebDisplay::Restart() {
+  pacer_ = FramePacer();
+  keyboard_.Clear();
+}
+
+void WebDisplay::WaitUntilReal(int64_t realNs, bool untilKey) {
+  for (;;) {
+    const std::deque<PageKeyboard::Key>& keys = keyboard_.Keys();
+    if (untilKey && !keys.empty() && keys.front().realNs <= realNs) return;
+    if (RealNow() >= realNs) return;
+    Flush();
+    PageWait(double(realNs) / 1e6, untilKey ? 1 : 0);
+  }
+}
+
+bool WebDisplay::SameAsShown(const Frame& frame) const {
+  if (frame.mode != shownMode_ || frame.width != shownWidth_ || frame.height != shownHeight_ ||
+      frame.paletteSize != shownPaletteSize_) {
+    return false;
+  }
+  if (std::memcmp(frame.pixels, shownPixels_.data(), shownPixels_.size()) != 0) return false;
+  return std::equal(frame.palette->begin(), frame.palette->begin() + frame.paletteSize, shownPalette_.begin());
+}
+
+void WebDisplay::Keep(const Frame& frame) {
+  shownAny_ = true;
+  dirty_ = true;
+  shownMode_ = frame.mode;
+  shownWidth_ = frame.width;
+  shownHeight_ = frame.height;
+  shownPaletteSize_ = frame.paletteSize;
+  shownPixels_.assign(frame.pixels, frame.pixels + size_t(frame.width) * size_t(frame.height));
+  shownPalette_ = *frame.palette;
+}
+
+void WebDisplay::Draw() {
+  dirty_ = false;
+  if (!shownAny_) return;
+  std::array<uint32_t, 256> colour{};
+  for (size_t i = 0; i < colour.size(); ++i) {
+    const Rgb6 c = shownPalette_[i];
+    // The canvas takes bytes R, G, B, A; in a little-endian word that is A B G R.
+    colour[i] = 0xFF000000u | uint32_t(Expand6(c.b)) << 16 | uint32_t(Expand6(c.g)) << 8 | Expand6(c.r);
+  }
+  rgba_.resize(shownPixels_.size() * 4);
+  for (size_t i = 0; i < shownPixels_.size(); ++i) {
+    const uint32_t c = colour[shownPixels_[i]];
+    std::memcpy(&rgba_[i * 4], &c, 4);
+  }
+  const PictureLayout layout =
+      PictureLayout::For(shownWidth_, shownHeight_, PageCanvasWidth(), PageCanvasHeight(), kMaxUpscaled);
+  PageDraw(rgba_.data(), shownWidth_, shownHeight_, layout.x, layout.y, layout.width, layout.height,
+           shownWidth_ * layout.scaleX, shownHeight_ * layout.scaleY);
+}
+
+}  // namespace gw

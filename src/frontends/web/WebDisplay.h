@@ -1,0 +1,68 @@
+// The demo's screen as a browser page: the picture on a canvas filling the page, 4:3 with sharp
+// pixels and black around it. Virtual time is held in step with the page's clock here: the run
+// is suspended (Asyncify) until the display's next refresh or a key, and never spins.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frontends/sdl/FramePacer.h"
+#include "frontends/web/BrowserKeys.h"
+#include "platform/Display.h"
+
+namespace gw {
+
+class WebDisplay : public Display {
+ public:
+  WebDisplay();
+
+  // Suspends until the page's clock reaches the frame's moment, then keeps the frame to be
+  // drawn at this refresh; a frame whose successor is already due is skipped.
+  void Present(const Frame& frame) override;
+  // Suspends until the page's clock reaches `untilNs` or a key goes down; a key is stamped with
+  // the virtual moment it went down at.
+  std::optional<KeyEvent> NextKeyEvent(int64_t untilNs) override;
+  bool KeysMayStillCome() override { return true; }
+  // Closing the page ends everything; there is nothing to ask.
+  bool QuitRequested() override { return false; }
+
+  // The page's keyboard; its keys' moments are on the page's clock.
+  PageKeyboard& Keyboard() { return keyboard_; }
+  // Draws the kept picture now if it is not on the canvas yet (the end of a run).
+  void Flush();
+  // A new run: the clock starts anew at the first frame and waiting keys are forgotten.
+  void Restart();
+
+  // The picture last shown, for the page's test hook.
+  int ShownWidth() const { return shownWidth_; }
+  int ShownHeight() const { return shownHeight_; }
+  int ShownMode() const { return shownMode_; }
+  const uint8_t* ShownPixels() const { return shownPixels_.data(); }
+  const std::array<Rgb6, 256>& ShownPalette() const { return shownPalette_; }
+
+  // The page's clock in nanoseconds: time the page spends hidden does not count.
+  static int64_t RealNow();
+
+ private:
+  // Suspends until the page's clock reaches `realNs`, or with `untilKey` until a key that went
+  // down by then is waiting. Draws the kept picture first, so each refresh shows the latest.
+  void WaitUntilReal(int64_t realNs, bool untilKey);
+  bool SameAsShown(const Frame& frame) const;
+  void Keep(const Frame& frame);
+  void Draw();
+
+  FramePacer pacer_;
+  PageKeyboard keyboard_;
+
+  bool dirty_ = false;  // the kept picture is not on the canvas yet
+  bool shownAny_ = false;
+  int shownMode_ = 0, shownWidth_ = 0, shownHeight_ = 0, shownPaletteSize_ = 0;
+  std::vector<uint8_t> shownPixels_;
+  std::array<Rgb6, 256> shownPalette_{};
+  std::vector<uint8_t> rgba_;  // the picture in colour, as the canvas takes it
+};
+
+}  // namespace gw

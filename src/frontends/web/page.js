@@ -1,0 +1,161 @@
+// The page around the demo: the canvas, the page's clock, the refresh and key wake-ups, full
+// screen and the offer to play again. The run itself is C++ (WebDisplay); it reaches this object
+// through EM_JS calls and suspends in GwPage.wait.
+var GwPage = (function () {
+  var screen = document.getElementById('screen');
+  var canvas = document.getElementById('picture');
+  var context = canvas.getContext('2d', { alpha: false });
+  var native = document.createElement('canvas');   // the picture at its own size
+  var upscaled = document.createElement('canvas'); // repeated by whole factors
+  var nativeContext = native.getContext('2d');
+  var upscaledContext = upscaled.getContext('2d');
+  var resized = true;
+  var lostMs = 0;          // time the page spent hidden or stalled: not real time for the demo
+  var lastRefreshMs = null;
+  var waiter = null;       // the run's wait: { untilMs, onKey, resolve }
+  var stallMs = 100;       // set from the C++ side: a gap this long is a stall, not time played
+  var firstPictureMs = null;
+
+  function now() { return performance.now() - lostMs; }
+
+  function fitCanvas() {
+    var ratio = window.devicePixelRatio || 1;
+    var width = Math.max(1, Math.round(screen.clientWidth * ratio));
+    var height = Math.max(1, Math.round(screen.clientHeight * ratio));
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+      resized = true;
+    }
+  }
+
+  function wake(onKeyOnly) {
+    if (waiter === null || (onKeyOnly && !waiter.onKey)) return;
+    var w = waiter;
+    waiter = null;
+    w.resolve();
+  }
+
+  function refresh(timestamp) {
+    requestAnimationFrame(refresh);
+    var t = performance.now();
+    // No refresh comes while the page is hidden; that time is not played through afterwards.
+    if (lastRefreshMs !== null && t - lastRefreshMs > stallMs) lostMs += t - lastRefreshMs;
+    lastRefreshMs = t;
+    fitCanvas();
+    if (waiter !== null && now() >= waiter.untilMs) wake(false);
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(function () {});
+    } else if (screen.requestFullscreen) {
+      screen.requestFullscreen().catch(function () {});
+    }
+  }
+
+  function onKeyDown(event) {
+    if (!runtimeInitialized) return;  // keys before the demo starts are not the demo's
+    var mods = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0);
+    var kind = Module.ccall('gw_key_down', 'number', ['string', 'number', 'number', 'number'],
+                            [event.key, mods, event.repeat ? 1 : 0, now()]);
+    if (kind !== 1) {
+      event.preventDefault();
+      if (kind === 2) toggleFullscreen();
+      return;
+    }
+    // The demo takes the key; the browser keeps its reload, full-screen and developer keys and
+    // its shortcuts with Ctrl, Alt or the system key.
+    var browsers = event.key === 'F5' || event.key === 'F11' || event.key === 'F12';
+    if (!browsers && !event.ctrlKey && !event.altKey && !event.metaKey) event.preventDefault();
+    wake(true);
+  }
+
+  function onKeyUp(event) {
+    if (!runtimeInitialized) return;
+    if (Module.ccall('gw_key_up', 'number', ['string', 'number'], [event.key, now()]) === 1) wake(true);
+  }
+
+  window.addEventListener('keydown', onKeyDown);
+  window.addEventListener('keyup', onKeyUp);
+  window.addEventListener('blur', function () { if (runtimeInitialized) Module._gw_blur(); });
+  document.getElementById('fullscreen').addEventListener('click', function (event) {
+    toggleFullscreen();
+    event.currentTarget.blur();
+  });
+  document.addEventListener('fullscreenchange', fitCanvas);
+  window.addEventListener('resize', fitCanvas);
+  canvas.focus();
+  fitCanvas();
+  requestAnimationFrame(refresh);
+
+  return {
+    now: now,
+    setStallMs: function (ms) { stallMs = ms; },
+    canvasWidth: function () { return canvas.width; },
+    canvasHeight: function () { return canvas.height; },
+    takeResize: function () { var r = resized; resized = false; return r; },
+    wait: function (untilMs, onKey) {
+      return new Promise(function (resolve) { waiter = { untilMs: untilMs, onKey: onKey, resolve: resolve }; });
+    },
+    draw: function (rgba, width, height, x, y, rectWidth, rectHeight, upWidth, upHeight) {
+      if (native.width !== width || native.height !== height) { native.width = width; native.height = height; }
+      if (upscaled.width !== upWidth || upscaled.height !== upHeight) { upscaled.width = upWidth; upscaled.height = upHeight; }
+      nativeContext.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height), 0, 0);
+      // Whole repeats first (sharp), then the one linear step to the 4:3 rectangle.
+      upscaledContext.imageSmoothingEnabled = false;
+      upscaledContext.drawImage(native, 0, 0, upWidth, upHeight);
+      context.fillStyle = '#000';
+      context.fillRect(0, 0, canvas.width, canvas.height);
+      context.imageSmoothingEnabled = true;
+      context.imageSmoothingQuality = 'low';
+      context.drawImage(upscaled, x, y, rectWidth, rectHeight);
+      if (firstPictureMs === null) firstPictureMs = performance.now();
+    },
+    offerPlayAgain: function () {
+      var again = document.getElementById('again');
+      var line = document.getElementById('keyline');
+      var playing = line.textContent;
+      again.hidden = false;
+      line.textContent = 'The end. Enter or the button: play again';
+      return new Promise(function (resolve) {
+        function done() {
+          again.hidden = true;
+          line.textContent = playing;
+          again.removeEventListener('click', done);
+          window.removeEventListener('keydown', onEnter, true);
+          canvas.focus();
+          resolve();
+        }
+        function onEnter(event) {
+          if (event.key === 'Enter' && !event.altKey && !event.repeat) { event.stopImmediatePropagation(); event.preventDefault(); done(); }
+        }
+        again.addEventListener('click', done);
+        window.addEventListener('keydown', onEnter, true);
+      });
+    },
+    showError: function (text) { document.getElementById('keyline').textContent = text; },
+    firstPictureMs: function () { return firstPictureMs; },
+  };
+})();
+
+// The test hook: what the run shows, for tests that drive the page in a browser. Not an
+// interface for anything else.
+window.gnarfelwump = {
+  // The run's virtual time in seconds.
+  virtualSeconds: function () { return Module._gw_virtual_ns() / 1e9; },
+  // The picture last shown: mode, size, colour attributes (one per pixel, top row first) and
+  // the palette's 6-bit components (red, green, blue for each of 256 entries).
+  picture: function () {
+    var width = Module._gw_picture_width(), height = Module._gw_picture_height();
+    return {
+      mode: Module._gw_picture_mode(), width: width, height: height,
+      pixels: Array.from(HEAPU8.subarray(Module._gw_picture_pixels(), Module._gw_picture_pixels() + width * height)),
+      palette: Array.from(HEAPU8.subarray(Module._gw_picture_palette(), Module._gw_picture_palette() + 768)),
+    };
+  },
+  // How many runs have ended (the page then offers to play again).
+  runsEnded: function () { return Module._gw_runs_ended(); },
+  // performance.now() when the first picture was drawn.
+  firstPictureMs: function () { return GwPage.firstPictureMs(); },
+};
