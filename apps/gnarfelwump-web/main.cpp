@@ -16,7 +16,21 @@
 
 namespace {
 
+// Each scene's start and end, for the page's test hook: "name start-ns end-ns" lines.
+class SceneTimes : public gw::RunObserver {
+ public:
+  void SceneStarts(std::string_view, int64_t atNs) override { startNs_ = atNs; }
+  void SceneEnds(std::string_view name, int64_t atNs, const gw::Frame&) override {
+    text += std::string(name) + " " + std::to_string(startNs_) + " " + std::to_string(atNs) + "\n";
+  }
+  std::string text;
+
+ private:
+  int64_t startNs_ = 0;
+};
+
 gw::WebDisplay* gDisplay = nullptr;
+SceneTimes gSceneTimes;
 gw::Machine* gMachine = nullptr;
 int64_t gLastVirtualNs = 0;
 int gRunsEnded = 0;
@@ -94,8 +108,11 @@ EMSCRIPTEN_KEEPALIVE int gw_key_up(const char* key, double atMs) {
 EMSCRIPTEN_KEEPALIVE void gw_blur() { gDisplay->Keyboard().Blur(); }
 
 // The test hook's view of the run.
+EMSCRIPTEN_KEEPALIVE int gw_started() { return gDisplay != nullptr ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE double gw_virtual_ns() { return double(gMachine ? gMachine->Now() : gLastVirtualNs); }
 EMSCRIPTEN_KEEPALIVE int gw_runs_ended() { return gRunsEnded; }
+EMSCRIPTEN_KEEPALIVE const char* gw_scene_times() { return gSceneTimes.text.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* gw_keys_received() { return gDisplay->KeysReceived().c_str(); }
 EMSCRIPTEN_KEEPALIVE int gw_picture_mode() { return gDisplay->ShownMode(); }
 EMSCRIPTEN_KEEPALIVE int gw_picture_width() { return gDisplay->ShownWidth(); }
 EMSCRIPTEN_KEEPALIVE int gw_picture_height() { return gDisplay->ShownHeight(); }
@@ -126,6 +143,8 @@ int main() {
     gw::MachineSettings settings;
     settings.clockAtStartHundredths = fixedClock ? *fixedClock : LocalTimeHundredths();
     gw::Machine machine(display, settings);
+    gSceneTimes.text.clear();
+    machine.observer = &gSceneTimes;
     gMachine = &machine;
     gw::RunProgram(machine, gw::RunDemo);
     gLastVirtualNs = machine.Now();

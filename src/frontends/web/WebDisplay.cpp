@@ -49,6 +49,7 @@ std::optional<KeyEvent> WebDisplay::NextKeyEvent(int64_t untilNs) {
   if (keys.empty() || keys.front().realNs > realUntil) return std::nullopt;
   KeyEvent key{pacer_.VirtualFor(keys.front().realNs), std::move(keys.front().code)};
   keys.pop_front();
+  keysReceived_ += std::to_string(key.atNs) + (key.code.empty() ? " 0\n" : " 1\n");
   return key;
 }
 
@@ -59,6 +60,7 @@ void WebDisplay::Flush() {
 void WebDisplay::Restart() {
   pacer_ = FramePacer();
   keyboard_.Clear();
+  keysReceived_.clear();
 }
 
 void WebDisplay::WaitUntilReal(int64_t realNs, bool untilKey) {

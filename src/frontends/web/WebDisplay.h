@@ -42,6 +42,9 @@ class WebDisplay : public Display {
   int ShownMode() const { return shownMode_; }
   const uint8_t* ShownPixels() const { return shownPixels_.data(); }
   const std::array<Rgb6, 256>& ShownPalette() const { return shownPalette_; }
+  // The keys this run received, for the page's test hook: "virtual-ns entered" lines, where
+  // entered is 1 for a key that enters a code, 0 for one that only ends pauses.
+  const std::string& KeysReceived() const { return keysReceived_; }
 
   // The page's clock in nanoseconds: time the page spends hidden does not count.
   static int64_t RealNow();
@@ -63,6 +66,7 @@ class WebDisplay : public Display {
   std::vector<uint8_t> shownPixels_;
   std::array<Rgb6, 256> shownPalette_{};
   std::vector<uint8_t> rgba_;  // the picture in colour, as the canvas takes it
+  std::string keysReceived_;
 };
 
 }  // namespace gw

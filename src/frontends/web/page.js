@@ -54,11 +54,19 @@ var GwPage = (function () {
     }
   }
 
+  // Calls `use` with `text` as UTF-8 in the module's memory. (Not ccall: while the run is
+  // suspended, ccall takes every call for an asynchronous one.)
+  function withText(text, use) {
+    var size = lengthBytesUTF8(text) + 1;
+    var p = _malloc(size);
+    stringToUTF8(text, p, size);
+    try { return use(p); } finally { _free(p); }
+  }
+
   function onKeyDown(event) {
     if (!runtimeInitialized) return;  // keys before the demo starts are not the demo's
     var mods = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0);
-    var kind = Module.ccall('gw_key_down', 'number', ['string', 'number', 'number', 'number'],
-                            [event.key, mods, event.repeat ? 1 : 0, now()]);
+    var kind = withText(event.key, function (key) { return Module._gw_key_down(key, mods, event.repeat ? 1 : 0, now()); });
     if (kind !== 1) {
       event.preventDefault();
       if (kind === 2) toggleFullscreen();
@@ -73,7 +81,7 @@ var GwPage = (function () {
 
   function onKeyUp(event) {
     if (!runtimeInitialized) return;
-    if (Module.ccall('gw_key_up', 'number', ['string', 'number'], [event.key, now()]) === 1) wake(true);
+    if (withText(event.key, function (key) { return Module._gw_key_up(key, now()); }) === 1) wake(true);
   }
 
   window.addEventListener('keydown', onKeyDown);
@@ -142,6 +150,8 @@ var GwPage = (function () {
 // The test hook: what the run shows, for tests that drive the page in a browser. Not an
 // interface for anything else.
 window.gnarfelwump = {
+  // True once the page has started (the other calls need that).
+  ready: function () { return runtimeInitialized && Module._gw_started() === 1; },
   // The run's virtual time in seconds.
   virtualSeconds: function () { return Module._gw_virtual_ns() / 1e9; },
   // The picture last shown: mode, size, colour attributes (one per pixel, top row first) and
@@ -153,6 +163,21 @@ window.gnarfelwump = {
       pixels: Array.from(HEAPU8.subarray(Module._gw_picture_pixels(), Module._gw_picture_pixels() + width * height)),
       palette: Array.from(HEAPU8.subarray(Module._gw_picture_palette(), Module._gw_picture_palette() + 768)),
     };
+  },
+  // This run's scenes that have ended: [{ name, startNs, endNs }], the moments as decimal
+  // strings of virtual nanoseconds.
+  scenes: function () {
+    return UTF8ToString(Module._gw_scene_times()).split('\n').filter(Boolean).map(function (line) {
+      var f = line.split(' ');
+      return { name: f[0], startNs: f[1], endNs: f[2] };
+    });
+  },
+  // The keys this run received: [{ atNs, entered }], atNs as a decimal string of nanoseconds.
+  keys: function () {
+    return UTF8ToString(Module._gw_keys_received()).split('\n').filter(Boolean).map(function (line) {
+      var f = line.split(' ');
+      return { atNs: f[0], entered: f[1] === '1' };
+    });
   },
   // How many runs have ended (the page then offers to play again).
   runsEnded: function () { return Module._gw_runs_ended(); },

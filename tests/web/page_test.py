@@ -1,0 +1,294 @@
+#!/usr/bin/python3
+"""gnarfelwump.html in a real browser: Debian's Chromium, headless, driven through chromedriver.
+
+Each test starts its own browser (and, where it serves the page, its own web server on a port
+the system chooses) and compares what the page did with the native render of the same run.
+
+Environment: GNARF_PAGE (the page), GNARF_RENDER (the native gnarfelwump-render).
+Run one test: page_test.py PageTest.test_notice_picture
+"""
+
+import functools
+import http.server
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+PAGE = os.environ.get('GNARF_PAGE', '')
+RENDER = os.environ.get('GNARF_RENDER', '')
+SKIP = 77  # CTest's "skipped": no page was built
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+except ImportError:
+    webdriver = None
+
+
+def virtual_seconds_text(ns):
+    """Virtual nanoseconds as the render's timeline writes them."""
+    us = (ns + 500) // 1000
+    return '%d.%06d' % (us // 1_000_000, us % 1_000_000)
+
+
+def render_timeline(clock, keys_ns):
+    """The native render's timeline for this clock and these key moments."""
+    args = [RENDER, '--clock', clock, '--timeline']
+    for ns in keys_ns:
+        args += ['--key', '%d.%09d' % (ns // 10**9, ns % 10**9)]
+    return subprocess.run(args, check=True, capture_output=True, text=True).stdout.splitlines()
+
+
+def rgb_of_png(png):
+    """Width, height and RGB bytes of a PNG (through ImageMagick)."""
+    size = subprocess.run(['identify', '-format', '%w %h', 'png:-'], input=png, check=True,
+                          capture_output=True).stdout.split()
+    rgb = subprocess.run(['convert', 'png:-', '-depth', '8', 'rgb:-'], input=png, check=True,
+                         capture_output=True).stdout
+    return int(size[0]), int(size[1]), rgb
+
+
+class Browser:
+    """One headless Chromium with a window of its own and a profile in its own folder."""
+
+    def __init__(self, test, width=1280, height=1024):
+        self.folder = tempfile.mkdtemp(prefix='gnarf-web-')
+        options = webdriver.ChromeOptions()
+        options.binary_location = '/usr/bin/chromium'
+        for argument in ('--headless=new', '--no-sandbox', '--disable-dev-shm-usage',
+                         '--window-size=%d,%d' % (width, height),
+                         '--user-data-dir=' + os.path.join(self.folder, 'profile')):
+            options.add_argument(argument)
+        options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+        self.driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+        test.addCleanup(self.close)
+
+    def close(self):
+        self.driver.quit()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def hook(self, call):
+        return self.driver.execute_script('return gnarfelwump.' + call)
+
+    def open(self, url):
+        self.driver.get(url)
+        self.wait_for(lambda: self.driver.execute_script(
+            'return typeof gnarfelwump !== "undefined" && gnarfelwump.ready()'), 10, 'the page to start')
+
+    def wait_for(self, condition, seconds, what):
+        deadline = time.monotonic() + seconds
+        while True:
+            value = condition()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError('waited %g s for %s' % (seconds, what))
+            time.sleep(0.05)
+
+    def wait_virtual(self, seconds, timeout):
+        self.wait_for(lambda: self.hook('virtualSeconds()') >= seconds, timeout,
+                      'virtual time %g s' % seconds)
+
+    def scene_ended(self, name):
+        return any(s['name'] == name for s in self.hook('scenes()'))
+
+    def timeline(self):
+        return ['%s %s %s' % (s['name'], virtual_seconds_text(int(s['startNs'])),
+                              virtual_seconds_text(int(s['endNs']))) for s in self.hook('scenes()')]
+
+    def keys_entered(self):
+        return [int(k['atNs']) for k in self.hook('keys()') if k['entered']]
+
+    def press(self, text):
+        ActionChains(self.driver).send_keys(text).perform()
+
+    def alt_enter(self):
+        ActionChains(self.driver).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
+
+    def fullscreen_element(self):
+        return self.driver.execute_script(
+            'return document.fullscreenElement ? document.fullscreenElement.id : null')
+
+    def console_problems(self):
+        return [e for e in self.driver.get_log('browser') if e['level'] in ('SEVERE', 'WARNING')]
+
+
+class StaticServer:
+    """Serves a folder on 127.0.0.1, on a port the system picks."""
+
+    def __init__(self, test, folder):
+        handler = functools.partial(QuietHandler, directory=folder)
+        self.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+        test.addCleanup(self.close)
+
+    def url(self, path):
+        return 'http://127.0.0.1:%d/%s' % (self.server.server_address[1], path)
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def page_url(query):
+    return 'file://' + os.path.abspath(PAGE) + query
+
+
+class PageTest(unittest.TestCase):
+
+    def test_notice_picture(self):
+        """The notice in colour 9 at its place in the 4:3 picture, pixel for pixel as rendered."""
+        browser = Browser(self)
+        driver = browser.driver
+        browser.open(page_url('?clock=12:00:00'))
+        # A 1600x1200 picture area: 320x200 then scales by whole factors (5 and 6), exactly.
+        bar = driver.execute_script('return document.getElementById("keys").offsetHeight')
+        driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                               {'width': 1800, 'height': 1200 + bar, 'deviceScaleFactor': 1, 'mobile': False})
+        browser.wait_for(lambda: driver.execute_script(
+            'var c = document.getElementById("picture"); return c.width == 1800 && c.height == 1200'),
+            5, 'the canvas to take the new size')
+        # The notice stands from its last line (3.52 s) to the end of its pause (5.49 s).
+        browser.wait_virtual(3.6, 20)
+        shot = driver.get_screenshot_as_png()
+        self.assertLess(browser.hook('virtualSeconds()'), 5.45, 'the screenshot came too late')
+
+        folder = tempfile.mkdtemp(prefix='gnarf-web-')
+        self.addCleanup(shutil.rmtree, folder, True)
+        subprocess.run([RENDER, '--clock', '12:00:00', '--snapshots', folder], check=True)
+        with open(os.path.join(folder, '01-notice.png'), 'rb') as f:
+            native_width, native_height, native = rgb_of_png(f.read())
+        self.assertEqual((native_width, native_height), (320, 200))
+
+        width, height, rgb = rgb_of_png(shot)
+        self.assertGreaterEqual(height, 1200)
+        self.assertEqual(width, 1800)
+        rows = [native[y * 960:(y + 1) * 960] for y in range(200)]
+        black = b'\0\0\0'
+        for y in range(1200):
+            row = rgb[y * width * 3:(y + 1) * width * 3]
+            source = rows[y // 6]
+            expected = b''.join(source[x * 3:x * 3 + 3] * 5 for x in range(320))
+            self.assertEqual(row[:300], black * 100, 'row %d left of the picture is not black' % y)
+            self.assertEqual(row[5100:], black * 100, 'row %d right of the picture is not black' % y)
+            if row[300:5100] != expected:
+                x = next(i for i in range(1600) if row[300 + 3 * i:303 + 3 * i] != expected[3 * i:3 * i + 3])
+                self.fail('pixel (%d, %d) of the picture differs from the render' % (x, y))
+        # The notice itself: light blue (colour 9, 21 21 63 in 6 bits) on black, rows 11 to 14.
+        picture = rgb[:1200 * width * 3]
+        colours = {picture[i:i + 3] for i in range(0, len(picture), 3)}
+        self.assertEqual(colours, {black, bytes([85, 85, 255])})
+        text_rows = [y for y in range(200) if rows[y] != black * 320]
+        self.assertEqual((text_rows[0] // 8 + 1, text_rows[-1] // 8 + 1), (11, 14))  # text rows 11 to 14
+        self.assertEqual(browser.console_problems(), [])
+
+    def test_key_in_notice_ends_after_first_ring_pass_then_play_again(self):
+        """Served over HTTP: a key during the notice ends the run after the rings' first pass."""
+        folder = tempfile.mkdtemp(prefix='gnarf-web-')
+        self.addCleanup(shutil.rmtree, folder, True)
+        shutil.copy(PAGE, os.path.join(folder, 'gnarfelwump.html'))
+        server = StaticServer(self, folder)
+        browser = Browser(self)
+        browser.open(server.url('gnarfelwump.html?clock=06:30:00'))
+        browser.wait_virtual(4.0, 20)
+        browser.press('x')
+        browser.wait_for(lambda: browser.hook('runsEnded()') == 1, 60, 'the end of the run')
+
+        keys = browser.keys_entered()
+        self.assertEqual(len(keys), 1)
+        timeline = browser.timeline()
+        self.assertEqual([line.split()[0] for line in timeline], ['notice', 'loading', 'title', 'face', 'ring'])
+        self.assertEqual(timeline, render_timeline('06:30:00', keys))
+        # The notice's pause ended at the key.
+        self.assertEqual(timeline[0].split()[2], virtual_seconds_text(keys[0]))
+        self.assertEqual(browser.hook('picture().mode'), 3)  # back to the start-up text mode
+
+        # The page offers to play again; the new run starts from the notice.
+        again = browser.driver.find_element(By.ID, 'again')
+        browser.wait_for(again.is_displayed, 5, 'the play-again button')
+        again.click()
+        browser.wait_for(lambda: browser.hook('virtualSeconds()') < 2 and browser.hook('picture().mode') == 7,
+                         10, 'the second run')
+        self.assertFalse(again.is_displayed())
+        self.assertEqual(browser.hook('scenes()'), [])
+        self.assertEqual(browser.console_problems(), [])
+
+    def test_full_screen_stall_and_scroller_key(self):
+        """From disk: full screen never reaches the demo, a stalled page does not fast-forward,
+        and a key during the closing scroller ends the run: the same run as the render's."""
+        browser = Browser(self)
+        driver = browser.driver
+        browser.open(page_url('?clock=00:00:00.00'))
+        browser.wait_virtual(1.0, 20)
+
+        browser.alt_enter()
+        browser.wait_for(lambda: browser.fullscreen_element() == 'screen', 5, 'full screen by Alt+Enter')
+        browser.alt_enter()
+        browser.wait_for(lambda: browser.fullscreen_element() is None, 5, 'the window again by Alt+Enter')
+        driver.find_element(By.ID, 'fullscreen').click()
+        browser.wait_for(lambda: browser.fullscreen_element() == 'screen', 5, 'full screen by the button')
+        browser.alt_enter()
+        browser.wait_for(lambda: browser.fullscreen_element() is None, 5, 'the window again')
+
+        # The page is hidden (its window minimized) for 3 s in the title's pauses (15.5 s to
+        # 23.7 s): the run stands still meanwhile and goes on from there instead of catching up.
+        browser.wait_virtual(16.0, 40)
+        window = driver.execute_cdp_cmd('Browser.getWindowForTarget', {})['windowId']
+        before_virtual, before_real = browser.hook('virtualSeconds()'), time.monotonic()
+        driver.execute_cdp_cmd('Browser.setWindowBounds', {'windowId': window, 'bounds': {'windowState': 'minimized'}})
+        self.assertEqual(driver.execute_script('return document.visibilityState'), 'hidden')
+        time.sleep(3)
+        driver.execute_cdp_cmd('Browser.setWindowBounds', {'windowId': window, 'bounds': {'windowState': 'normal'}})
+        time.sleep(1)
+        played = browser.hook('virtualSeconds()') - before_virtual
+        real = time.monotonic() - before_real
+        self.assertLess(played, real - 2.5, 'the hidden span was played through')
+        self.assertGreater(played, 0.3, 'the run did not go on after the page came back')
+
+        # The closing scroller starts when the starfield ends (56.0 s with this clock).
+        browser.wait_for(lambda: browser.scene_ended('starfield'), 90, 'the closing scroller')
+        time.sleep(0.5)
+        self.assertEqual(browser.hook('runsEnded()'), 0)
+        browser.press(' ')
+        browser.wait_for(lambda: browser.hook('runsEnded()') == 1, 5, 'the end of the run')
+
+        # Only the scroller's key reached the demo: Alt+Enter and its Alt did not.
+        self.assertEqual(len(browser.hook('keys()')), 1)
+        keys = browser.keys_entered()
+        timeline = browser.timeline()
+        self.assertEqual([line.split()[0] for line in timeline][-2:], ['starfield', 'scroller'])
+        self.assertEqual(timeline, render_timeline('00:00:00.00', keys))
+        self.assertEqual(browser.console_problems(), [])
+
+    def test_bad_clock_is_refused_as_text(self):
+        """A clock that is not a time of day is named in the key line, as text, and nothing plays."""
+        browser = Browser(self)
+        browser.open(page_url('?clock=%3Cimg%20src%3Dx%3E25:00:00'))
+        line = browser.driver.find_element(By.ID, 'keyline').text
+        self.assertEqual(line, 'clock=<img src=x>25:00:00 is not a time of day: give HH:MM:SS or HH:MM:SS.cc, '
+                               'from 00:00:00 to 23:59:59.99')
+        self.assertEqual(browser.driver.find_elements(By.TAG_NAME, 'img'), [])
+        time.sleep(0.5)
+        self.assertEqual(browser.hook('virtualSeconds()'), 0)
+        self.assertEqual(browser.console_problems(), [])
+
+
+if __name__ == '__main__':
+    if webdriver is None or not os.path.exists(PAGE):
+        print('skipped: no page at GNARF_PAGE=%r, or no python3-selenium' % PAGE)
+        sys.exit(SKIP)
+    unittest.main()
