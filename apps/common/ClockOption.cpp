@@ -32,8 +32,8 @@ std::optional<int64_t> ParseClock(std::string_view text) {
   return Hundredths(h, m, s, c);
 }
 
-std::string ClockProblem(std::string_view text) {
-  return "--clock wants a time of day HH:MM:SS or HH:MM:SS.cc, from 00:00:00 to 23:59:59.99, not '" +
+std::string ClockProblem(std::string_view text, std::string_view option) {
+  return std::string(option) + " wants a time of day HH:MM:SS or HH:MM:SS.cc, from 00:00:00 to 23:59:59.99, not '" +
          std::string(text) + "'";
 }
 

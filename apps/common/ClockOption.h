@@ -12,8 +12,9 @@ namespace gw {
 // hundredths of a second since midnight.
 std::optional<int64_t> ParseClock(std::string_view text);
 
-// What is wrong with a --clock value ParseClock refused, for the program's usage-error line.
-std::string ClockProblem(std::string_view text);
+// What is wrong with a clock value ParseClock refused, for the program's usage-error line;
+// `option` names where the value came from.
+std::string ClockProblem(std::string_view text, std::string_view option = "--clock");
 
 // The host's local time of day in hundredths of a second.
 int64_t LocalTimeHundredths();

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/ClockOption.h"
 #include "driver/RunDemo.h"
 #include "frontends/sdl/FramePacer.h"
 #include "frontends/web/WebDisplay.h"
@@ -35,11 +36,6 @@ gw::Machine* gMachine = nullptr;
 int64_t gLastVirtualNs = 0;
 int gRunsEnded = 0;
 
-// The browser's local time of day in hundredths of a second.
-EM_JS(int, LocalTimeHundredths, (), {
-  var d = new Date();
-  return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 100 + Math.floor(d.getMilliseconds() / 10);
-});
 // The page address's clock parameter (malloc'ed UTF-8), or null when there is none.
 EM_JS(char*, ClockParameter, (), {
   var text = new URLSearchParams(location.search).get('clock');
@@ -52,29 +48,6 @@ EM_JS(char*, ClockParameter, (), {
 EM_JS(void, SetStallMs, (double ms), { GwPage.setStallMs(ms); });
 EM_JS(void, ShowError, (const char* text), { GwPage.showError(UTF8ToString(text)); });
 EM_ASYNC_JS(void, OfferPlayAgain, (), { await GwPage.offerPlayAgain(); });
-
-bool Digits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-// TEMPORARY until the shared clock parser lands: "HH:MM:SS" or "HH:MM:SS.cc".
-std::optional<int64_t> ParseClock(std::string_view text) {
-  const size_t colon = text.find(':');
-  if (colon == std::string_view::npos || colon < 1 || colon > 2) return std::nullopt;
-  const std::string_view hh = text.substr(0, colon), rest = text.substr(colon + 1);
-  if (rest.size() != 5 && rest.size() != 8) return std::nullopt;
-  if (rest[2] != ':' || (rest.size() == 8 && rest[5] != '.')) return std::nullopt;
-  const std::string_view mm = rest.substr(0, 2), ss = rest.substr(3, 2), cc = rest.size() == 8 ? rest.substr(6, 2) : "00";
-  if (!Digits(hh) || !Digits(mm) || !Digits(ss) || !Digits(cc)) return std::nullopt;
-  auto value = [](std::string_view d) { return d.size() == 1 ? d[0] - '0' : (d[0] - '0') * 10 + (d[1] - '0'); };
-  const int h = value(hh), m = value(mm), s = value(ss), c = value(cc);
-  if (h > 23 || m > 59 || s > 59) return std::nullopt;
-  return ((int64_t(h) * 60 + m) * 60 + s) * 100 + c;
-}
 
 gw::BrowserModifiers Modifiers(int bits) {
   return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
@@ -132,16 +105,16 @@ int main() {
   if (char* text = ClockParameter()) {
     const std::string clockText = text;
     std::free(text);
-    fixedClock = ParseClock(clockText);
+    fixedClock = gw::ParseClock(clockText);
     if (!fixedClock) {
-      ShowError(("clock=" + clockText + " is not a time of day: give HH:MM:SS or HH:MM:SS.cc, from 00:00:00 to 23:59:59.99").c_str());
+      ShowError(gw::ClockProblem(clockText, "?clock=").c_str());
       return 1;
     }
   }
 
   for (;;) {
     gw::MachineSettings settings;
-    settings.clockAtStartHundredths = fixedClock ? *fixedClock : LocalTimeHundredths();
+    settings.clockAtStartHundredths = fixedClock ? *fixedClock : gw::LocalTimeHundredths();
     gw::Machine machine(display, settings);
     gSceneTimes.text.clear();
     machine.observer = &gSceneTimes;

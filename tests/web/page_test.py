@@ -279,8 +279,8 @@ class PageTest(unittest.TestCase):
         browser = Browser(self)
         browser.open(page_url('?clock=%3Cimg%20src%3Dx%3E25:00:00'))
         line = browser.driver.find_element(By.ID, 'keyline').text
-        self.assertEqual(line, 'clock=<img src=x>25:00:00 is not a time of day: give HH:MM:SS or HH:MM:SS.cc, '
-                               'from 00:00:00 to 23:59:59.99')
+        self.assertEqual(line, "?clock= wants a time of day HH:MM:SS or HH:MM:SS.cc, from 00:00:00 to 23:59:59.99, "
+                               "not '<img src=x>25:00:00'")
         self.assertEqual(browser.driver.find_elements(By.TAG_NAME, 'img'), [])
         time.sleep(0.5)
         self.assertEqual(browser.hook('virtualSeconds()'), 0)

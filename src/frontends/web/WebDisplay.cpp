@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "frontends/sdl/PictureLayout.h"
+#include "frontends/presentation/Colours.h"
+#include "frontends/presentation/PictureLayout.h"
 
 namespace gw {
 
 namespace {
-
-uint8_t Expand6(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
 
 // The largest picture the canvas is asked to hold on a side, before its one linear step.
 constexpr int kMaxUpscaled = 8192;
