@@ -119,8 +119,9 @@ class SoftExtended {
     return x;
   }
 
-  // The NaN an operation with at least one NaN operand gives: a NaN operand quieted, of two the
-  // one with the larger significand. Operands that are not canonical are invalid.
+  // The NaN an operation with at least one NaN operand gives: a NaN operand quieted; of two,
+  // a quiet one before a signalling one, else the one with the larger significand. Operands
+  // that are not canonical are invalid.
   static bool Special(SoftExtended a, SoftExtended b, SoftExtended& result) {
     if (!a.Canonical() || !b.Canonical()) {
       const bool aNaN = a.IsNaN() && a.Canonical(), bNaN = b.IsNaN() && b.Canonical();
@@ -130,8 +131,12 @@ class SoftExtended {
     const bool aNaN = a.IsNaN(), bNaN = b.IsNaN();
     if (!aNaN && !bNaN) return false;
     if (aNaN && bNaN) {
-      const uint64_t ma = a.m_ | kQuietBit, mb = b.m_ | kQuietBit;
-      result = Quieted(ma > mb ? a : mb > ma ? b : (a.Negative() ? b : a));
+      const bool aQuiet = a.m_ & kQuietBit, bQuiet = b.m_ & kQuietBit;
+      if (aQuiet != bQuiet) {
+        result = aQuiet ? a : b;
+      } else {
+        result = Quieted(a.m_ > b.m_ ? a : b.m_ > a.m_ ? b : (a.Negative() ? b : a));
+      }
     } else {
       result = Quieted(aNaN ? a : b);
     }
@@ -158,8 +163,10 @@ class SoftExtended {
     uint64_t kept;
     bool roundUp;
     if (drop >= 128) {
+      // Only a significand with its top bit at 127 can be over half the smallest subnormal.
       kept = 0;
-      roundUp = false;  // less than half the smallest subnormal (the top bit is at most 126)
+      const Wide half = Wide(1) << 127;
+      roundUp = drop == 128 && (significand > half || (significand == half && sticky));
     } else {
       kept = uint64_t(significand >> drop);
       const Wide half = Wide(1) << (drop - 1);
@@ -247,9 +254,9 @@ class SoftExtended {
   }
 
   static SoftExtended Add(SoftExtended a, SoftExtended b, bool subtract) {
-    if (subtract) b.se_ ^= 0x8000;
     SoftExtended special;
     if (Special(a, b, special)) return special;
+    if (subtract) b.se_ ^= 0x8000;
     if (a.IsInfinity() || b.IsInfinity()) {
       if (a.IsInfinity() && b.IsInfinity() && a.Negative() != b.Negative()) return DefaultNaN();
       return a.IsInfinity() ? a : b;

@@ -12,10 +12,17 @@
 namespace gw {
 
 namespace {
+thread_local std::vector<Extended>* argumentLog = nullptr;
+void Record(Extended x) {
+  if (argumentLog) argumentLog->push_back(x);
+}
+
 constexpr uint32_t kStateMask = 0xFF'FFFF;  // the generator keeps 24 bits
 constexpr uint32_t kMultiplier = 16'598'013;  // FD43FDh
 constexpr uint32_t kIncrement = 12'820'163;   // C39EC3h
 }  // namespace
+
+void RecordNumberArguments(std::vector<Extended>* log) { argumentLog = log; }
 
 float Random() {
   Machine& m = BeginCall();
@@ -48,6 +55,7 @@ float ClockSeconds() {
 
 Extended IntegerPart(Extended x) {
   Machine& m = BeginCall();
+  Record(x);
   const Extended result = Floor(x);
   m.Charge(cost::kRounding);
   return result;
@@ -55,6 +63,7 @@ Extended IntegerPart(Extended x) {
 
 int16_t RoundToInteger(Extended x) {
   Machine& m = BeginCall();
+  Record(x);
   // Ties to even, as the FPU rounds by default.
   const Extended r = RoundTiesToEven(x);
   if (!(r >= -32'768 && r <= 32'767)) Refuse(Service::RoundToInteger, kOverflow);
@@ -64,6 +73,7 @@ int16_t RoundToInteger(Extended x) {
 
 int32_t RoundToLong(Extended x) {
   Machine& m = BeginCall();
+  Record(x);
   const Extended r = RoundTiesToEven(x);
   if (!(r >= -2'147'483'648 && r <= 2'147'483'647)) Refuse(Service::RoundToLong, kOverflow);
   m.Charge(cost::kRounding);
@@ -109,6 +119,7 @@ class TrigonometryCache {
 // makes) is an invalid operation.
 Extended Trigonometry(TrigonometryCache& f, Extended x) {
   Machine& m = BeginCall();
+  Record(x);
   if (!IsFinite(x)) Refuse(Service::Arithmetic, kOverflow);
   const Extended result = f(x);
   m.Charge(cost::kTrigonometry);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/Extended.h"
 
@@ -20,5 +21,10 @@ Extended Cosine(Extended x);
 int CompareLong(int32_t a, int32_t b);
 int32_t MultiplyLong(int32_t a, int32_t b);
 int32_t RemainderLong(int32_t dividend, int32_t divisor);
+
+// While a log is set (on this thread), the argument of every IntegerPart, RoundToInteger,
+// RoundToLong, Sine and Cosine call is appended to it: what a whole run computes, for tests
+// that check the extended arithmetic on exactly those values. nullptr stops the recording.
+void RecordNumberArguments(std::vector<Extended>* log);
 
 }  // namespace gw
