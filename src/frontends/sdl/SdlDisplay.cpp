@@ -86,9 +86,9 @@ SdlDisplay::SdlDisplay(SdlDisplayOptions options) : fullscreen_(options.fullscre
   const int monitors = SDL_GetNumVideoDisplays();
   if (options.monitor >= monitors) {
     SDL_Quit();
-    throw NoSuchMonitorError("--display " + std::to_string(options.monitor) + ": there is no such monitor; " +
-                             (monitors == 1 ? std::string("the one there is is 0")
-                                            : "the " + std::to_string(monitors) + " there are are 0 to " +
+    throw NoSuchMonitorError("--display " + std::to_string(options.monitor) + ": " +
+                             (monitors == 1 ? std::string("there is only one monitor, 0")
+                                            : "there are " + std::to_string(monitors) + " monitors, 0 to " +
                                                   std::to_string(monitors - 1)));
   }
   // Full screen, the window starts as large as the desktop, so that it covers it even where no

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -482,6 +483,39 @@ TEST(PlayerWindow, HostKeysNeverReachTheRunAndTheRenderReplaysItFrameForFrame) {
   EXPECT_TRUE(native.pixels == rendered.pixels) << frameName;
   EXPECT_TRUE(native.palette == rendered.palette) << frameName;
   EXPECT_TRUE(native.hasPhys && native.physX == 6 && native.physY == 5);
+}
+
+TEST(PlayerWindow, WindowDisplayAndReplayOptionsDoWhatTheySay) {
+  NEEDS_XVFB();
+  XvfbServer x(kScreenWidth, kScreenHeight);
+  ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  {
+    // A 4:3 window in the middle of the screen from the start.
+    ChildProcess player({GNARF_PLAYER_PATH, "--window", "--display", "0"}, {x.DisplayEnv()}, ChildProcess::Input::Terminal);
+    const std::optional<Geometry> window = WaitForWindow(x, [](const Geometry& g) { return g.width > 0; });
+    ASSERT_TRUE(window.has_value()) << player.Stderr();
+    EXPECT_LT(window->width, kScreenWidth);
+    EXPECT_EQ(window->width * 3, window->height * 4);
+    EXPECT_EQ(window->x, (kScreenWidth - window->width) / 2);
+    ASSERT_TRUE(Xdotool(x, {"key", "ctrl+q"}));
+    EXPECT_EQ(player.Wait(seconds(5)), 0);
+  }
+  {
+    ChildProcess player({GNARF_PLAYER_PATH, "--display", "1"}, {x.DisplayEnv()}, ChildProcess::Input::Terminal);
+    EXPECT_EQ(player.Wait(seconds(20)), 2);
+    EXPECT_EQ(player.Stderr(), "gnarfelwump: --display 1: there is only one monitor, 0 (see --help)\n");
+  }
+  {
+    // A replayed run the user ended ends by itself after its last frame.
+    ScratchDir scratch;
+    std::ofstream(scratch / "run.txt") << "gnarfelwump-run 1\nclock 12:00:00.00\nquit 2500000000\n";
+    const auto started = std::chrono::steady_clock::now();
+    ChildProcess player({GNARF_PLAYER_PATH, "--replay", (scratch / "run.txt").string()}, {x.DisplayEnv()},
+                        ChildProcess::Input::Terminal);
+    EXPECT_EQ(player.Wait(seconds(20)), 0) << player.Stderr();
+    EXPECT_GT(std::chrono::steady_clock::now() - started, milliseconds(2500));
+    EXPECT_EQ(player.Stderr(), "");
+  }
 }
 
 }  // namespace
