@@ -157,6 +157,7 @@ expect 2 "player: unknown option" player --frobnicate
 expect 2 "player: an argument it does not take" player extra
 expect 2 "player: a --clock out of range" player --clock 25:00:00
 expect 2 "player: --replay of a missing file" player --replay "$scratch/missing.run"
+expect 1 "player: --record onto a full disk" player --record /dev/full
 expect 0 "player: --help" player --help
 expect 0 "player: --version" player --version
 
