@@ -14,6 +14,8 @@ play=(
   libsdl2-dev
   libpng-dev
   libgif-dev
+  libavcodec-dev
+  libavformat-dev
   libcli11-dev
   zlib1g-dev
   console-data

@@ -2,13 +2,17 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <span>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "common/ClockOption.h"
+#include "driver/RunDemo.h"
 
 namespace gw {
 
@@ -90,15 +94,17 @@ ParsedOptions ParseOptions(int argc, char** argv) {
       "  DIR/        one PNG per frame: DIR/frame-000001.png, ..., 1280x960 as the video\n"
       "              (--native: indexed, at the screen's own sizes)\n"
       "  NAME.gif    animated GIF, 35 frames a second, 640x480\n"
-      "  NAME.mkv    lossless FFV1 video, for archiving\n"
+      "  NAME.mkv    lossless FFV1 video, for archiving; a repeated frame is stored once\n"
+      "              (--constant-rate: every frame)\n"
       "  NAME.mp4    H.264 video that plays in browsers\n"
       "  NAME.webm   VP9 video\n"
       "  NAME.avi    Motion JPEG video, for older players and editors\n"
-      "  Video is encoded by the ffmpeg program, 70 frames a second, 1280x960.\n"
+      "  Video is 70 frames a second, 1280x960; .mp4, .webm and .avi are encoded by the ffmpeg program.\n"
+      "SCENE: notice, loading, title, face, ring, figure, starfield or scroller.\n"
       "OUTPUT may be left out when --snapshots or --timeline is given.");
-  std::string output, clockText, scrollerText, fpsText, sizeText, snapshots, replayPath;
+  std::string output, clockText, scrollerText, fpsText, sizeText, snapshots, replayPath, fromText, toText;
   std::vector<std::string> keyTexts;
-  bool timeline = false, quiet = false, native = false;
+  bool timeline = false, quiet = false, native = false, constantRate = false;
   app.add_option("OUTPUT", output, "what to write (see below)");
   app.add_option("--clock", clockText, "the time of day the PC's clock shows at start (default: now)")
       ->type_name("HH:MM:SS[.cc]");
@@ -120,7 +126,14 @@ ParsedOptions ParseOptions(int argc, char** argv) {
                  "snapshots native)")
       ->type_name("WxH");
   app.add_flag("--native", native, "PNG frames and snapshots at the screen's own sizes, indexed (the default for snapshots)");
-  app.add_flag("--quiet", quiet, "no progress line on standard error");
+  app.add_option("--from", fromText,
+                 "OUTPUT starts at this moment of virtual time, or where this scene starts (the run itself is whole)")
+      ->type_name("SECONDS|SCENE");
+  app.add_option("--to", toText, "OUTPUT ends at this moment of virtual time, or where this scene ends")
+      ->type_name("SECONDS|SCENE");
+  app.add_flag("--constant-rate", constantRate,
+               ".mkv: store every frame, repeats included (by default a repeat lengthens the frame before it)");
+  app.add_flag("--quiet", quiet, "no progress bar and no closing line on standard error");
   app.set_version_flag("--version", std::string("gnarfelwump-render ") + GNARF_VERSION);
 
   ParsedOptions parsed;
@@ -232,6 +245,36 @@ ParsedOptions ParseOptions(int argc, char** argv) {
     }
     r.size = *size;
     r.snapshotSize = *size;
+  }
+  if (constantRate && r.kind != OutputKind::Mkv) {
+    parsed.status = UsageError("--constant-rate is for .mkv (the other videos always store every frame)");
+    return parsed;
+  }
+  r.constantRate = constantRate;
+  for (const auto& [option, text, point] : {std::tuple{"--from", &fromText, &r.from}, {"--to", &toText, &r.to}}) {
+    if (app.count(option) == 0) continue;
+    if (r.kind == OutputKind::None) {
+      parsed.status = UsageError(std::string(option) + " cuts OUTPUT, and there is none");
+      return parsed;
+    }
+    CutPoint cut;
+    const std::span<const std::string_view> scenes = SceneNames();
+    if (std::find(scenes.begin(), scenes.end(), *text) != scenes.end()) {
+      cut.scene = *text;
+    } else if (const std::optional<int64_t> ns = ParseSeconds(*text)) {
+      cut.ns = *ns;
+    } else {
+      std::string names;
+      for (std::string_view n : scenes) names += (names.empty() ? "" : ", ") + std::string(n);
+      parsed.status = UsageError(std::string(option) + " wants seconds of virtual time like 12.5, or a scene: " + names +
+                                 Not(*text));
+      return parsed;
+    }
+    *point = cut;
+  }
+  if (r.from && r.to && r.from->ns && r.to->ns && *r.from->ns >= *r.to->ns) {
+    parsed.status = UsageError("--to must come after --from");
+    return parsed;
   }
   if (native) {
     if (app.count("--size") > 0) {

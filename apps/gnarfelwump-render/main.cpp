@@ -22,7 +22,9 @@ int Stopped(int signal) {
 int main(int argc, char** argv) {
   gw::ParsedOptions options = gw::ParseOptions(argc, argv);
   if (!options.request) return options.status;
+  // The bar and the closing line are for a person watching; scripts get silence.
   options.request->progress = !options.quiet && isatty(STDERR_FILENO);
+  options.request->summary = options.request->progress;
   gw::InstallInterruptHandlers();
   try {
     return gw::Render(*options.request).status;

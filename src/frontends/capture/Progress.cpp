@@ -1,28 +1,76 @@
 #include "frontends/capture/Progress.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace gw {
 
 namespace {
 constexpr auto kInterval = std::chrono::milliseconds(200);
+
+int TerminalWidth() {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+}  // namespace
+
+std::string Clock(double seconds) {
+  const long long s = std::llround(std::max(0.0, seconds));
+  char text[32];
+  if (s >= 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld", s / 60, s % 60);
+  }
+  return text;
 }
 
-Progress::Progress(bool enabled) : enabled_(enabled), start_(std::chrono::steady_clock::now()), next_(start_) {}
+Progress::Progress(bool enabled, int64_t totalNs, int64_t totalFrames)
+    : enabled_(enabled), totalNs_(totalNs), totalFrames_(totalFrames), start_(std::chrono::steady_clock::now()),
+      next_(start_) {}
 
 Progress::~Progress() { Done(); }
 
-std::string Progress::Line(std::string_view scene, int64_t virtualNs, int64_t frames, double hostSeconds) {
-  const double seconds = double(virtualNs) / 1e9;
-  char line[160];
-  if (hostSeconds >= 0.05) {
-    std::snprintf(line, sizeof line, "%-9.*s %8.2f s  %7lld frames  %6.1fx real time", int(scene.size()), scene.data(),
-                  seconds, static_cast<long long>(frames), seconds / hostSeconds);
+std::string Progress::Line(const Figures& f) {
+  const double seconds = double(f.virtualNs) / 1e9;
+  // Speed and time left once there is enough to judge by.
+  const bool timed = f.hostSeconds >= 0.2 && seconds > 0;
+  const double speed = timed ? seconds / f.hostSeconds : 0;
+  char frames[64];
+  if (f.totalFrames > 0) {
+    std::snprintf(frames, sizeof frames, "%lld/%lld frames", static_cast<long long>(f.frames),
+                  static_cast<long long>(f.totalFrames));
   } else {
-    std::snprintf(line, sizeof line, "%-9.*s %8.2f s  %7lld frames", int(scene.size()), scene.data(), seconds,
-                  static_cast<long long>(frames));
+    std::snprintf(frames, sizeof frames, "%lld frames", static_cast<long long>(f.frames));
   }
-  return line;
+  std::string tail = "  " + std::string(frames);
+  if (timed) {
+    char text[48];
+    std::snprintf(text, sizeof text, "  %.1fx", speed);
+    tail += text;
+    if (f.totalNs > 0) tail += "  " + Clock(double(f.totalNs - f.virtualNs) / 1e9 / speed) + " left";
+  }
+  char head[48];
+  std::snprintf(head, sizeof head, "%-9.*s", int(std::min<size_t>(f.scene.size(), 12)), f.scene.data());
+  if (f.totalNs <= 0) {
+    char at[32];
+    std::snprintf(at, sizeof at, " %8.2f s", seconds);
+    return (std::string(head) + at + tail).substr(0, size_t(std::max(0, f.width - 1)));
+  }
+  const double share = std::clamp(double(f.virtualNs) / double(f.totalNs), 0.0, 1.0);
+  char percent[16];
+  std::snprintf(percent, sizeof percent, " %3d%%", int(share * 100));
+  // The bar takes what the text leaves, 10 to 40 cells.
+  const int room = f.width - 1 - int(std::string(head).size()) - 3 - int(std::string(percent).size()) - int(tail.size());
+  const int cells = std::clamp(room, 10, 40);
+  const int full = int(share * cells);
+  std::string bar = " [" + std::string(size_t(full), '#') + std::string(size_t(cells - full), '.') + "]";
+  return (std::string(head) + bar + percent + tail).substr(0, size_t(std::max(0, f.width - 1)));
 }
 
 void Progress::Update(std::string_view scene, int64_t virtualNs, int64_t frames) {
@@ -30,8 +78,15 @@ void Progress::Update(std::string_view scene, int64_t virtualNs, int64_t frames)
   const auto now = std::chrono::steady_clock::now();
   if (now < next_) return;
   next_ = now + kInterval;
-  const double host = std::chrono::duration<double>(now - start_).count();
-  std::fprintf(stderr, "\r%s\033[K", Line(scene, virtualNs, frames, host).c_str());
+  Figures f;
+  f.scene = scene;
+  f.virtualNs = virtualNs;
+  f.totalNs = totalNs_;
+  f.frames = frames;
+  f.totalFrames = totalFrames_;
+  f.hostSeconds = std::chrono::duration<double>(now - start_).count();
+  f.width = TerminalWidth();
+  std::fprintf(stderr, "\r%s\033[K", Line(f).c_str());
   std::fflush(stderr);
   shown_ = true;
 }

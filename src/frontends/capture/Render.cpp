@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <chrono>
+#include <climits>
+#include <filesystem>
 #include <memory>
 
 #include "driver/RunDemo.h"
+#include "frontends/capture/CaptureError.h"
 #include "frontends/capture/GifWriter.h"
 #include "frontends/capture/HeadlessDisplay.h"
+#include "frontends/capture/MatroskaWriter.h"
 #include "frontends/capture/Interrupt.h"
 #include "frontends/capture/PngFrames.h"
 #include "frontends/capture/Progress.h"
@@ -58,6 +63,7 @@ std::unique_ptr<FrameWriter> MakeWriter(const RenderRequest& r) {
     }
     case OutputKind::Gif: return std::make_unique<GifWriter>(r.output, r.size.width, r.size.height);
     case OutputKind::Mkv:
+      return std::make_unique<MatroskaWriter>(r.output, r.size.width, r.size.height, r.fps, r.constantRate);
     case OutputKind::Mp4:
     case OutputKind::Webm:
     case OutputKind::Avi: return std::make_unique<VideoWriter>(r.output, r.kind, r.size.width, r.size.height, r.fps, r.encoderStall);
@@ -65,31 +71,42 @@ std::unique_ptr<FrameWriter> MakeWriter(const RenderRequest& r) {
   return nullptr;
 }
 
-}  // namespace
+// Thrown from the frame sink once the cut is over and nothing else needs the rest of the run.
+struct CutOver {};
 
-RenderResult Render(const RenderRequest& r) {
+struct Pass {
+  RenderResult result;
+  std::vector<SceneSpan> scenes;
+  std::vector<int64_t> moments;  // of every frame (the first pass only)
+};
+
+struct Span {
+  int64_t fromNs = 0, toNs = INT64_MAX;
+};
+
+// One run of the demo. `writer` (may be null) gets the frames within `span`; the run stops
+// at the span's end when `stopAtEnd`.
+Pass RunPass(const RenderRequest& r, const RenderObserver::Settings& watch, FrameWriter* writer, Span span,
+             bool stopAtEnd, Progress& progress) {
   std::vector<KeyEvent> keys;
   for (int64_t ns : r.keysNs) keys.push_back({ns, " "});
   HeadlessDisplay display(keys);
   std::optional<ReplayDisplay> replay;
   if (r.replay) replay.emplace(display, *r.replay);
-
-  Progress progress(r.progress);
-  RenderObserver::Settings watch;
-  if (r.snapshots) watch.snapshots = *r.snapshots;
-  watch.snapshotSize = r.snapshotSize;
-  if (r.timeline) watch.timeline = stdout;
-  watch.scrollerFrames = r.replay ? -1 : r.scrollerFrames;  // a replayed run has its own keys
-  watch.progress = &progress;
   RenderObserver observer(display, watch);
-  std::unique_ptr<FrameWriter> writer = MakeWriter(r);
 
-  int64_t frames = 0;
+  Pass pass;
+  int64_t frames = 0, written = 0;
   display.SetFrameSink([&](const Frame& frame) {
     ThrowIfInterrupted();
-    if (writer) writer->Write(frame);
+    if (frame.atNs >= span.toNs && stopAtEnd) throw CutOver{};
+    if (frame.atNs >= span.fromNs && frame.atNs < span.toNs) {
+      if (writer) writer->Write(frame);
+      ++written;
+    }
     ++frames;
-    progress.Update(observer.Scene(), frame.atNs, frames);
+    if (!writer) pass.moments.push_back(frame.atNs);
+    progress.Update(observer.Scene(), frame.atNs, writer ? written : frames);
   });
 
   MachineSettings settings;
@@ -97,15 +114,121 @@ RenderResult Render(const RenderRequest& r) {
   settings.framesPerSecond = r.fps;
   Machine machine(replay ? static_cast<Display&>(*replay) : display, settings);
   machine.observer = &observer;
-  RenderResult result;
-  result.status = RunProgram(machine, RunDemo);
-  result.endNs = machine.Now();
-  result.frames = frames;
+  try {
+    pass.result.status = RunProgram(machine, RunDemo);
+    pass.result.endNs = machine.Now();
+  } catch (const CutOver&) {
+    pass.result.endNs = span.toNs;
+  }
+  pass.result.frames = frames;
+  pass.result.written = written;
   ThrowIfInterrupted();
-  if (writer) writer->Finish(result.endNs);
+  if (writer) writer->Finish(std::min(pass.result.endNs, span.toNs));
   observer.Finish();
   progress.Done();
-  return result;
+  pass.scenes = observer.Scenes();
+  return pass;
+}
+
+int64_t Resolve(const CutPoint& point, bool start, const std::vector<SceneSpan>& scenes) {
+  if (point.ns) return *point.ns;
+  for (const SceneSpan& s : scenes) {
+    if (s.name == point.scene) return start ? s.startNs : s.endNs;
+  }
+  std::string ran;
+  for (const SceneSpan& s : scenes) ran += (ran.empty() ? "" : ", ") + s.name;
+  throw CaptureError("this run has no scene '" + point.scene + "' to cut at (it plays " + ran + ")");
+}
+
+std::string Megabytes(uintmax_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
+  return text;
+}
+
+// The closing line: what was written, and how fast.
+void Summarise(const RenderRequest& r, const Pass& pass, Span span, double hostSeconds) {
+  namespace fs = std::filesystem;
+  std::string line;
+  std::error_code error;
+  if (r.kind != OutputKind::None) {
+    uintmax_t bytes = 0;
+    std::string where = r.output;
+    if (r.kind == OutputKind::PngFrames) {
+      while (where.size() > 1 && where.back() == '/') where.pop_back();
+      for (const auto& e : fs::directory_iterator(where, error)) {
+        if (IsFrameFileName(e.path().filename().string())) bytes += e.file_size(error);
+      }
+    } else {
+      bytes = fs::file_size(r.output, error);
+    }
+    const int64_t startNs = std::min(span.fromNs, pass.result.endNs);
+    const int64_t endNs = std::min(span.toNs, pass.result.endNs);
+    char size[32] = "native size";
+    if (r.size.width > 0) std::snprintf(size, sizeof size, "%dx%d", r.size.width, r.size.height);
+    char text[256];
+    std::snprintf(text, sizeof text, "%lld frames, %s, %.2f s, %s", static_cast<long long>(pass.result.written), size,
+                  double(endNs - startNs) / 1e9, Megabytes(bytes).c_str());
+    line = "wrote " + Quoted(where) + ": " + text;
+  }
+  if (r.snapshots) {
+    line += std::string(line.empty() ? "wrote " : ", ") + std::to_string(pass.scenes.size()) + " snapshots in " +
+            Quoted(*r.snapshots);
+  }
+  if (line.empty()) line = "ran";
+  char speed[96];
+  std::snprintf(speed, sizeof speed, "; %.1f s (%.1fx real time)", hostSeconds,
+                hostSeconds > 0 ? double(pass.result.endNs) / 1e9 / hostSeconds : 0.0);
+  std::fprintf(stderr, "gnarfelwump-render: %s%s\n", line.c_str(), speed);
+}
+
+}  // namespace
+
+RenderResult Render(const RenderRequest& r) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool cut = r.from || r.to;
+  // Only the output is cut; snapshots and the timeline need the whole run.
+  const bool stopAtEnd = !r.snapshots && !r.timeline;
+
+  // A first pass, without outputs, for the moments of the cut and the length of the bar.
+  std::optional<Pass> first;
+  Span span;
+  if (cut || (r.progress && r.kind != OutputKind::None)) {
+    RenderObserver::Settings quiet;
+    quiet.scrollerFrames = r.replay ? -1 : r.scrollerFrames;  // a replayed run has its own keys
+    Progress none(false);
+    first = RunPass(r, quiet, nullptr, {}, false, none);
+    if (r.from) span.fromNs = Resolve(*r.from, true, first->scenes);
+    if (r.to) span.toNs = Resolve(*r.to, false, first->scenes);
+    const int64_t endNs = first->result.endNs;
+    if (span.fromNs >= std::min(span.toNs, endNs)) {
+      throw CaptureError(span.fromNs >= endNs
+                             ? "nothing to write: the cut starts at " + VirtualSeconds(span.fromNs) +
+                                   " s, and the run ends at " + VirtualSeconds(endNs) + " s"
+                             : "nothing to write: the cut ends at " + VirtualSeconds(span.toNs) +
+                                   " s, before it starts at " + VirtualSeconds(span.fromNs) + " s");
+    }
+  }
+
+  int64_t totalNs = 0, totalFrames = 0;
+  if (first) {
+    totalNs = stopAtEnd ? std::min(span.toNs, first->result.endNs) : first->result.endNs;
+    for (int64_t at : first->moments) totalFrames += at >= span.fromNs && at < span.toNs;
+  }
+
+  Progress progress(r.progress, totalNs, totalFrames);
+  RenderObserver::Settings watch;
+  if (r.snapshots) watch.snapshots = *r.snapshots;
+  watch.snapshotSize = r.snapshotSize;
+  if (r.timeline) watch.timeline = stdout;
+  watch.scrollerFrames = r.replay ? -1 : r.scrollerFrames;  // a replayed run has its own keys
+  watch.progress = &progress;
+  std::unique_ptr<FrameWriter> writer = MakeWriter(r);
+  const Pass pass = RunPass(r, watch, writer.get(), span, stopAtEnd, progress);
+  if (r.summary) {
+    Summarise(r, pass, span, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return pass.result;
 }
 
 }  // namespace gw

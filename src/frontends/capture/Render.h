@@ -32,6 +32,12 @@ int DefaultFps(OutputKind kind);
 // 1280x960 for video and PNG frames, 640x480 for GIF.
 FrameSize DefaultSize(OutputKind kind);
 
+// One end of a cut: a moment of virtual time, or a scene (its start for --from, its end for --to).
+struct CutPoint {
+  std::optional<int64_t> ns;
+  std::string scene;
+};
+
 struct RenderRequest {
   OutputKind kind = OutputKind::None;
   std::string output;                                 // OUTPUT as given
@@ -43,7 +49,10 @@ struct RenderRequest {
   int fps = 70;
   FrameSize size;                                     // 0 x 0: native (PNG frames)
   std::optional<FrameSize> snapshotSize;              // nothing: native
-  bool progress = false;                              // the progress line on standard error
+  bool constantRate = false;                          // .mkv: store repeated frames too
+  std::optional<CutPoint> from, to;                   // OUTPUT holds only the frames from..to
+  bool progress = false;                              // the progress bar on standard error
+  bool summary = false;                               // the closing line on standard error
   std::chrono::milliseconds encoderStall{30'000};     // an encoder this long without progress has failed
   std::optional<RunRecord> replay;                    // a recorded run: its keys and end, in place of keysNs
 };
@@ -52,11 +61,13 @@ struct RenderResult {
   int status = 0;        // the demo's exit status: 1 after a failure report
   int64_t endNs = 0;     // the run's virtual length
   int64_t frames = 0;    // frame boundaries presented
+  int64_t written = 0;   // frames in OUTPUT
 };
 
-// Runs the demo once and writes every output asked for. Throws CaptureError when an output
-// cannot be written and Interrupted when a signal asked to stop; nothing half-written is left
-// in either case.
+// Runs the demo and writes every output asked for (a first pass without outputs learns the
+// run's length for the progress bar and the moments of a cut). Throws CaptureError when an
+// output cannot be written or a cut holds nothing, and Interrupted when a signal asked to stop;
+// nothing half-written is left in either case.
 RenderResult Render(const RenderRequest& request);
 
 }  // namespace gw

@@ -50,6 +50,7 @@ void RenderObserver::SceneStarts(std::string_view name, int64_t atNs) {
 }
 
 void RenderObserver::SceneEnds(std::string_view name, int64_t atNs, const Frame& screen) {
+  scenes_.push_back({std::string(name), startNs_, atNs});
   if (snapshots_) {
     char file[64];
     std::snprintf(file, sizeof file, "%02d-%.*s.png", index_, int(name.size()), name.data());

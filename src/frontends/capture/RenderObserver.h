@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "frontends/capture/HeadlessDisplay.h"
 #include "frontends/capture/Progress.h"
@@ -17,6 +19,11 @@
 #include "screen/Machine.h"
 
 namespace gw {
+
+struct SceneSpan {
+  std::string name;
+  int64_t startNs = 0, endNs = 0;
+};
 
 // Seconds with six decimals, rounded to the nearest microsecond: "5.492540".
 std::string VirtualSeconds(int64_t ns);
@@ -40,6 +47,8 @@ class RenderObserver : public RunObserver {
   void KeyPolled(int64_t atNs) override;
 
   const std::string& Scene() const { return scene_; }
+  // The scenes that have ended so far.
+  const std::vector<SceneSpan>& Scenes() const { return scenes_; }
   // Moves the snapshots under their names and makes sure the timeline was written.
   void Finish();
 
@@ -49,6 +58,7 @@ class RenderObserver : public RunObserver {
   std::optional<StagedDirectory> snapshots_;
   std::optional<SharpScaler> snapshotScaler_;
   std::string scene_;
+  std::vector<SceneSpan> scenes_;
   int index_ = 0;
   int64_t startNs_ = 0;
   int64_t scrollerPolls_ = -1;  // counting once the scroller has started

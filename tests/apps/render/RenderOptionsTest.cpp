@@ -22,7 +22,7 @@ TEST(RenderOptions, HelpAndVersion) {
   const ProcessResult help = RunRender({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* option : {"--clock", "--key", "--scroller-frames", "--snapshots", "--timeline", "--fps", "--size",
-                             "--native", "--quiet", "--version", ".mkv", ".gif", "DIR/"}) {
+                             "--native", "--from", "--to", "--constant-rate", "--quiet", "--version", ".mkv", ".gif", "DIR/"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   const ProcessResult version = RunRender({"--version"});
@@ -67,6 +67,11 @@ TEST(RenderOptions, BadArgumentsGiveOneLineAndStatusTwo) {
       {{"--size", "640x480x2", "out.gif"}, "--size"},
       {{"--size", "16384x16384", "out.gif"}, "--size"},
       {{"--size", "640x480", "--native", "frames/"}, "--native"},
+      {{"--from", "ringg", "a.mkv"}, "ringg"},
+      {{"--to", "1e3", "a.mkv"}, "--to"},
+      {{"--from", "10", "--to", "5", "a.mkv"}, "--to"},
+      {{"--from", "5", "--timeline"}, "--from"},
+      {{"--constant-rate", "a.mp4"}, "--constant-rate"},
       {{"out.xyz"}, "out.xyz"},
       {{"movie"}, "movie"},
       {{""}, "OUTPUT"},
@@ -203,15 +208,16 @@ TEST(RenderOptions, StandardInputIsIgnored) {
   EXPECT_FALSE(quiet.out.empty());
 }
 
-// The progress line appears only on a terminal, and not with --quiet.
-TEST(RenderOptions, ProgressLineOnlyOnATerminal) {
+// On a terminal: the bar, rewritten in place, then one closing line; --quiet: nothing.
+TEST(RenderOptions, ProgressBarAndClosingLineOnlyOnATerminal) {
+  const int64_t frames = ShortRunFigures(10).frames;
   for (const bool quiet : {false, true}) {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(::grantpt(master), 0);
     ASSERT_EQ(::unlockpt(master), 0);
     const std::string terminal = ::ptsname(master);
-    std::vector<std::string> args = ShortRun({"--snapshots", "S"});
+    std::vector<std::string> args = ShortRun({"--fps", "10", "--size", "320x240", "--snapshots", "S", "run.mkv"});
     if (quiet) args.push_back("--quiet");
     ScratchDir dir;
     Child render(RenderArgv(args), {.cwd = dir.Path(), .stderrFile = terminal});
@@ -227,13 +233,21 @@ TEST(RenderOptions, ProgressLineOnlyOnATerminal) {
     EXPECT_EQ(r.status, 0);
     if (quiet) {
       EXPECT_EQ(shown, "");
-    } else {
-      EXPECT_NE(shown.find("frames"), std::string::npos) << shown;
-      EXPECT_NE(shown.find("notice"), std::string::npos) << shown;
-      // The line is rewritten in place and cleared at the end.
-      EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
-      EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K");
+      continue;
     }
+    // The run's length is known from the start: the bar counts to the frames the file holds.
+    EXPECT_NE(shown.find("/" + std::to_string(frames) + " frames"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("notice    ["), std::string::npos) << shown;
+    EXPECT_NE(shown.find("%"), std::string::npos) << shown;
+    // The bar is cleared, then one line (the terminal turns \n into \r\n) says what was written.
+    const size_t cleared = shown.rfind("\r\033[K");
+    ASSERT_NE(cleared, std::string::npos) << shown;
+    const std::string closing = shown.substr(cleared + 4);
+    EXPECT_EQ(closing.rfind("gnarfelwump-render: wrote 'run.mkv': " + std::to_string(frames) + " frames, 320x240, ", 0), 0u)
+        << closing;
+    const auto snapshots = std::distance(fs::directory_iterator(dir / "S"), fs::directory_iterator());
+    EXPECT_NE(closing.find(", " + std::to_string(snapshots) + " snapshots in 'S'; "), std::string::npos) << closing;
+    EXPECT_EQ(closing.find('\n'), closing.size() - 1) << closing;
   }
 }
 

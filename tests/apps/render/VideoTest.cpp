@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -33,14 +34,30 @@ std::map<std::string, std::string> Probe(const fs::path& file) {
   return fields;
 }
 
-// Every decoded frame as RGB, or frame `n` alone.
-std::string Decoded(const fs::path& file, std::optional<int64_t> n = std::nullopt) {
+// Every decoded frame as RGB, or frame `n` alone; with `fps`, frames at that constant rate
+// (each stored frame repeated until the next one's moment).
+std::string Decoded(const fs::path& file, std::optional<int64_t> n = std::nullopt, int fps = 0) {
   std::vector<std::string> args{"ffmpeg", "-v", "error", "-i", "file:" + file.string()};
-  if (n) {
-    args.insert(args.end(), {"-vf", "select=eq(n\\," + std::to_string(*n) + ")", "-frames:v", "1"});
-  }
+  std::string filters = fps > 0 ? "fps=" + std::to_string(fps) : "";
+  if (n) filters += (filters.empty() ? "" : ",") + std::string("select=eq(n\\,") + std::to_string(*n) + ")";
+  if (!filters.empty()) args.insert(args.end(), {"-vf", filters});
+  if (n) args.insert(args.end(), {"-frames:v", "1"});
   args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
   return RunProcess(args).out;
+}
+
+// The MD5 of each frame, decoded to RGB: of a video at a constant rate, or of PNG frames.
+std::vector<std::string> FrameHashes(const std::vector<std::string>& input, int fps) {
+  std::vector<std::string> args{"ffmpeg", "-v", "error"};
+  args.insert(args.end(), input.begin(), input.end());
+  args.insert(args.end(), {"-vf", "fps=" + std::to_string(fps), "-pix_fmt", "rgb24", "-f", "framemd5", "-"});
+  std::vector<std::string> hashes;
+  std::istringstream out(RunProcess(args).out);
+  std::string line;
+  while (std::getline(out, line)) {
+    if (!line.empty() && line[0] != '#') hashes.push_back(line.substr(line.rfind(',') + 1));
+  }
+  return hashes;
 }
 
 // A snapshot scaled the video's way, as RGB bytes.
@@ -58,7 +75,9 @@ void ExpectOnlyOutputs(const ScratchDir& dir, const std::vector<std::string>& ou
 }
 
 // Frame count = the run's frame boundaries = its virtual length x fps (within one).
-void ExpectVideo(const fs::path& file, const char* codec, int width, int height, int fps) {
+// A variable-rate .mkv holds fewer: `stored` says how many.
+void ExpectVideo(const fs::path& file, const char* codec, int width, int height, int fps,
+                 std::optional<int64_t> stored = std::nullopt) {
   const std::map<std::string, std::string> p = Probe(file);
   const RunFigures run = ShortRunFigures(fps);
   SCOPED_TRACE(file.filename().string());
@@ -69,6 +88,10 @@ void ExpectVideo(const fs::path& file, const char* codec, int width, int height,
   EXPECT_EQ(p.count("avg_frame_rate") ? p.at("avg_frame_rate") : "", std::to_string(fps) + "/1");
   ASSERT_TRUE(p.count("nb_read_frames"));
   const int64_t frames = std::stoll(p.at("nb_read_frames"));
+  if (stored) {
+    EXPECT_EQ(frames, *stored);
+    return;
+  }
   EXPECT_EQ(frames, run.frames);
   EXPECT_LE(std::abs(double(frames) - double(run.endNs) * fps / 1e9), 1.0);
 }
@@ -79,17 +102,46 @@ TEST(Video, MkvIsLosslessFfv1AtTheDefaultSize) {
   const ProcessResult r = RunRender(ShortRun({"--fps", "10", "--timeline", "--snapshots", "S", name}), {.cwd = dir.Path()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  ExpectVideo(dir / name, "ffv1", 1280, 960, 10);
+  // Repeated frames are not stored again: far fewer frames than the run's, the same length.
+  const std::map<std::string, std::string> p = Probe(dir / name);
+  ASSERT_TRUE(p.count("nb_read_frames"));
+  const int64_t stored = std::stoll(p.at("nb_read_frames"));
+  EXPECT_LT(stored, ShortRunFigures(10).frames / 2);
+  ExpectVideo(dir / name, "ffv1", 1280, 960, 10, stored);
   // The frame before a scene that ends in a pause ends is its snapshot, scaled sharply to
   // 4:3, to the byte.
   const std::map<std::string, int64_t> ends = SceneEnds(r.out);
   for (const auto& [scene, file] : {std::pair{"notice", "01-notice.png"}, {"title", "03-title.png"}}) {
     const int64_t n = ends.at(scene) * 10 / 1'000'000'000;
-    const std::string frame = Decoded(dir / name, n);
+    const std::string frame = Decoded(dir / name, n, 10);
     ASSERT_EQ(frame.size(), 1280u * 960 * 3) << scene;
     EXPECT_TRUE(frame == SharpSnapshot(dir / "S" / file, 1280, 960)) << scene;
   }
   ExpectOnlyOutputs(dir, {name});
+}
+
+// Over a cut that changes scene and mode, every frame of the .mkv (at the run's rate) is the
+// PNG frame of its moment, and --constant-rate stores each of them.
+TEST(Video, MkvFramesAreThePngFrames) {
+  ScratchDir dir;
+  const std::vector<std::string> cut{"--from", "4.5", "--to", "7"};
+  for (const char* output : {"cut.mkv", "frames/"}) {
+    std::vector<std::string> args = cut;
+    args.push_back(output);
+    ASSERT_EQ(RunRender(ShortRun(args), {.cwd = dir.Path()}).status, 0) << output;
+  }
+  std::vector<std::string> constant = cut;
+  constant.insert(constant.end(), {"--constant-rate", "constant.mkv"});
+  ASSERT_EQ(RunRender(ShortRun(constant), {.cwd = dir.Path()}).status, 0);
+
+  const std::vector<std::string> png = FrameHashes({"-framerate", "70", "-i", (dir / "frames/frame-%06d.png").string()}, 70);
+  ASSERT_EQ(int64_t(png.size()), 175);  // 4.5 s to 7 s at 70 frames a second
+  EXPECT_EQ(std::set<std::string>(png.begin(), png.end()).size() > 2, true) << "the cut shows more than one picture";
+  EXPECT_EQ(FrameHashes({"-i", "file:" + (dir / "cut.mkv").string()}, 70), png);
+  EXPECT_EQ(FrameHashes({"-i", "file:" + (dir / "constant.mkv").string()}, 70), png);
+  const std::map<std::string, std::string> p = Probe(dir / "constant.mkv");
+  EXPECT_EQ(p.count("nb_read_frames") ? p.at("nb_read_frames") : "", "175");
+  EXPECT_LT(std::stoll(Probe(dir / "cut.mkv").at("nb_read_frames")), 175);
 }
 
 TEST(Video, EachFormatHasItsCodecRateCountAndSize) {
@@ -101,6 +153,7 @@ TEST(Video, EachFormatHasItsCodecRateCountAndSize) {
   } formats[] = {{"a.mkv", "ffv1", 0}, {"a.mp4", "h264", 0}, {"a.webm", "vp9", 25}, {"a.avi", "mjpeg", 25}};
   for (const auto& f : formats) {
     std::vector<std::string> args{"--size", "320x240", f.file};
+    if (std::string(f.file) == "a.mkv") args.push_back("--constant-rate");
     if (f.fps) args.insert(args.end(), {"--fps", std::to_string(f.fps)});
     const ProcessResult r = RunRender(ShortRun(args), {.cwd = dir.Path()});
     ASSERT_EQ(r.status, 0) << f.file << ": " << r.err;
@@ -108,7 +161,7 @@ TEST(Video, EachFormatHasItsCodecRateCountAndSize) {
   }
   EXPECT_EQ(Probe(dir / "a.mp4").at("pix_fmt"), "yuv420p");
   // Not 4:3: the picture keeps its shape with black beside it.
-  ASSERT_EQ(RunRender(ShortRun({"--fps", "5", "--size", "400x240", "wide.mkv"}), {.cwd = dir.Path()}).status, 0);
+  ASSERT_EQ(RunRender(ShortRun({"--fps", "5", "--size", "400x240", "--constant-rate", "wide.mkv"}), {.cwd = dir.Path()}).status, 0);
   ExpectVideo(dir / "wide.mkv", "ffv1", 400, 240, 5);
   const std::string frames = Decoded(dir / "wide.mkv");
   ASSERT_FALSE(frames.empty());
@@ -140,19 +193,19 @@ TEST(Video, SameArgumentsGiveTheSameDecodedFrames) {
 TEST(Video, FfmpegMissingOrFailingIsOneLineStatusOneAndNothingLeft) {
   ScratchDir dir;
   fs::create_directory(dir / "bin");
-  std::ofstream(dir / "bin" / "ffmpeg") << "#!/bin/sh\necho \"Unknown encoder 'ffv1'\" >&2\nexit 1\n";
+  std::ofstream(dir / "bin" / "ffmpeg") << "#!/bin/sh\necho \"Unknown encoder 'libx264'\" >&2\nexit 1\n";
   fs::permissions(dir / "bin" / "ffmpeg", fs::perms::owner_all);
   std::ofstream(dir / "bin" / "ffprobe") << "#!/bin/sh\nexec /usr/bin/ffprobe \"$@\"\n";
   fs::permissions(dir / "bin" / "ffprobe", fs::perms::owner_all);
   const struct {
     std::string path;
     const char* says;
-  } cases[] = {{(dir / "nothing-here").string(), "ffmpeg"}, {(dir / "bin").string(), "Unknown encoder 'ffv1'"}};
+  } cases[] = {{(dir / "nothing-here").string(), "ffmpeg"}, {(dir / "bin").string(), "Unknown encoder 'libx264'"}};
   for (const auto& c : cases) {
-    const ProcessResult r = RunRender(ShortRun({"out.mkv"}), {.cwd = dir.Path(), .path = c.path});
+    const ProcessResult r = RunRender(ShortRun({"out.mp4"}), {.cwd = dir.Path(), .path = c.path});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_NE(r.err.find("out.mkv"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("out.mp4"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_EQ(dir.Listing(), (std::vector<std::string>{"bin", "bin/ffmpeg", "bin/ffprobe"}));
   }
@@ -168,9 +221,10 @@ bool ProcessMentions(const std::string& text) {
 }
 
 TEST(Video, InterruptedRenderRemovesItsFileAndReapsFfmpeg) {
-  for (const int signal : {SIGTERM, SIGINT}) {
+  // .mkv is encoded in the render itself, the others by an ffmpeg child.
+  for (const auto& [signal, output] : {std::pair{SIGTERM, "out.mp4"}, {SIGINT, "out.mp4"}, {SIGTERM, "out.mkv"}}) {
     ScratchDir dir;
-    Child render(RenderArgv({"--clock", "12:00:00", "out.mkv"}), {.cwd = dir.Path()});
+    Child render(RenderArgv({"--clock", "12:00:00", output}), {.cwd = dir.Path()});
     // Wait until ffmpeg writes the temporary file, then ask the render to stop.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (dir.Listing().empty() && std::chrono::steady_clock::now() < deadline) {
