@@ -247,7 +247,7 @@ if command -v ffmpeg >/dev/null && [ "$as_root" = 1 ] && small_disk probe 8k; th
     "cat >/dev/null; exit 0" \
     "/usr/bin/ffmpeg \"\$@\"; $last_arg; truncate -s -30000 \"\$file\"; exit 0" \
     "/usr/bin/ffmpeg \"\$@\"; echo 'Error writing trailer: No space left on device' >&2; exit 0"; do
-    for name in x.mkv x.avi; do
+    for name in x.mp4 x.avi; do  # .mkv is encoded in the render, without ffmpeg
       fake_ffmpeg "$fake"
       small_disk "fake-$name" 4m
       must_be_empty=$disk
