@@ -86,6 +86,6 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # gnarfelwump_VERSION_ARCH.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)  # "games" would want the programs in /usr/games
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Depends from the shared libraries the programs link
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ffmpeg)  # only video output needs it
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ffmpeg)  # only the .mp4, .webm and .avi outputs need the program
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -61,7 +61,8 @@ esac
 
 if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
   echo "install-deps.sh: no dpkg and apt here, so nothing installed; get by hand a C++20 compiler, CMake," \
-    "Ninja, pkg-config, SDL2, libpng, giflib, CLI11, zlib, the console-data fonts and ffmpeg (README, Building elsewhere)"
+    "Ninja, pkg-config, SDL2, libpng, giflib, CLI11, zlib, FFmpeg's libraries and program and the" \
+    "console-data fonts (README, Building elsewhere)"
   exit 0
 fi
 
