@@ -47,6 +47,8 @@ test=(
   chromium
   chromium-driver
   python3-selenium
+  g++-aarch64-linux-gnu
+  qemu-user
 )
 
 set_name=${1:-test}
