@@ -133,6 +133,10 @@ expect 2 "render: unknown option" render --frobnicate --timeline
 expect 2 "render: unknown short option" render -z --timeline
 expect 2 "render: two outputs" render "$scratch/a/" "$scratch/b/" "${short[@]}"
 expect 2 "render: nothing to write" render "${short[@]}"
+printf 'gnarfelwump-run 1\nclock 12:00:00.00\nkey 5000000000 2\nend 6000000000\n' >"$scratch/damaged.run"
+must_not_exist=$scratch/replayed.gif
+expect 2 "render: --replay of a damaged run file" render --replay "$scratch/damaged.run" "$scratch/replayed.gif"
+expect 2 "render: --replay with --key" render --replay "$scratch/damaged.run" --key 3 --timeline
 for option in --clock --key --snapshots --scroller-frames; do
   expect 2 "render: $option without its value" render --timeline "$option"
 done
