@@ -15,7 +15,8 @@ namespace {
 constexpr const char* kKeys =
     "Keys:\n"
     "  Alt+Enter        full screen or a window\n"
-    "  Alt+Pause        pause and resume: nothing moves, the title says paused\n"
+    "  Alt+Pause        pause and resume: nothing moves; a mark beside the picture and the\n"
+    "                   title say so\n"
     "  Ctrl+F5          screenshot: the picture as shown and the native one, two PNG files\n"
     "  Ctrl+Q, Ctrl+C   quit at once (so does closing the window)\n"
     "  any other key    goes to the demo as on the PC: it ends a pause, ends the run after\n"

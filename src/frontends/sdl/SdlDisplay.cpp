@@ -285,6 +285,7 @@ void SdlDisplay::TogglePause() {
     paused_ = true;
     pausedSinceRealNs_ = now;
     SDL_SetWindowTitle(window_, "Gnarfelwump (paused: Alt+Pause resumes)");
+    WholeWindowAgain();  // with the paused mark
     return;
   }
   // The clock goes on from where it stood; keys typed meanwhile count from now.
@@ -294,6 +295,7 @@ void SdlDisplay::TogglePause() {
   pacer_.Delay(length);
   keys_.Postpone(pausedSinceRealNs_, now);
   SDL_SetWindowTitle(window_, "Gnarfelwump");
+  WholeWindowAgain();  // without the mark
 }
 
 void SdlDisplay::TakeScreenshot() {
@@ -377,6 +379,7 @@ void SdlDisplay::Draw() {
   const std::array<uint32_t, 256> colour = ShownColours();
   if (scaleOnCpu_) {
     DrawOnCpu(colour);
+    if (paused_) DrawPausedMarkOnCpu();
     return;
   }
   int outputWidth = 0, outputHeight = 0;
@@ -387,7 +390,39 @@ void SdlDisplay::Draw() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (shown) SDL_RenderCopy(renderer_, shown, nullptr, &rect);
+  if (paused_) {
+    const std::array<SDL_Rect, 2> bars = PausedMark(layout, outputWidth);
+    SDL_SetRenderDrawColor(renderer_, kPausedGrey, kPausedGrey, kPausedGrey, 255);
+    SDL_RenderFillRects(renderer_, bars.data(), int(bars.size()));
+  }
   SDL_RenderPresent(renderer_);
+}
+
+std::array<SDL_Rect, 2> SdlDisplay::PausedMark(const PictureLayout& layout, int outputWidth) {
+  // Two upright bars in the black to the left of the picture, or above it in a tall window;
+  // none where there is no room (the title still says so).
+  constexpr int kBar = 6, kGap = 6, kHeight = 20, kRoom = 2 * kBar + kGap + 8;
+  int x = 0, y = 0;
+  if (layout.x >= kRoom) {
+    x = (layout.x - 2 * kBar - kGap) / 2;
+    y = layout.y + 12;
+  } else if (layout.y >= kHeight + 8) {
+    x = (outputWidth - 2 * kBar - kGap) / 2;
+    y = (layout.y - kHeight) / 2;
+  } else {
+    return {};
+  }
+  return {SDL_Rect{x, y, kBar, kHeight}, SDL_Rect{x + kBar + kGap, y, kBar, kHeight}};
+}
+
+void SdlDisplay::DrawPausedMarkOnCpu() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  const std::array<SDL_Rect, 2> bars =
+      PausedMark(PictureLayout::For(shownWidth_, shownHeight_, surface->w, surface->h, 1 << 14), surface->w);
+  if (bars[0].w == 0) return;
+  SDL_FillRects(surface, bars.data(), int(bars.size()), SDL_MapRGB(surface->format, kPausedGrey, kPausedGrey, kPausedGrey));
+  SDL_UpdateWindowSurfaceRects(window_, bars.data(), int(bars.size()));
 }
 
 std::array<uint32_t, 256> SdlDisplay::ShownColours() const {

@@ -72,6 +72,10 @@ class SdlDisplay : public Display {
   // settled. While the player is paused it only handles events.
   void WaitUntilReal(int64_t realNs, bool untilKey);
   void TogglePause();
+  static constexpr uint8_t kPausedGrey = 170;
+  // Where the paused mark goes in an output of that width; zero-sized rectangles for nowhere.
+  static std::array<SDL_Rect, 2> PausedMark(const PictureLayout& layout, int outputWidth);
+  void DrawPausedMarkOnCpu();
   void TakeScreenshot();
   std::array<uint32_t, 256> ShownColours() const;
   void HandleEvent(const SDL_Event& event);

@@ -410,10 +410,26 @@ TEST(PlayerWindow, HostKeysNeverReachTheRunAndTheRenderReplaysItFrameForFrame) {
                       {x.DisplayEnv()}, ChildProcess::Input::Terminal);
   ASSERT_TRUE(WaitForPicture(x, notice, player, seconds(20)).Matches()) << player.Stderr();
 
-  // Paused, nothing moves however long it lasts, and the title says so.
+  // Paused, nothing moves however long it lasts; the title says so, and a mark in the black
+  // beside the picture, which goes with the pause.
+  const auto markShown = [&](bool wanted) {
+    for (int attempt = 0; attempt < 40; ++attempt) {
+      if (std::optional<Screenshot> shot = TakeScreenshot(x); shot && (shot->At(47, 22) == 0xAAAAAAu) == wanted) {
+        return true;
+      }
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+    return false;
+  };
   ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
-  const auto pausedAt = std::chrono::steady_clock::now();
-  EXPECT_EQ(RunTool({"xdotool", "search", "--name", "paused"}, {x.DisplayEnv()}).status, 0) << "no paused mark";
+  auto pausedAt = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunTool({"xdotool", "search", "--name", "paused"}, {x.DisplayEnv()}).status, 0) << "no paused title";
+  EXPECT_TRUE(markShown(true)) << "no paused mark";
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
+  auto pausedFor = std::chrono::steady_clock::now() - pausedAt;
+  EXPECT_TRUE(markShown(false)) << "the paused mark stayed";
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
+  pausedAt = std::chrono::steady_clock::now();
   ASSERT_TRUE(Xdotool(x, {"key", "alt+Return"}));
   const std::optional<Geometry> window = WaitForWindow(x, [](const Geometry& g) { return g.width < kScreenWidth; });
   ASSERT_TRUE(window.has_value()) << "no window";
@@ -446,7 +462,7 @@ TEST(PlayerWindow, HostKeysNeverReachTheRunAndTheRenderReplaysItFrameForFrame) {
 
   std::this_thread::sleep_for(milliseconds(1500));
   ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
-  const auto resumedAt = std::chrono::steady_clock::now();
+  pausedFor += std::chrono::steady_clock::now() - pausedAt;
   // One space: it ends the run after the ring effect's first pass.
   ASSERT_TRUE(Xdotool(x, {"key", "space"}));
   const auto spaceAt = std::chrono::steady_clock::now();
@@ -463,8 +479,8 @@ TEST(PlayerWindow, HostKeysNeverReachTheRunAndTheRenderReplaysItFrameForFrame) {
   // The clock stood still while paused: the space's moment lies the pause's length before the
   // real time since start, with nothing made up afterwards.
   const auto ns = [](auto d) { return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count(); };
-  EXPECT_LT(spaceNs, ns(spaceAt - started) - ns(resumedAt - pausedAt) + 200'000'000) << run;
-  EXPECT_GT(spaceNs, ns(spaceAt - started) - ns(resumedAt - pausedAt) - 2'000'000'000) << run;
+  EXPECT_LT(spaceNs, ns(spaceAt - started) - ns(pausedFor) + 200'000'000) << run;
+  EXPECT_GT(spaceNs, ns(spaceAt - started) - ns(pausedFor) - 2'000'000'000) << run;
 
   // The render's replay: the timeline of a run with only that key, and the frame the screenshot shows.
   const ProcessResult replay = RunRender({"--replay", runFile.string(), "--timeline", "--native", (scratch / "frames/").string(), "--quiet"});
