@@ -36,6 +36,9 @@ for icon in "$root"/share/icons/hicolor/*/apps/"$icon_name".png; do
   folder=$(basename "$(dirname "$(dirname "$icon")")")
   size=$(file -b "$icon" | grep -oE '[0-9]+ x [0-9]+' | tr -d ' ')
   [ "$size" = "$folder" ] || fail "$icon is $size"
+  # The face's yellow lines on black: a blank or one-colour icon means the cut-out missed it.
+  colours=$(identify -format '%k' "$icon")
+  [ "$colours" -ge 2 ] || fail "$icon has $colours colour"
 done
 [ -f "$root/share/icons/hicolor/48x48/apps/$icon_name.png" ] || fail "no 48x48 icon, which the theme falls back to"
 [ $icons -ge 4 ] || fail "only $icons icon sizes"
