@@ -2,7 +2,7 @@
 // the virtual clock aside.
 #include <benchmark/benchmark.h>
 
-#include "frontends/capture/HeadlessDisplay.h"
+#include "headless/HeadlessDisplay.h"
 #include "scenes/Scenes.h"
 #include "screen/Machine.h"
 #include "screen/Services.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frontends/capture/HeadlessDisplay.h"
+#include "headless/HeadlessDisplay.h"
 #include "screen/Machine.h"
 #include "screen/Services.h"
 

@@ -21,7 +21,8 @@
 
 #include "common/ClockOption.h"
 #include "driver/RunDemo.h"
-#include "frontends/capture/HeadlessDisplay.h"
+#include "headless/HeadlessDisplay.h"
+#include "headless/ScrollerKey.h"
 #include "scenes/effects/WaveScrollerScene.h"
 #include "screen/Machine.h"
 #include "screen/RunControl.h"
@@ -53,12 +54,12 @@ std::string Seconds(int64_t ns) {
 class DumpObserver : public RunObserver {
  public:
   DumpObserver(HeadlessDisplay& display, std::string dir, int64_t scrollerFrames)
-      : display_(display), dir_(std::move(dir)), scrollerFrames_(scrollerFrames) {}
+      : scrollerKey_(display, scrollerFrames), dir_(std::move(dir)) {}
 
   void SceneStarts(std::string_view name, int64_t atNs) override {
     ++index_;
     startNs_ = atNs;
-    if (name == "scroller") scrollerPolls_ = 0;
+    scrollerKey_.SceneStarts(name, atNs);
   }
   void SceneEnds(std::string_view name, int64_t atNs, const Frame& screen) override {
     std::string bytes = "GWSNAP 1\n" + std::to_string(screen.mode) + ' ' + std::to_string(screen.width) + ' ' +
@@ -75,19 +76,14 @@ class DumpObserver : public RunObserver {
     WriteFile(dir_ + file, bytes);
     timeline_ += std::string(name) + ' ' + Seconds(startNs_) + ' ' + Seconds(atNs) + '\n';
   }
-  // The scroller polls once before each frame: the poll after its N-th frame finds a key.
-  void KeyPolled(int64_t atNs) override {
-    if (scrollerPolls_ >= 0 && scrollerPolls_++ == scrollerFrames_) display_.PlanKey({atNs, " "});
-  }
+  void KeyPolled(int64_t atNs) override { scrollerKey_.KeyPolled(atNs); }
   void Finish() { WriteFile(dir_ + "/timeline.txt", timeline_); }
 
  private:
-  HeadlessDisplay& display_;
+  ScrollerKey scrollerKey_;
   std::string dir_;
-  int64_t scrollerFrames_;
   int index_ = 0;
   int64_t startNs_ = 0;
-  int64_t scrollerPolls_ = -1;
   std::string timeline_;
 };
 

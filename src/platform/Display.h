@@ -1,5 +1,5 @@
 // What a front end must provide to show the demo: the whole boundary between the library and
-// the host. The headless display (frontends/capture) and the SDL window (frontends/sdl) are the
+// the host. The headless display (headless/) and the SDL window (frontends/sdl) are the
 // two implementations.
 #pragma once
 

@@ -38,7 +38,7 @@ struct DemoRun {
   }
 };
 
-std::vector<std::string> TextOf(const FrameCopy& frame) {
+std::vector<std::string> TextOf(const OwnedFrame& frame) {
   ScreenState s;
   s.mode = FindMode(frame.mode);
   s.pixels = frame.pixels;

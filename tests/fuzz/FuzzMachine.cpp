@@ -8,7 +8,7 @@
 
 #include <sanitizer/common_interface_defs.h>
 
-#include "frontends/capture/HeadlessDisplay.h"
+#include "headless/HeadlessDisplay.h"
 #include "screen/RunControl.h"
 
 namespace gw::fuzz {

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "driver/RunDemo.h"
-#include "frontends/capture/HeadlessDisplay.h"
-#include "frontends/capture/RenderObserver.h"
+#include "headless/HeadlessDisplay.h"
+#include "headless/ScrollerKey.h"
 #include "platform/SineCosine.h"
 #include "screen/Machine.h"
 #include "screen/Numbers.h"
@@ -164,7 +164,7 @@ TEST(Differential, TheValuesOfAWholeRunGiveTheSameBits) {
   std::vector<Extended> values;  // the program's own type, whichever it is in this build
   {
     HeadlessDisplay display;
-    RenderObserver observer(display, {});  // ends the scroller after one pass of its text
+    ScrollerKey observer(display);  // ends the scroller after one pass of its text
     Machine machine(display, MachineSettings{});
     machine.observer = &observer;
     RecordNumberArguments(&values);

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "driver/RunDemo.h"
-#include "frontends/capture/HeadlessDisplay.h"
+#include "headless/HeadlessDisplay.h"
+#include "headless/ScrollerKey.h"
 #include "reference/ReferenceDemo.h"
 #include "screen/Machine.h"
 #include "screen/RunControl.h"
@@ -25,35 +26,29 @@ constexpr int64_t kRingClockNs = 26'693'744'961;
 
 struct Snapshot {
   std::string scene;
-  gw::FrameCopy frame;
+  gw::OwnedFrame frame;
 };
 
 // Collects the screen at every scene end, and lets a key go down once the scroller has drawn
 // `scrollerFrames` frames: its poll before frame N + 1 finds the key.
 class SnapshotCollector : public gw::RunObserver {
  public:
-  SnapshotCollector(gw::HeadlessDisplay& display, int scrollerFrames) : display_(display), scrollerFrames_(scrollerFrames) {}
+  SnapshotCollector(gw::HeadlessDisplay& display, int scrollerFrames) : scrollerKey_(display, scrollerFrames) {}
 
   void SceneStarts(std::string_view name, int64_t atNs) override {
-    inScroller_ = name == "scroller";
-    polls_ = 0;
+    scrollerKey_.SceneStarts(name, atNs);
     if (name == "ring") ringStartNs = atNs;
   }
   void SceneEnds(std::string_view name, int64_t, const gw::Frame& screen) override {
-    snapshots.push_back({std::string(name), gw::FrameCopy::Of(screen)});
+    snapshots.push_back({std::string(name), gw::OwnedFrame::Of(screen)});
   }
-  void KeyPolled(int64_t atNs) override {
-    if (inScroller_ && ++polls_ == scrollerFrames_ + 1) display_.PlanKey({atNs, " "});
-  }
+  void KeyPolled(int64_t atNs) override { scrollerKey_.KeyPolled(atNs); }
 
   std::vector<Snapshot> snapshots;
   int64_t ringStartNs = -1;
 
  private:
-  gw::HeadlessDisplay& display_;
-  int scrollerFrames_;
-  bool inScroller_ = false;
-  int polls_ = 0;
+  gw::ScrollerKey scrollerKey_;
 };
 
 struct LibraryRun {
@@ -77,7 +72,7 @@ LibraryRun RunLibrary(int64_t clockAtStart, int scrollerFrames) {
 }
 
 // Empty when the library's screen equals the reference picture; otherwise what differs first.
-std::string Differences(const gw::FrameCopy& got, const Picture& want) {
+std::string Differences(const gw::OwnedFrame& got, const Picture& want) {
   std::ostringstream out;
   if (got.mode != want.mode || got.width != want.width || got.height != want.height) {
     out << "mode " << got.mode << " " << got.width << "x" << got.height << ", reference mode " << want.mode << " "
@@ -151,8 +146,8 @@ TEST(ReferenceSnapshotDeterminism, TwoRunsGiveIdenticalSnapshots) {
   ASSERT_EQ(first.snapshots.size(), 8u);
   ASSERT_EQ(first.snapshots.size(), second.snapshots.size());
   for (size_t i = 0; i < first.snapshots.size(); ++i) {
-    const gw::FrameCopy& a = first.snapshots[i].frame;
-    const gw::FrameCopy& b = second.snapshots[i].frame;
+    const gw::OwnedFrame& a = first.snapshots[i].frame;
+    const gw::OwnedFrame& b = second.snapshots[i].frame;
     SCOPED_TRACE(first.snapshots[i].scene);
     EXPECT_EQ(a.atNs, b.atNs);
     EXPECT_EQ(a.mode, b.mode);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frontends/capture/HeadlessDisplay.h"
+#include "headless/HeadlessDisplay.h"
 #include "screen/Services.h"
 #include "support/TestMachine.h"
 
@@ -12,8 +12,8 @@ namespace {
 
 TEST(Palette, ChangesShowAtOnceAndTouchNoPixel) {
   test::TestMachine t;
-  FrameCopy last;
-  t.display.SetFrameSink([&](const Frame& f) { last = FrameCopy::Of(f); });
+  OwnedFrame last;
+  t.display.SetFrameSink([&](const Frame& f) { last = OwnedFrame::Of(f); });
   SetScreenMode(13);
   for (int x = 0; x < 10; ++x) t.machine.screen.At(x, 0) = 1;
   const std::vector<uint8_t> pixels = t.machine.screen.pixels;

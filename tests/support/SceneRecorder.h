@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frontends/capture/HeadlessDisplay.h"
+#include "headless/HeadlessDisplay.h"
 #include "screen/Machine.h"
 
 namespace gw::test {
@@ -16,7 +16,7 @@ class SceneRecorder : public RunObserver {
   struct Scene {
     std::string name;
     int64_t startNs = 0, endNs = 0;
-    FrameCopy screen;
+    OwnedFrame screen;
   };
   std::vector<Scene> scenes;
 
@@ -25,7 +25,7 @@ class SceneRecorder : public RunObserver {
   }
   void SceneEnds(std::string_view, int64_t atNs, const Frame& screen) override {
     scenes.back().endNs = atNs;
-    scenes.back().screen = FrameCopy::Of(screen);
+    scenes.back().screen = OwnedFrame::Of(screen);
   }
   const Scene* Find(std::string_view name) const {
     for (const Scene& s : scenes) {

@@ -3,12 +3,12 @@
 
 #include <vector>
 
-#include "frontends/capture/HeadlessDisplay.h"
+#include "headless/HeadlessDisplay.h"
 
 namespace gw::test {
 
 struct StillPicture {
-  FrameCopy frame;
+  OwnedFrame frame;
   int64_t fromNs = 0, untilNs = 0;
   double Seconds() const { return double(untilNs - fromNs) / 1e9; }
 };
@@ -33,13 +33,9 @@ class StillPictureRecorder {
     if (!pictures_.empty()) {
       StillPicture& last = pictures_.back();
       last.untilNs = f.atNs;
-      const size_t n = size_t(f.width) * size_t(f.height);
-      if (last.frame.mode == f.mode && last.frame.palette == *f.palette &&
-          std::equal(f.pixels, f.pixels + n, last.frame.pixels.begin())) {
-        return;
-      }
+      if (last.frame.SamePicture(f)) return;
     }
-    pictures_.push_back({FrameCopy::Of(f), f.atNs, f.atNs});
+    pictures_.push_back({OwnedFrame::Of(f), f.atNs, f.atNs});
   }
   std::vector<StillPicture> pictures_;
 };

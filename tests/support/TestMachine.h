@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frontends/capture/HeadlessDisplay.h"
+#include "headless/HeadlessDisplay.h"
 #include "screen/Machine.h"
 
 namespace gw::test {

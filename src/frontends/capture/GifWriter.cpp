@@ -17,11 +17,9 @@ namespace {
 
 constexpr int kLongestDelay = 65535;  // hundredths in a GIF frame's 16-bit delay
 
-bool SameColours(const IndexedPicture& a, const IndexedPicture& b) {
+bool SameColours(const OwnedFrame& a, const OwnedFrame& b) {
   return a.paletteSize == b.paletteSize && std::equal(a.palette.begin(), a.palette.begin() + a.paletteSize, b.palette.begin());
 }
-
-bool SamePicture(const IndexedPicture& a, const IndexedPicture& b) { return SameColours(a, b) && a.pixels == b.pixels; }
 
 struct MapFree {
   void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
@@ -59,8 +57,8 @@ void GifWriter::Fail(int error) {
 }
 
 void GifWriter::Write(const Frame& frame) {
-  const IndexedPicture& picture = scaler_.Scale(frame);
-  if (hasPending_ && SamePicture(picture, pending_)) return;  // the picture stays: a longer delay
+  const OwnedFrame& picture = scaler_.Scale(frame);
+  if (hasPending_ && picture == pending_) return;  // the picture stays: a longer delay
   if (hasPending_) Flush(Centiseconds(frame.atNs) - Centiseconds(pendingNs_));
   pending_ = picture;
   pendingNs_ = frame.atNs;
@@ -78,7 +76,7 @@ void GifWriter::Flush(int64_t delay) {
   Emit(pending_, int(delay));
 }
 
-void GifWriter::Emit(const IndexedPicture& picture, int delay) {
+void GifWriter::Emit(const OwnedFrame& picture, int delay) {
   int left = 0, top = 0, right = picture.width - 1, bottom = picture.height - 1;
   if (hasShown_ && SameColours(picture, shown_)) {
     // Only the rectangle that changed; a frame that repeats the picture is one pixel.

@@ -30,16 +30,16 @@ class GifWriter : public FrameWriter {
   void Flush(int64_t delay);
   // One GIF frame: the part that changed since the picture shown, or all of it when the
   // colour table changed.
-  void Emit(const IndexedPicture& picture, int delay);
+  void Emit(const OwnedFrame& picture, int delay);
   [[noreturn]] void Fail(int error);
 
   StagedFile staged_;
   GifFileType* gif_ = nullptr;
   NearestScaler scaler_;
-  IndexedPicture pending_;  // the picture waiting for its delay, from pendingNs_ on
+  OwnedFrame pending_;  // the picture waiting for its delay, from pendingNs_ on
   int64_t pendingNs_ = 0;
   bool hasPending_ = false;
-  IndexedPicture shown_;  // what a viewer shows after the frames written so far
+  OwnedFrame shown_;  // what a viewer shows after the frames written so far
   bool hasShown_ = false;
 };
 

@@ -71,11 +71,7 @@ void PngFrames::Write(const Frame& frame) {
     const std::vector<uint8_t>& scaled = scaler_->Scale(frame);
     job.rgb.assign(scaled.begin(), scaled.end());
   } else {
-    job.picture.width = frame.width;
-    job.picture.height = frame.height;
-    job.picture.pixels.assign(frame.pixels, frame.pixels + size_t(frame.width) * size_t(frame.height));
-    job.picture.palette = *frame.palette;
-    job.picture.paletteSize = frame.paletteSize;
+    job.picture = OwnedFrame::Of(frame);
   }
   lock.lock();
   queue_.push_back(std::move(job));
@@ -102,7 +98,7 @@ void PngFrames::Work() {
       if (scaler_) {
         WriteRgbPng(path, scaler_->Width(), scaler_->Height(), job.rgb.data(), {aspect_});
       } else {
-        WriteIndexedPng(path, job.picture.AsFrame(0), {aspect_});
+        WriteIndexedPng(path, job.picture.View(), {aspect_});
       }
     } catch (const std::exception& e) {
       failure = e.what();

@@ -36,7 +36,7 @@ class PngFrames : public FrameWriter {
  private:
   struct Job {
     int64_t number = 0;
-    IndexedPicture picture;  // native frames
+    OwnedFrame picture;  // native frames
     std::vector<uint8_t> rgb;  // scaled frames
   };
   void Work();

@@ -11,7 +11,6 @@
 #include "driver/RunDemo.h"
 #include "frontends/capture/CaptureError.h"
 #include "frontends/capture/GifWriter.h"
-#include "frontends/capture/HeadlessDisplay.h"
 #include "frontends/capture/MatroskaWriter.h"
 #include "frontends/capture/Interrupt.h"
 #include "frontends/capture/PngFrames.h"
@@ -19,6 +18,7 @@
 #include "frontends/capture/RenderObserver.h"
 #include "frontends/capture/VideoWriter.h"
 #include "frontends/runfile/ReplayDisplay.h"
+#include "headless/HeadlessDisplay.h"
 #include "screen/RunControl.h"
 
 namespace gw {

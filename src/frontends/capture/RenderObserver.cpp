@@ -37,7 +37,7 @@ std::string VirtualSeconds(int64_t ns) {
 }
 
 RenderObserver::RenderObserver(HeadlessDisplay& display, Settings settings)
-    : display_(display), settings_(std::move(settings)) {
+    : settings_(std::move(settings)), scrollerKey_(display, settings_.scrollerFrames) {
   if (settings_.snapshots) snapshots_.emplace(*settings_.snapshots);
   if (settings_.snapshotSize) snapshotScaler_.emplace(settings_.snapshotSize->width, settings_.snapshotSize->height);
 }
@@ -46,7 +46,7 @@ void RenderObserver::SceneStarts(std::string_view name, int64_t atNs) {
   ++index_;
   scene_ = name;
   startNs_ = atNs;
-  if (name == "scroller") scrollerPolls_ = 0;
+  scrollerKey_.SceneStarts(name, atNs);
 }
 
 void RenderObserver::SceneEnds(std::string_view name, int64_t atNs, const Frame& screen) {
@@ -77,10 +77,7 @@ void RenderObserver::SceneEnds(std::string_view name, int64_t atNs, const Frame&
   }
 }
 
-void RenderObserver::KeyPolled(int64_t atNs) {
-  if (scrollerPolls_ < 0) return;
-  if (scrollerPolls_++ == settings_.scrollerFrames) display_.PlanKey({atNs, " "});
-}
+void RenderObserver::KeyPolled(int64_t atNs) { scrollerKey_.KeyPolled(atNs); }
 
 void RenderObserver::Finish() {
   if (snapshots_) {

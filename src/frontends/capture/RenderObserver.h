@@ -10,11 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "frontends/capture/HeadlessDisplay.h"
+#include "headless/HeadlessDisplay.h"
 #include "frontends/capture/Progress.h"
 #include "frontends/capture/Render.h"
 #include "frontends/capture/Scaling.h"
 #include "frontends/capture/Staging.h"
+#include "headless/ScrollerKey.h"
 #include "scenes/effects/WaveScrollerScene.h"
 #include "screen/Machine.h"
 
@@ -43,7 +44,7 @@ class RenderObserver : public RunObserver {
 
   void SceneStarts(std::string_view name, int64_t atNs) override;
   void SceneEnds(std::string_view name, int64_t atNs, const Frame& screen) override;
-  // The scroller polls once before each frame: the poll after its N-th frame finds a key.
+  // Plans the key that ends the scroller after Settings::scrollerFrames frames.
   void KeyPolled(int64_t atNs) override;
 
   const std::string& Scene() const { return scene_; }
@@ -53,15 +54,14 @@ class RenderObserver : public RunObserver {
   void Finish();
 
  private:
-  HeadlessDisplay& display_;
   Settings settings_;
+  ScrollerKey scrollerKey_;
   std::optional<StagedDirectory> snapshots_;
   std::optional<SharpScaler> snapshotScaler_;
   std::string scene_;
   std::vector<SceneSpan> scenes_;
   int index_ = 0;
   int64_t startNs_ = 0;
-  int64_t scrollerPolls_ = -1;  // counting once the scroller has started
 };
 
 }  // namespace gw

@@ -11,7 +11,7 @@ namespace {
 
 // The entry to paint black with: an entry that is black, else one added after the frame's
 // own, else (all 256 in use) the darkest.
-int BlackEntry(IndexedPicture& picture) {
+int BlackEntry(OwnedFrame& picture) {
   for (int i = 0; i < picture.paletteSize; ++i) {
     if (picture.palette[size_t(i)] == Rgb6{}) return i;
   }
@@ -64,17 +64,6 @@ const std::vector<uint8_t>& SharpScaler::Scale(const Frame& frame) {
   return rgb_;
 }
 
-Frame IndexedPicture::AsFrame(int64_t atNs) const {
-  Frame f;
-  f.atNs = atNs;
-  f.width = width;
-  f.height = height;
-  f.pixels = pixels.data();
-  f.palette = &palette;
-  f.paletteSize = paletteSize;
-  return f;
-}
-
 NearestScaler::NearestScaler(int width, int height) : width_(width), height_(height), area_(PictureArea(width, height)) {
   picture_.width = width;
   picture_.height = height;
@@ -92,7 +81,7 @@ void NearestScaler::Prepare(int sourceWidth, int sourceHeight) {
   for (int j = 0; j < area_.height; ++j) rowOf_[size_t(j)] = int((2 * int64_t(j) + 1) * sourceHeight / (2 * int64_t(area_.height)));
 }
 
-const IndexedPicture& NearestScaler::Scale(const Frame& frame) {
+const OwnedFrame& NearestScaler::Scale(const Frame& frame) {
   picture_.palette = *frame.palette;
   picture_.paletteSize = frame.paletteSize;
   const bool startup = frame.mode == kStartupTextMode;

@@ -9,6 +9,7 @@
 #include "frontends/presentation/PictureLayout.h"
 #include "frontends/presentation/SharpScaling.h"
 #include "platform/Display.h"
+#include "platform/OwnedFrame.h"
 
 namespace gw {
 
@@ -34,17 +35,6 @@ class SharpScaler {
   bool areaBlack_ = false;      // the area shows the start-up text mode's black, not argb_
 };
 
-// An indexed picture with its colour table.
-struct IndexedPicture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> pixels;
-  std::array<Rgb6, 256> palette{};
-  int paletteSize = 16;
-
-  // A frame that shows this picture (valid while the picture lives).
-  Frame AsFrame(int64_t atNs) const;
-};
-
 // Nearest-pixel scaling that keeps every pixel's attribute, so the picture keeps its exact
 // colours. Black around the picture is an entry of the palette that is black, or one added
 // after the frame's own entries (the darkest entry when all 256 are taken).
@@ -52,7 +42,7 @@ class NearestScaler {
  public:
   NearestScaler(int width, int height);
 
-  const IndexedPicture& Scale(const Frame& frame);
+  const OwnedFrame& Scale(const Frame& frame);
 
  private:
   void Prepare(int sourceWidth, int sourceHeight);
@@ -61,7 +51,7 @@ class NearestScaler {
   Rect area_;
   int sourceWidth_ = 0, sourceHeight_ = 0;
   std::vector<int> columnOf_, rowOf_;  // source column and row of each output pixel in the area
-  IndexedPicture picture_;
+  OwnedFrame picture_;
 };
 
 }  // namespace gw

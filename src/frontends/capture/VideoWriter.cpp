@@ -242,15 +242,8 @@ void VideoWriter::SendingFailed() {
 }
 
 void VideoWriter::Write(const Frame& frame) {
-  const size_t count = size_t(frame.width) * size_t(frame.height);
-  const bool same = frame.mode == lastMode_ && frame.paletteSize == lastPaletteSize_ && lastPixels_.size() == count &&
-                    std::equal(frame.pixels, frame.pixels + count, lastPixels_.begin()) &&
-                    std::equal(frame.palette->begin(), frame.palette->begin() + frame.paletteSize, lastPalette_.begin());
-  if (!same) {
-    lastPixels_.assign(frame.pixels, frame.pixels + count);
-    lastPalette_ = *frame.palette;
-    lastMode_ = frame.mode;
-    lastPaletteSize_ = frame.paletteSize;
+  if (scaled_ == nullptr || !last_.SamePicture(frame)) {
+    last_ = OwnedFrame::Of(frame);
     scaled_ = &scaler_.Scale(frame);
   }
   std::unique_lock lock(mutex_);

@@ -27,6 +27,7 @@
 #include "frontends/capture/Render.h"
 #include "frontends/capture/Scaling.h"
 #include "frontends/capture/Staging.h"
+#include "platform/OwnedFrame.h"
 
 namespace gw {
 
@@ -70,9 +71,7 @@ class VideoWriter : public FrameWriter {
   int errors_ = -1;     // ffmpeg's standard error, kept in memory
   int64_t framesSent_ = 0;
   // The last frame sent, to send its picture again without scaling when nothing changed.
-  std::vector<uint8_t> lastPixels_;
-  std::array<Rgb6, 256> lastPalette_{};
-  int lastMode_ = -1, lastPaletteSize_ = 0;
+  OwnedFrame last_;
   const std::vector<uint8_t>* scaled_ = nullptr;
 
   std::mutex mutex_;

@@ -159,7 +159,7 @@ void SdlDisplay::Present(const Frame& frame) {
   const FramePacer::Plan plan = pacer_.PlanFrame(frame.atNs, RealNow());
   WaitUntilReal(plan.showAtRealNs, false);
   if (QuitRequested() || !plan.show) return;
-  if (!redraw_ && shownAny_ && SameAsShown(frame)) return;
+  if (!redraw_ && shownAny_ && shown_.SamePicture(frame)) return;
   Keep(frame);
   Draw();
 }
@@ -301,13 +301,13 @@ void SdlDisplay::TogglePause() {
 void SdlDisplay::TakeScreenshot() {
   if (!shownAny_ || !screenshotSink_) return;
   Frame native;
-  native.atNs = shownAtNs_;
-  native.mode = shownMode_;
-  native.width = shownWidth_;
-  native.height = shownHeight_;
-  native.pixels = shownPixels_.data();
-  native.palette = &shownPalette_;
-  native.paletteSize = shownPaletteSize_;
+  native.atNs = shown_.atNs;
+  native.mode = shown_.mode;
+  native.width = shown_.width;
+  native.height = shown_.height;
+  native.pixels = shown_.pixels.data();
+  native.palette = &shown_.palette;
+  native.paletteSize = shown_.paletteSize;
   // The 4:3 picture at the size the window shows it, scaled as the window scales it.
   int outputWidth = 0, outputHeight = 0;
   if (scaleOnCpu_) {
@@ -319,14 +319,14 @@ void SdlDisplay::TakeScreenshot() {
     SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
   }
   const PictureLayout layout =
-      PictureLayout::For(shownWidth_, shownHeight_, outputWidth, outputHeight, scaleOnCpu_ ? 1 << 14 : maxTexture_);
+      PictureLayout::For(shown_.width, shown_.height, outputWidth, outputHeight, scaleOnCpu_ ? 1 << 14 : maxTexture_);
   ShownPicture shown;
   shown.width = layout.width;
   shown.height = layout.height;
   shown.argb.resize(size_t(shown.width) * size_t(shown.height));
   const std::array<uint32_t, 256> colour = ShownColours();
   FramebufferScaler scaler;
-  scaler.Scale(shownPixels_.data(), shownWidth_, shownHeight_, colour.data(), layout.scaleX, layout.scaleY,
+  scaler.Scale(shown_.pixels.data(), shown_.width, shown_.height, colour.data(), layout.scaleX, layout.scaleY,
                shown.width, shown.height, shown.argb.data(), shown.width);
   screenshotSink_(native, shown);
 }
@@ -355,22 +355,9 @@ void SdlDisplay::ToggleFullscreen() {
   WholeWindowAgain();
 }
 
-bool SdlDisplay::SameAsShown(const Frame& frame) const {
-  if (frame.width != shownWidth_ || frame.height != shownHeight_ || frame.paletteSize != shownPaletteSize_) return false;
-  const size_t n = size_t(frame.width) * size_t(frame.height);
-  if (std::memcmp(frame.pixels, shownPixels_.data(), n) != 0) return false;
-  return std::equal(frame.palette->begin(), frame.palette->begin() + frame.paletteSize, shownPalette_.begin());
-}
-
 void SdlDisplay::Keep(const Frame& frame) {
   shownAny_ = true;
-  shownAtNs_ = frame.atNs;
-  shownMode_ = frame.mode;
-  shownWidth_ = frame.width;
-  shownHeight_ = frame.height;
-  shownPaletteSize_ = frame.paletteSize;
-  shownPixels_.assign(frame.pixels, frame.pixels + size_t(frame.width) * size_t(frame.height));
-  shownPalette_ = *frame.palette;
+  shown_ = OwnedFrame::Of(frame);
 }
 
 void SdlDisplay::Draw() {
@@ -384,7 +371,7 @@ void SdlDisplay::Draw() {
   }
   int outputWidth = 0, outputHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-  const PictureLayout layout = PictureLayout::For(shownWidth_, shownHeight_, outputWidth, outputHeight, maxTexture_);
+  const PictureLayout layout = PictureLayout::For(shown_.width, shown_.height, outputWidth, outputHeight, maxTexture_);
   const SDL_Rect rect{layout.x, layout.y, layout.width, layout.height};
   SDL_Texture* shown = ScaledOnGpu(layout, colour);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -427,7 +414,7 @@ void SdlDisplay::DrawPausedMarkOnCpu() {
 
 std::array<uint32_t, 256> SdlDisplay::ShownColours() const {
   std::array<uint32_t, 256> colour{};
-  for (size_t i = 0; i < colour.size(); ++i) colour[i] = Argb(shownPalette_[i]);
+  for (size_t i = 0; i < colour.size(); ++i) colour[i] = Argb(shown_.palette[i]);
   return colour;
 }
 
@@ -448,7 +435,7 @@ void SdlDisplay::DrawOnCpu(const std::array<uint32_t, 256>& colour) {
   // The surface is made anew when the window's size changes.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
-  const PictureLayout layout = PictureLayout::For(shownWidth_, shownHeight_, surface->w, surface->h, kCpuLargestRepeat);
+  const PictureLayout layout = PictureLayout::For(shown_.width, shown_.height, surface->w, surface->h, kCpuLargestRepeat);
   const SDL_Rect rect{layout.x, layout.y, layout.width, layout.height};
   // The black around the picture is drawn only when the picture moves.
   const bool moved = surface != cpuSurface_ || rect.x != cpuRect_.x || rect.y != cpuRect_.y ||
@@ -463,12 +450,12 @@ void SdlDisplay::DrawOnCpu(const std::array<uint32_t, 256>& colour) {
   // The framebuffer keeps the last picture: only rows whose source rows changed are written.
   std::vector<FramebufferScaler::Band> bands;
   if (direct) {
-    bands = scaler_.Scale(shownPixels_.data(), shownWidth_, shownHeight_, colour.data(), layout.scaleX,
+    bands = scaler_.Scale(shown_.pixels.data(), shown_.width, shown_.height, colour.data(), layout.scaleX,
                           layout.scaleY, rect.w, rect.h, reinterpret_cast<uint32_t*>(target), surface->pitch / 4, !moved);
   } else {
     // Another pixel format (a 16-bit screen): scaled aside, then converted.
     cpuScratch_.resize(size_t(rect.w) * size_t(rect.h));
-    scaler_.Scale(shownPixels_.data(), shownWidth_, shownHeight_, colour.data(), layout.scaleX, layout.scaleY,
+    scaler_.Scale(shown_.pixels.data(), shown_.width, shown_.height, colour.data(), layout.scaleX, layout.scaleY,
                   rect.w, rect.h, cpuScratch_.data(), rect.w);
     const int bpp = surface->format->BytesPerPixel;
     target = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(rect.y) * surface->pitch + ptrdiff_t(rect.x) * bpp;
@@ -501,18 +488,18 @@ SDL_Texture* SdlDisplay::Fit(SDL_Texture*& texture, int access, int width, int h
 }
 
 SDL_Texture* SdlDisplay::ScaledOnGpu(const PictureLayout& layout, const std::array<uint32_t, 256>& colour) {
-  if (!Fit(picture_, SDL_TEXTUREACCESS_STREAMING, shownWidth_, shownHeight_, SDL_ScaleModeNearest)) return nullptr;
+  if (!Fit(picture_, SDL_TEXTUREACCESS_STREAMING, shown_.width, shown_.height, SDL_ScaleModeNearest)) return nullptr;
   void* texels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(picture_, nullptr, &texels, &pitch) != 0) return nullptr;
-  for (int y = 0; y < shownHeight_; ++y) {
+  for (int y = 0; y < shown_.height; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) + ptrdiff_t(y) * pitch);
-    const uint8_t* src = shownPixels_.data() + size_t(y) * size_t(shownWidth_);
-    for (int x = 0; x < shownWidth_; ++x) row[x] = colour[src[x]];
+    const uint8_t* src = shown_.pixels.data() + size_t(y) * size_t(shown_.width);
+    for (int x = 0; x < shown_.width; ++x) row[x] = colour[src[x]];
   }
   SDL_UnlockTexture(picture_);
   // Whole repeats first (sharp), then the one linear step to the rectangle.
-  const int w = shownWidth_ * layout.scaleX, h = shownHeight_ * layout.scaleY;
+  const int w = shown_.width * layout.scaleX, h = shown_.height * layout.scaleY;
   if (!Fit(upscaled_, SDL_TEXTUREACCESS_TARGET, w, h, SDL_ScaleModeLinear)) return picture_;
   if (SDL_SetRenderTarget(renderer_, upscaled_) != 0) return picture_;
   SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);

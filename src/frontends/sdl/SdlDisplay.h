@@ -17,6 +17,7 @@
 #include "frontends/presentation/PictureLayout.h"
 #include "frontends/presentation/SharpScaling.h"
 #include "platform/Display.h"
+#include "platform/OwnedFrame.h"
 
 namespace gw {
 
@@ -80,7 +81,6 @@ class SdlDisplay : public Display {
   std::array<uint32_t, 256> ShownColours() const;
   void HandleEvent(const SDL_Event& event);
   void HandleWindowEvent(const SDL_WindowEvent& event);
-  bool SameAsShown(const Frame& frame) const;
   void Keep(const Frame& frame);
   void Draw();
   void DrawBlack();
@@ -123,11 +123,7 @@ class SdlDisplay : public Display {
 
   // The picture on screen.
   bool shownAny_ = false;
-  int64_t shownAtNs_ = 0;
-  int shownMode_ = 0;
-  int shownWidth_ = 0, shownHeight_ = 0, shownPaletteSize_ = 0;
-  std::vector<uint8_t> shownPixels_;
-  std::array<Rgb6, 256> shownPalette_{};
+  OwnedFrame shown_;
 };
 
 }  // namespace gw

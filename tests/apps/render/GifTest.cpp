@@ -78,7 +78,7 @@ const std::vector<Rgb8>& At(const Played& p, int64_t cs) {
 std::vector<Rgb8> ScaledSnapshot(const fs::path& png, int width, int height) {
   const SnapshotFrame snapshot(png);
   NearestScaler scaler(width, height);
-  const IndexedPicture& scaled = scaler.Scale(snapshot.Get());
+  const OwnedFrame& scaled = scaler.Scale(snapshot.Get());
   std::vector<Rgb8> colours;
   for (uint8_t v : scaled.pixels) {
     const Rgb6 c = scaled.palette[v];

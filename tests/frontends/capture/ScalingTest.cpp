@@ -50,7 +50,7 @@ std::vector<std::vector<int>> Reds(const std::vector<uint8_t>& rgb, int width, i
   return rows;
 }
 
-std::vector<std::string> IndexRows(const IndexedPicture& p) {
+std::vector<std::string> IndexRows(const OwnedFrame& p) {
   std::vector<std::string> rows;
   for (int y = 0; y < p.height; ++y) {
     std::string row;
@@ -142,7 +142,7 @@ TEST(SharpScaler, StartupTextModeAndBorderAreBlack) {
 TEST(NearestScaler, RepeatsPixelsAndKeepsTheirEntries) {
   TinyFrame source({"12", "34"});
   NearestScaler scaler(4, 3);
-  const IndexedPicture& p = scaler.Scale(source.frame);
+  const OwnedFrame& p = scaler.Scale(source.frame);
   EXPECT_EQ(IndexRows(p), (std::vector<std::string>{"1122", "3344", "3344"}));
   EXPECT_EQ(p.paletteSize, 256);
   EXPECT_EQ(p.palette, DefaultPalette());
@@ -151,7 +151,7 @@ TEST(NearestScaler, RepeatsPixelsAndKeepsTheirEntries) {
 TEST(NearestScaler, ThreeTwentyByTwoHundredRowsRepeatTwiceOrThrice) {
   TinyFrame source(320, 200, 7);
   NearestScaler scaler(640, 480);
-  const IndexedPicture& p = scaler.Scale(source.frame);
+  const OwnedFrame& p = scaler.Scale(source.frame);
   std::vector<int> repeats(200, 0);
   int row = 0;
   for (int y = 0; y < 480; ++y) {
@@ -176,7 +176,7 @@ TEST(NearestScaler, BorderUsesABlackEntryOrAddsOne) {
   EXPECT_EQ(IndexRows(scaler.Scale(source.frame)), (std::vector<std::string>{"0120", "0340"}));
 
   source.palette[0] = {10, 0, 0};  // no black entry: one is added after the sixteen
-  const IndexedPicture& added = scaler.Scale(source.frame);
+  const OwnedFrame& added = scaler.Scale(source.frame);
   EXPECT_EQ(added.paletteSize, 17);
   EXPECT_EQ(added.palette[16], Rgb6{});
   EXPECT_EQ(IndexRows(added)[0], std::string("\x40") + "12" + "\x40");
@@ -185,7 +185,7 @@ TEST(NearestScaler, BorderUsesABlackEntryOrAddsOne) {
   for (int i = 0; i < 256; ++i) full.palette[size_t(i)] = {uint8_t(1 + i % 60), 5, 5};
   full.palette[77] = {1, 1, 1};  // all 256 taken: the darkest
   NearestScaler fullScaler(4, 2);
-  const IndexedPicture& darkest = fullScaler.Scale(full.frame);
+  const OwnedFrame& darkest = fullScaler.Scale(full.frame);
   EXPECT_EQ(darkest.paletteSize, 256);
   EXPECT_EQ(darkest.pixels[0], 77);
 }
@@ -193,7 +193,7 @@ TEST(NearestScaler, BorderUsesABlackEntryOrAddsOne) {
 TEST(NearestScaler, StartupTextModeIsBlack) {
   TinyFrame startup({"99", "99"}, 3, 16);
   NearestScaler scaler(4, 3);
-  const IndexedPicture& p = scaler.Scale(startup.frame);
+  const OwnedFrame& p = scaler.Scale(startup.frame);
   for (uint8_t v : p.pixels) ASSERT_EQ(p.palette[v], Rgb6{});
 }
 

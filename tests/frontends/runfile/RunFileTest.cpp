@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "driver/RunDemo.h"
-#include "frontends/capture/HeadlessDisplay.h"
+#include "headless/HeadlessDisplay.h"
 #include "frontends/runfile/RecordingDisplay.h"
 #include "frontends/runfile/ReplayDisplay.h"
 #include "frontends/runfile/RunFile.h"

@@ -19,7 +19,7 @@
 #include "PlayerProcess.h"
 #include "apps/render/RenderTestSupport.h"
 #include "driver/RunDemo.h"
-#include "frontends/capture/HeadlessDisplay.h"
+#include "headless/HeadlessDisplay.h"
 #include "frontends/presentation/PictureLayout.h"
 #include "frontends/presentation/SharpScaling.h"
 #include "screen/Machine.h"
@@ -40,13 +40,13 @@ constexpr int kScreenWidth = 1280, kScreenHeight = 800;
   } while (0)
 
 // The screen during the notice's pause, from the same run on the headless display.
-FrameCopy NoticeFrame() {
+OwnedFrame NoticeFrame() {
   struct Enough {};
   HeadlessDisplay display;
-  std::optional<FrameCopy> notice;
+  std::optional<OwnedFrame> notice;
   display.SetFrameSink([&](const Frame& frame) {
     if (frame.atNs >= 4'500'000'000) {
-      notice = FrameCopy::Of(frame);
+      notice = OwnedFrame::Of(frame);
       throw Enough{};
     }
   });
@@ -56,10 +56,10 @@ FrameCopy NoticeFrame() {
   } catch (const Enough&) {
   }
   EXPECT_TRUE(notice.has_value());
-  return notice.value_or(FrameCopy{});
+  return notice.value_or(OwnedFrame{});
 }
 
-uint32_t Rgb(const FrameCopy& frame, uint8_t attribute) {
+uint32_t Rgb(const OwnedFrame& frame, uint8_t attribute) {
   const Rgb6 c = frame.palette[attribute];
   auto expand = [](uint8_t v) { return uint32_t((v << 2) | (v >> 4)); };
   return expand(c.r) << 16 | expand(c.g) << 8 | expand(c.b);
@@ -75,7 +75,7 @@ struct Comparison {
 // Compares the screenshot with the frame at the centre of every frame pixel, and the columns
 // beside the 4:3 picture with black. With every pixel repeated at least twice before the linear
 // step, the screen pixel nearest a frame pixel's centre takes that pixel's colour unblended.
-Comparison Compare(const Screenshot& shot, const FrameCopy& frame) {
+Comparison Compare(const Screenshot& shot, const OwnedFrame& frame) {
   Comparison c;
   const PictureLayout l = PictureLayout::For(frame.width, frame.height, shot.width, shot.height, kCpuLargestRepeat);
   EXPECT_GE(std::min(l.scaleX, l.scaleY), 2);
@@ -110,7 +110,7 @@ Comparison Compare(const Screenshot& shot, const FrameCopy& frame) {
 }
 
 // Takes screenshots until one matches the frame, or the time is up; the last comparison.
-Comparison WaitForPicture(const XvfbServer& x, const FrameCopy& frame, ChildProcess& player, seconds timeout) {
+Comparison WaitForPicture(const XvfbServer& x, const OwnedFrame& frame, ChildProcess& player, seconds timeout) {
   Comparison last;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline && player.Running()) {
@@ -137,7 +137,7 @@ ChildProcess StartPlayer(const XvfbServer& x) {
 
 TEST(PlayerWindow, ShowsTheNoticeInColourNineAtItsPlaceInsideThe4By3Picture) {
   NEEDS_XVFB();
-  const FrameCopy notice = NoticeFrame();
+  const OwnedFrame notice = NoticeFrame();
   XvfbServer x(kScreenWidth, kScreenHeight);
   ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
   ChildProcess player = StartPlayer(x);
@@ -197,7 +197,7 @@ Screenshot Crop(const Screenshot& shot, const Geometry& g) {
 
 TEST(PlayerWindow, AltEnterSwitchesToA4By3WindowAndBack) {
   NEEDS_XVFB();
-  const FrameCopy notice = NoticeFrame();
+  const OwnedFrame notice = NoticeFrame();
   XvfbServer x(kScreenWidth, kScreenHeight);
   ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
   ChildProcess player = StartPlayer(x);
@@ -224,7 +224,7 @@ TEST(PlayerWindow, AKeyDuringTheNoticeEndsTheRunAfterTheRingEffectsFirstPass) {
   NEEDS_XVFB();
   // The key waits in the buffer until the ring effect's first key test (about 27 s in), which
   // ends the run; without it the closing scroller would run on for as long as no key comes.
-  const FrameCopy notice = NoticeFrame();
+  const OwnedFrame notice = NoticeFrame();
   XvfbServer x(kScreenWidth, kScreenHeight);
   ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
   ChildProcess player = StartPlayer(x);
@@ -261,7 +261,7 @@ TEST(PlayerWindow, PlaysTheWholeRunAndAKeyDuringTheScrollerEndsIt) {
 
 TEST(PlayerWindow, SigtermSigintAndCtrlCEndTheRunWithStatusZero) {
   NEEDS_XVFB();
-  const FrameCopy notice = NoticeFrame();
+  const OwnedFrame notice = NoticeFrame();
   XvfbServer x(kScreenWidth, kScreenHeight);
   ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
   for (const char* how : {"SIGTERM", "SIGINT", "ctrl+c"}) {
@@ -355,7 +355,7 @@ TEST(PlayerArguments, HelpVersionAndUsageErrorsOfOneLineWithStatusTwo) {
 
 TEST(PlayerWindow, AClosedStandardInputLeavesTheKeyboardInChargeAndAPipeSaysSo) {
   NEEDS_XVFB();
-  const FrameCopy notice = NoticeFrame();
+  const OwnedFrame notice = NoticeFrame();
   XvfbServer x(kScreenWidth, kScreenHeight);
   ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
   for (ChildProcess::Input input : {ChildProcess::Input::Closed, ChildProcess::Input::EmptyPipe}) {
@@ -399,7 +399,7 @@ bool WaitForOutput(ChildProcess& player, const std::string& text, seconds timeou
 
 TEST(PlayerWindow, HostKeysNeverReachTheRunAndTheRenderReplaysItFrameForFrame) {
   NEEDS_XVFB();
-  const FrameCopy notice = NoticeFrame();
+  const OwnedFrame notice = NoticeFrame();
   ScratchDir scratch;
   const std::filesystem::path runFile = scratch / "run.txt";
   XvfbServer x(kScreenWidth, kScreenHeight);

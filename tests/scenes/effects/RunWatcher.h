@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frontends/capture/HeadlessDisplay.h"
+#include "headless/HeadlessDisplay.h"
 #include "screen/Machine.h"
 
 namespace gw::test {
@@ -21,7 +21,7 @@ class RunWatcher : public RunObserver {
 
   std::vector<std::string> started;
   std::map<std::string, int64_t> startNs;
-  std::map<std::string, FrameCopy> endScreens;
+  std::map<std::string, OwnedFrame> endScreens;
   std::vector<int64_t> pollNs;  // the moment of every key poll, in order
   std::function<void(std::string_view name, int64_t atNs)> onSceneStart;
   std::function<void(int poll, int64_t atNs)> onKeyPoll;  // poll counts from 1
@@ -32,7 +32,7 @@ class RunWatcher : public RunObserver {
     if (onSceneStart) onSceneStart(name, atNs);
   }
   void SceneEnds(std::string_view name, int64_t, const Frame& screen) override {
-    endScreens.insert_or_assign(std::string(name), FrameCopy::Of(screen));
+    endScreens.insert_or_assign(std::string(name), OwnedFrame::Of(screen));
   }
   void KeyPolled(int64_t atNs) override {
     pollNs.push_back(atNs);

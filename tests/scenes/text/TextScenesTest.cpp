@@ -14,7 +14,7 @@ using test::StillPictureRecorder;
 using test::TestMachine;
 
 // The screen text of a recorded picture.
-std::vector<std::string> TextOf(const FrameCopy& frame) {
+std::vector<std::string> TextOf(const OwnedFrame& frame) {
   ScreenState s;
   s.mode = frame.mode == StartupTextMode().number ? &StartupTextMode() : FindMode(frame.mode);
   s.pixels = frame.pixels;

@@ -9,21 +9,9 @@
 #include <vector>
 
 #include "platform/Display.h"
+#include "platform/OwnedFrame.h"
 
 namespace gw {
-
-// A frame copied out of the machine, owning its pixels.
-struct FrameCopy {
-  int64_t atNs = 0;
-  int mode = 0;
-  int width = 0, height = 0;
-  std::vector<uint8_t> pixels;
-  std::array<Rgb6, 256> palette{};
-  int paletteSize = 16;
-
-  static FrameCopy Of(const Frame& frame);
-  uint8_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-};
 
 class HeadlessDisplay : public Display {
  public:

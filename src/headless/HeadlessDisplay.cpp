@@ -1,20 +1,8 @@
-#include "frontends/capture/HeadlessDisplay.h"
+#include "headless/HeadlessDisplay.h"
 
 #include <algorithm>
 
 namespace gw {
-
-FrameCopy FrameCopy::Of(const Frame& frame) {
-  FrameCopy copy;
-  copy.atNs = frame.atNs;
-  copy.mode = frame.mode;
-  copy.width = frame.width;
-  copy.height = frame.height;
-  copy.pixels.assign(frame.pixels, frame.pixels + size_t(frame.width) * size_t(frame.height));
-  copy.palette = *frame.palette;
-  copy.paletteSize = frame.paletteSize;
-  return copy;
-}
 
 HeadlessDisplay::HeadlessDisplay(std::vector<KeyEvent> plannedKeys) {
   for (KeyEvent& key : plannedKeys) PlanKey(std::move(key));
