@@ -319,7 +319,7 @@ void SdlDisplay::TakeScreenshot() {
     SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
   }
   const PictureLayout layout =
-      PictureLayout::For(shown_.width, shown_.height, outputWidth, outputHeight, scaleOnCpu_ ? 1 << 14 : maxTexture_);
+      PictureLayout::For(shown_.width, shown_.height, outputWidth, outputHeight, scaleOnCpu_ ? kCpuLargestRepeat : maxTexture_);
   ShownPicture shown;
   shown.width = layout.width;
   shown.height = layout.height;
@@ -406,7 +406,7 @@ void SdlDisplay::DrawPausedMarkOnCpu() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
   const std::array<SDL_Rect, 2> bars =
-      PausedMark(PictureLayout::For(shownWidth_, shownHeight_, surface->w, surface->h, 1 << 14), surface->w);
+      PausedMark(PictureLayout::For(shown_.width, shown_.height, surface->w, surface->h, kCpuLargestRepeat), surface->w);
   if (bars[0].w == 0) return;
   SDL_FillRects(surface, bars.data(), int(bars.size()), SDL_MapRGB(surface->format, kPausedGrey, kPausedGrey, kPausedGrey));
   SDL_UpdateWindowSurfaceRects(window_, bars.data(), int(bars.size()));
