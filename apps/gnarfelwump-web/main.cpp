@@ -86,12 +86,14 @@ EMSCRIPTEN_KEEPALIVE double gw_virtual_ns() { return double(gMachine ? gMachine-
 EMSCRIPTEN_KEEPALIVE int gw_runs_ended() { return gRunsEnded; }
 EMSCRIPTEN_KEEPALIVE const char* gw_scene_times() { return gSceneTimes.text.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* gw_keys_received() { return gDisplay->KeysReceived().c_str(); }
-EMSCRIPTEN_KEEPALIVE int gw_picture_mode() { return gDisplay->ShownMode(); }
-EMSCRIPTEN_KEEPALIVE int gw_picture_width() { return gDisplay->ShownWidth(); }
-EMSCRIPTEN_KEEPALIVE int gw_picture_height() { return gDisplay->ShownHeight(); }
-EMSCRIPTEN_KEEPALIVE const uint8_t* gw_picture_pixels() { return gDisplay->ShownPixels(); }
+EMSCRIPTEN_KEEPALIVE int gw_picture_mode() { return gDisplay->Shown().mode; }
+EMSCRIPTEN_KEEPALIVE int gw_picture_width() { return gDisplay->Shown().width; }
+EMSCRIPTEN_KEEPALIVE int gw_picture_height() { return gDisplay->Shown().height; }
+EMSCRIPTEN_KEEPALIVE const uint8_t* gw_picture_pixels() { return gDisplay->Shown().pixels.data(); }
+// Red, green and blue of each of the 256 entries, one byte each.
 EMSCRIPTEN_KEEPALIVE const uint8_t* gw_picture_palette() {
-  return reinterpret_cast<const uint8_t*>(gDisplay->ShownPalette().data());
+  static_assert(sizeof(gw::Rgb6) == 3);
+  return reinterpret_cast<const uint8_t*>(gDisplay->Shown().palette.data());
 }
 
 }  // extern "C"

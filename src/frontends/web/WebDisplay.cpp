@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "frontends/presentation/Colours.h"
@@ -37,7 +37,10 @@ void WebDisplay::Present(const Frame& frame) {
   const FramePacer::Plan plan = pacer_.PlanFrame(frame.atNs, RealNow());
   WaitUntilReal(plan.showAtRealNs, false);
   if (!plan.show) return;
-  if (!shownAny_ || !SameAsShown(frame)) Keep(frame);
+  if (shownAny_ && shown_.SamePicture(frame)) return;
+  shown_ = OwnedFrame::Of(frame);
+  shownAny_ = true;
+  dirty_ = true;
 }
 
 std::optional<KeyEvent> WebDisplay::NextKeyEvent(int64_t untilNs) {
@@ -72,44 +75,24 @@ void WebDisplay::WaitUntilReal(int64_t realNs, bool untilKey) {
   }
 }
 
-bool WebDisplay::SameAsShown(const Frame& frame) const {
-  if (frame.mode != shownMode_ || frame.width != shownWidth_ || frame.height != shownHeight_ ||
-      frame.paletteSize != shownPaletteSize_) {
-    return false;
-  }
-  if (std::memcmp(frame.pixels, shownPixels_.data(), shownPixels_.size()) != 0) return false;
-  return std::equal(frame.palette->begin(), frame.palette->begin() + frame.paletteSize, shownPalette_.begin());
-}
-
-void WebDisplay::Keep(const Frame& frame) {
-  shownAny_ = true;
-  dirty_ = true;
-  shownMode_ = frame.mode;
-  shownWidth_ = frame.width;
-  shownHeight_ = frame.height;
-  shownPaletteSize_ = frame.paletteSize;
-  shownPixels_.assign(frame.pixels, frame.pixels + size_t(frame.width) * size_t(frame.height));
-  shownPalette_ = *frame.palette;
-}
-
 void WebDisplay::Draw() {
   dirty_ = false;
   if (!shownAny_) return;
   std::array<uint32_t, 256> colour{};
   for (size_t i = 0; i < colour.size(); ++i) {
-    const Rgb6 c = shownPalette_[i];
+    const Rgb6 c = shown_.palette[i];
     // The canvas takes bytes R, G, B, A; in a little-endian word that is A B G R.
     colour[i] = 0xFF000000u | uint32_t(Expand6(c.b)) << 16 | uint32_t(Expand6(c.g)) << 8 | Expand6(c.r);
   }
-  rgba_.resize(shownPixels_.size() * 4);
-  for (size_t i = 0; i < shownPixels_.size(); ++i) {
-    const uint32_t c = colour[shownPixels_[i]];
+  rgba_.resize(shown_.pixels.size() * 4);
+  for (size_t i = 0; i < shown_.pixels.size(); ++i) {
+    const uint32_t c = colour[shown_.pixels[i]];
     std::memcpy(&rgba_[i * 4], &c, 4);
   }
   const PictureLayout layout =
-      PictureLayout::For(shownWidth_, shownHeight_, PageCanvasWidth(), PageCanvasHeight(), kMaxUpscaled);
-  PageDraw(rgba_.data(), shownWidth_, shownHeight_, layout.x, layout.y, layout.width, layout.height,
-           shownWidth_ * layout.scaleX, shownHeight_ * layout.scaleY);
+      PictureLayout::For(shown_.width, shown_.height, PageCanvasWidth(), PageCanvasHeight(), kMaxUpscaled);
+  PageDraw(rgba_.data(), shown_.width, shown_.height, layout.x, layout.y, layout.width, layout.height,
+           shown_.width * layout.scaleX, shown_.height * layout.scaleY);
 }
 
 }  // namespace gw

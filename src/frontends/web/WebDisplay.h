@@ -3,7 +3,6 @@
 // is suspended (Asyncify) until the display's next refresh or a key, and never spins.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "frontends/sdl/FramePacer.h"
 #include "frontends/web/BrowserKeys.h"
 #include "platform/Display.h"
+#include "platform/OwnedFrame.h"
 
 namespace gw {
 
@@ -37,11 +37,7 @@ class WebDisplay : public Display {
   void Restart();
 
   // The picture last shown, for the page's test hook.
-  int ShownWidth() const { return shownWidth_; }
-  int ShownHeight() const { return shownHeight_; }
-  int ShownMode() const { return shownMode_; }
-  const uint8_t* ShownPixels() const { return shownPixels_.data(); }
-  const std::array<Rgb6, 256>& ShownPalette() const { return shownPalette_; }
+  const OwnedFrame& Shown() const { return shown_; }
   // The keys this run received, for the page's test hook: "virtual-ns entered" lines, where
   // entered is 1 for a key that enters a code, 0 for one that only ends pauses.
   const std::string& KeysReceived() const { return keysReceived_; }
@@ -53,8 +49,6 @@ class WebDisplay : public Display {
   // Suspends until the page's clock reaches `realNs`, or with `untilKey` until a key that went
   // down by then is waiting. Draws the kept picture first, so each refresh shows the latest.
   void WaitUntilReal(int64_t realNs, bool untilKey);
-  bool SameAsShown(const Frame& frame) const;
-  void Keep(const Frame& frame);
   void Draw();
 
   FramePacer pacer_;
@@ -62,9 +56,7 @@ class WebDisplay : public Display {
 
   bool dirty_ = false;  // the kept picture is not on the canvas yet
   bool shownAny_ = false;
-  int shownMode_ = 0, shownWidth_ = 0, shownHeight_ = 0, shownPaletteSize_ = 0;
-  std::vector<uint8_t> shownPixels_;
-  std::array<Rgb6, 256> shownPalette_{};
+  OwnedFrame shown_;
   std::vector<uint8_t> rgba_;  // the picture in colour, as the canvas takes it
   std::string keysReceived_;
 };
