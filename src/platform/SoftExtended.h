@@ -147,42 +147,44 @@ class SoftExtended {
   // for bits below the last that are not all zero, to the nearest extended value, ties to even.
   static SoftExtended Round(bool negative, int scale, Wide significand, bool sticky) {
     if (significand == 0) return Make(negative, 0, 0);
-    // Keep at least 64 bits plus guard bits, so that sticky lies below the rounding position.
+    // Put the top bit at 126: 64 bits, then 63 guard bits above sticky.
     const int top = 127 - CountLeadingZeros(significand);
-    if (top < 126) {
+    if (top == 127) {
+      sticky |= significand & 1;
+      significand >>= 1;
+      ++scale;
+    } else if (top < 126) {
       significand <<= 126 - top;
       scale -= 126 - top;
     }
-    const int topNow = 127 - CountLeadingZeros(significand);
-    int exponent = scale + topNow + kBias;  // biased exponent of a normal result
-    int drop = topNow - 63;
-    if (exponent <= 0) {
-      drop = kSubnormalScale - scale;  // the quantum of the subnormals
-      exponent = 0;
+    int exponent = scale + 126 + kBias;  // biased exponent of a normal result
+    if (exponent > 0) {
+      // The usual case: the rounding position is bit 63, so 64-bit arithmetic does.
+      uint64_t kept = uint64_t(significand >> 63);
+      const uint64_t rest = uint64_t(significand) & (kIntegerBit - 1), half = uint64_t(1) << 62;
+      if (rest > half || (rest == half && (sticky || (kept & 1)))) {
+        if (++kept == 0) {  // carried out of 64 bits
+          kept = kIntegerBit;
+          ++exponent;
+        }
+      }
+      if (exponent >= kMaxExponent) return Infinity(negative);
+      return Make(negative, exponent, kept);
     }
+    const int drop = kSubnormalScale - scale;  // the quantum of the subnormals; at least 64
+    exponent = 0;
     uint64_t kept;
     bool roundUp;
     if (drop >= 128) {
-      // Only a significand with its top bit at 127 can be over half the smallest subnormal.
-      kept = 0;
-      const Wide half = Wide(1) << 127;
-      roundUp = drop == 128 && (significand > half || (significand == half && sticky));
+      kept = 0;  // less than half the smallest subnormal: the top bit is at 126
+      roundUp = false;
     } else {
       kept = uint64_t(significand >> drop);
       const Wide half = Wide(1) << (drop - 1);
       const Wide rest = significand & ((Wide(1) << drop) - 1);
       roundUp = rest > half || (rest == half && (sticky || (kept & 1)));
     }
-    if (roundUp) {
-      ++kept;
-      if (kept == 0) {  // carried out of 64 bits
-        kept = kIntegerBit;
-        ++exponent;
-      } else if (exponent == 0 && kept == kIntegerBit) {
-        exponent = 1;  // a subnormal rounded up to the smallest normal
-      }
-    }
-    if (exponent >= kMaxExponent) return Infinity(negative);
+    if (roundUp && ++kept == kIntegerBit) exponent = 1;  // rounded up to the smallest normal
     return Make(negative, exponent, kept);
   }
 
@@ -320,9 +322,13 @@ class SoftExtended {
     scaleB -= zb;
     const Wide numerator = Wide(ma) << 64;
     const Wide quotient = numerator / mb;
-    const Wide remainder = (numerator % mb) << 2;
-    const Wide extended = (quotient << 2) | (remainder / mb);
-    const bool sticky = remainder % mb != 0;
+    Wide remainder = (numerator - quotient * mb) << 2;
+    Wide extended = quotient << 2;
+    while (remainder >= mb) {  // at most three times: the remainder was below mb
+      remainder -= mb;
+      ++extended;
+    }
+    const bool sticky = remainder != 0;
     return Round(negative, scaleA - 64 - scaleB - 2, extended, sticky);
   }
 
