@@ -85,9 +85,6 @@ std::vector<std::string> FfmpegArguments(OutputKind kind, int width, int height,
          "-color_trc", "bt709", "-color_range", "tv"});
   };
   switch (kind) {
-    case OutputKind::Mkv:
-      add({"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "24", "-slicecrc", "1", "-pix_fmt", "bgr0", "-f", "matroska"});
-      break;
     case OutputKind::Mp4:
       add({"-c:v", "libx264", "-preset", "veryfast", "-tune", "animation", "-crf", "16", "-profile:v", "high", "-threads", "8",
            "-pix_fmt", "yuv420p"});
@@ -101,7 +98,7 @@ std::vector<std::string> FfmpegArguments(OutputKind kind, int width, int height,
       add({"-f", "webm"});
       break;
     case OutputKind::Avi:
-      add({"-c:v", "mjpeg", "-q:v", "2", "-pix_fmt", "yuvj422p", "-f", "avi"});
+      add({"-c:v", "mjpeg", "-q:v", "2", "-pix_fmt", "yuvj422p", "-threads", "3", "-f", "avi"});
       break;
     default:
       break;

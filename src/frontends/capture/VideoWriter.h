@@ -1,11 +1,12 @@
-// Video through the ffmpeg program: run as a child with an argument vector (never a shell),
-// fed raw RGB frames of one size on its standard input, at a constant frame rate.
-//   .mkv   FFV1, lossless RGB: for archiving
+// .mp4, .webm and .avi through the ffmpeg program (.mkv is MatroskaWriter's): run as a child
+// with an argument vector (never a shell), fed raw RGB frames of one size on its standard
+// input, at a constant frame rate.
 //   .mp4   H.264 High, yuv420p, CRF 16, BT.709: plays in browsers and on phones
 //   .webm  VP9, yuv420p, CRF 24, BT.709: the open web format
-// Encoder threads are fixed, so that a render gives the same video on any host.
 //   .avi   Motion JPEG, 4:2:2, high quality: every frame a picture of its own, which the
-//          players and editors that still want AVI all read
+//          players and editors that still want AVI all read; three threads keep the render
+//          and ffmpeg together under 150 MB
+// Encoder threads are fixed, so that a render gives the same video on any host.
 #pragma once
 
 #include <sys/types.h>
