@@ -1,6 +1,8 @@
-// The demo's screen as a real window: full-screen desktop at start, Alt+Enter for a resizable
-// window; the picture at 4:3 with sharp pixels and black around it. Virtual time is held in step
+// The demo's screen as a real window: full-screen desktop at start (or a window), Alt+Enter to
+// switch; the picture at 4:3 with sharp pixels and black around it. Virtual time is held in step
 // with real time here: Present waits for a frame's moment, NextKeyEvent for a moment or a key.
+// The player's own keys are served here too: Alt+Pause stops the clock, Ctrl+F5 hands the
+// picture to the screenshot sink, Ctrl+Q quits.
 #pragma once
 
 #include <SDL.h>

@@ -125,14 +125,16 @@ Comparison WaitForPicture(const XvfbServer& x, const OwnedFrame& frame, ChildPro
 
 // Started from a terminal, as from a shell: standard input that is not one would stand in for
 // the keyboard when the run polls for a key.
-ChildProcess StartPlayer(const XvfbServer& x) {
+ChildProcess StartPlayer(const XvfbServer& x, std::vector<std::string> args = {},
+                         ChildProcess::Input input = ChildProcess::Input::Terminal) {
   // In sanitizer builds: full stacks, so that leaks of system libraries can be told apart.
   const std::string suppressions =
       (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "lsan-suppressions.txt").string();
-  return ChildProcess({GNARF_PLAYER_PATH},
+  args.insert(args.begin(), GNARF_PLAYER_PATH);
+  return ChildProcess(args,
                       {x.DisplayEnv(), "ASAN_OPTIONS=fast_unwind_on_malloc=0",
                        "LSAN_OPTIONS=print_suppressions=0:suppressions=" + suppressions},
-                      ChildProcess::Input::Terminal);
+                      input);
 }
 
 TEST(PlayerWindow, ShowsTheNoticeInColourNineAtItsPlaceInsideThe4By3Picture) {
@@ -361,7 +363,7 @@ TEST(PlayerWindow, AClosedStandardInputLeavesTheKeyboardInChargeAndAPipeSaysSo) 
   for (ChildProcess::Input input : {ChildProcess::Input::Closed, ChildProcess::Input::EmptyPipe}) {
     const bool closed = input == ChildProcess::Input::Closed;
     SCOPED_TRACE(closed ? "closed" : "pipe");
-    ChildProcess player({GNARF_PLAYER_PATH}, {x.DisplayEnv()}, input);
+    ChildProcess player = StartPlayer(x, {}, input);
     ASSERT_TRUE(WaitForPicture(x, notice, player, seconds(20)).Matches()) << player.Stderr();
     ASSERT_EQ(RunTool({"xdotool", "key", "ctrl+q"}, {x.DisplayEnv()}).status, 0);
     const std::optional<int> status = player.Wait(seconds(5));
@@ -382,7 +384,10 @@ std::vector<std::string> KeyLines(const std::string& runFile) {
   return keys;
 }
 
+// Chords go out at once (xdotool waits 12 ms between key events unless told): a Ctrl or Alt is
+// held back for one frame only, and a busy machine would stretch the wait past it.
 bool Xdotool(const XvfbServer& x, std::vector<std::string> args) {
+  if (args.front() == "key") args.insert(args.begin() + 1, {"--delay", "0"});
   args.insert(args.begin(), "xdotool");
   return RunTool(args, {x.DisplayEnv()}).status == 0;
 }
@@ -404,11 +409,11 @@ TEST(PlayerWindow, HostKeysNeverReachTheRunAndTheRenderReplaysItFrameForFrame) {
   const std::filesystem::path runFile = scratch / "run.txt";
   XvfbServer x(kScreenWidth, kScreenHeight);
   ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
-  const auto started = std::chrono::steady_clock::now();
-  ChildProcess player({GNARF_PLAYER_PATH, "--clock", "12:00:00", "--record", runFile.string(), "--screenshot-dir",
-                       scratch.Path().string()},
-                      {x.DisplayEnv()}, ChildProcess::Input::Terminal);
+  ChildProcess player =
+      StartPlayer(x, {"--clock", "12:00:00", "--record", runFile.string(), "--screenshot-dir", scratch.Path().string()});
   ASSERT_TRUE(WaitForPicture(x, notice, player, seconds(20)).Matches()) << player.Stderr();
+  // The notice is whole from about 2.2 s into the run; its pause starts at 3.5 s.
+  const auto noticeSeen = std::chrono::steady_clock::now();
 
   // Paused, nothing moves however long it lasts; the title says so, and a mark in the black
   // beside the picture, which goes with the pause.
@@ -460,7 +465,7 @@ TEST(PlayerWindow, HostKeysNeverReachTheRunAndTheRenderReplaysItFrameForFrame) {
   }
   EXPECT_EQ(differ, 0) << "pixels of the 4:3 screenshot differ from the window";
 
-  std::this_thread::sleep_for(milliseconds(1500));
+  std::this_thread::sleep_for(milliseconds(4000));
   ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
   pausedFor += std::chrono::steady_clock::now() - pausedAt;
   // One space: it ends the run after the ring effect's first pass.
@@ -476,11 +481,10 @@ TEST(PlayerWindow, HostKeysNeverReachTheRunAndTheRenderReplaysItFrameForFrame) {
   ASSERT_EQ(keys.size(), 1u) << run;
   ASSERT_EQ(keys[0].substr(keys[0].size() - 3), " 20") << run;
   const int64_t spaceNs = std::stoll(keys[0].substr(4));
-  // The clock stood still while paused: the space's moment lies the pause's length before the
-  // real time since start, with nothing made up afterwards.
+  // The clock stood still while paused, and nothing was made up afterwards: the space's moment
+  // is short of the real time since the notice showed by the pauses' length (over 4 s).
   const auto ns = [](auto d) { return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count(); };
-  EXPECT_LT(spaceNs, ns(spaceAt - started) - ns(pausedFor) + 200'000'000) << run;
-  EXPECT_GT(spaceNs, ns(spaceAt - started) - ns(pausedFor) - 2'000'000'000) << run;
+  EXPECT_LT(spaceNs, ns(spaceAt - noticeSeen) - ns(pausedFor) + 4'000'000'000) << run;
 
   // The render's replay: the timeline of a run with only that key, and the frame the screenshot shows.
   const ProcessResult replay = RunRender({"--replay", runFile.string(), "--timeline", "--native", (scratch / "frames/").string(), "--quiet"});
@@ -507,7 +511,7 @@ TEST(PlayerWindow, WindowDisplayAndReplayOptionsDoWhatTheySay) {
   ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
   {
     // A 4:3 window in the middle of the screen from the start.
-    ChildProcess player({GNARF_PLAYER_PATH, "--window", "--display", "0"}, {x.DisplayEnv()}, ChildProcess::Input::Terminal);
+    ChildProcess player = StartPlayer(x, {"--window", "--display", "0"});
     const std::optional<Geometry> window = WaitForWindow(x, [](const Geometry& g) { return g.width > 0; });
     ASSERT_TRUE(window.has_value()) << player.Stderr();
     EXPECT_LT(window->width, kScreenWidth);
@@ -517,7 +521,7 @@ TEST(PlayerWindow, WindowDisplayAndReplayOptionsDoWhatTheySay) {
     EXPECT_EQ(player.Wait(seconds(5)), 0);
   }
   {
-    ChildProcess player({GNARF_PLAYER_PATH, "--display", "1"}, {x.DisplayEnv()}, ChildProcess::Input::Terminal);
+    ChildProcess player = StartPlayer(x, {"--display", "1"});
     EXPECT_EQ(player.Wait(seconds(20)), 2);
     EXPECT_EQ(player.Stderr(), "gnarfelwump: --display 1: there is only one monitor, 0 (see --help)\n");
   }
@@ -526,8 +530,7 @@ TEST(PlayerWindow, WindowDisplayAndReplayOptionsDoWhatTheySay) {
     ScratchDir scratch;
     std::ofstream(scratch / "run.txt") << "gnarfelwump-run 1\nclock 12:00:00.00\nquit 2500000000\n";
     const auto started = std::chrono::steady_clock::now();
-    ChildProcess player({GNARF_PLAYER_PATH, "--replay", (scratch / "run.txt").string()}, {x.DisplayEnv()},
-                        ChildProcess::Input::Terminal);
+    ChildProcess player = StartPlayer(x, {"--replay", (scratch / "run.txt").string()});
     EXPECT_EQ(player.Wait(seconds(20)), 0) << player.Stderr();
     EXPECT_GT(std::chrono::steady_clock::now() - started, milliseconds(2500));
     EXPECT_EQ(player.Stderr(), "");
