@@ -81,6 +81,7 @@ reset_settings() {
   stdout_to=$scratch/out
   must_not_exist=
   must_be_empty=
+  must_say=
   as_nobody=0
   no_display=0
   then_check=
@@ -103,6 +104,9 @@ expect() {
   judge "$want" "$status" "$name"
   if [ "$case_ok" = 1 ] && [ "$status" -ne 0 ] && [ -n "$must_not_exist" ] && [ -e "$must_not_exist" ]; then
     fail "left $must_not_exist behind"
+  fi
+  if [ "$case_ok" = 1 ] && [ "$status" -ne 0 ] && [ -n "$must_say" ] && ! grep -qF -- "$must_say" "$scratch/err"; then
+    fail "no line saying '$must_say'"
   fi
   if [ "$case_ok" = 1 ] && [ "$status" -ne 0 ] && [ -n "$must_be_empty" ] && [ -n "$(ls -A "$must_be_empty")" ]; then
     fail "left $(ls -A "$must_be_empty" | head -n 1) in $must_be_empty"
@@ -235,11 +239,13 @@ fake_ffmpeg() {
 fake_path=$fake_bin:$PATH
 if command -v ffmpeg >/dev/null && [ "$as_root" = 1 ] && small_disk probe 8k; then
   umount "$disk" && rmdir "$disk"
-  for output in x.mp4:200k x.mkv:200k x.webm:200k x.avi:200k x.gif:8k frames/:200k; do
+  for output in x.mp4:64k x.mkv:64k x.webm:64k x.avi:64k x.gif:8k frames/:200k; do
     name=${output%%:*}
     small_disk "${name%/}" "${output#*:}"
     must_be_empty=$disk
-    expect error "render: $name on a full disk" render "${short[@]}" --quiet "$disk/$name"
+    size=()
+    case $name in x.gif | frames/) ;; *) size=(--size 320x240) ;; esac
+    expect error "render: $name on a full disk" render "${short[@]}" "${size[@]}" --quiet "$disk/$name"
   done
   small_disk snapshots 8k
   must_be_empty=$disk
@@ -278,29 +284,186 @@ odd_gif="$scratch/ünï cødé \$(touch injected).gif"
 then_check='cmp -s "$scratch/plain.gif" "$odd_gif" || fail "not the GIF of the same run elsewhere"'
 expect 0 "render: GIF path with spaces, non-ASCII and shell syntax" render "$odd_gif" "${short[@]}"
 
-# --- Signals -----------------------------------------------------------------------------
-# A render stopped halfway leaves nothing under the output's name, whether the signal ends it
-# or it ends itself.
-for signal in INT TERM; do
-  case_name="render: SIG$signal halfway through a GIF"
-  case_ok=1
-  "$render" --clock 12:00:00 --quiet "$scratch/stopped-$signal.gif" </dev/null >/dev/null 2>"$scratch/err" &
+# --- Signals, locks and stalled encoders -----------------------------------------------------
+# Small pictures, and a closing scroller that runs until the render is stopped (a watchdog
+# ends it after 60 s should a signal go unheard).
+long_run=(--clock 12:00:00 --quiet --size 160x120 --fps 10 --scroller-frames 1000000)
+have_ffmpeg=0
+command -v ffmpeg >/dev/null && have_ffmpeg=1
+
+# start_render NAME ARGS...: a render in the background in a folder of its own ($place), its
+# status to come from `wait $pid`.
+start_render() {
+  place=$scratch/run-$1
+  shift
+  mkdir -p "$place"
+  "$render" "$@" </dev/null >/dev/null 2>"$scratch/err" &
   pid=$!
-  sleep 0.5
-  kill -s "$signal" "$pid"
-  wait "$pid"
+  (sleep 60 && kill -s KILL "$pid") 2>/dev/null &
+  watchdog=$!
+}
+# end_render: waits for it; its status in $status.
+end_render() {
+  wait "$pid" 2>/dev/null
   status=$?
+  kill "$watchdog" 2>/dev/null
+  wait "$watchdog" 2>/dev/null
+}
+# until_exists PATTERN: waits (up to 20 s) until a file matching PATTERN exists.
+until_exists() {
+  local i
+  for i in $(seq 400); do
+    compgen -G "$1" >/dev/null && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# staged OUTPUT: the pattern of the temporary a render to $place/OUTPUT writes.
+staged() {
+  case $1 in
+    */) echo "$place/${1%/}/.gnarfelwump-frames-??????" ;;
+    *) echo "$place/.$1.gnarfelwump-??????" ;;
+  esac
+}
+# no_process_in PLACE: no process (an encoder) still runs with PLACE in its command line.
+no_process_in() {
+  local i
+  for i in $(seq 40); do
+    pgrep -f -- "$1" >/dev/null || return 0
+    sleep 0.05
+  done
+  return 1
+}
+# check_stopped SIGNAL STATUS OUTPUT: a render stopped by SIGNAL.
+check_stopped() {
+  local signal=$1 status=$2 output=$3
   if grep -qE 'AddressSanitizer|LeakSanitizer|runtime error:|terminate called' "$scratch/err"; then
     fail "crashed or broke a sanitizer rule"
-  elif [ "$status" -eq 0 ]; then
-    fail "status 0 although it was stopped"
-  elif [ -e "$scratch/stopped-$signal.gif" ]; then
-    fail "left a half-written GIF"
-  elif [ -n "$(find "$scratch" -maxdepth 1 -name "*stopped-$signal*")" ]; then
-    fail "left $(find "$scratch" -maxdepth 1 -name "*stopped-$signal*" | head -n 1)"
+  elif [ "$status" -ne $((128 + $(kill -l "$signal"))) ]; then
+    fail "status $status, not 128 + SIG$signal"
+  elif [ "$(cat "$scratch/err")" != "gnarfelwump-render: interrupted by SIG$signal; nothing was written" ]; then
+    fail "not the one line that names the signal"
+  elif [ -n "$(ls -A "$place")" ]; then
+    fail "left $(ls -A "$place" | head -n 1)"
+  elif ! no_process_in "$place"; then
+    fail "the encoder goes on"
+  fi
+}
+
+# Every signal that ends a program by default, at a random moment, into each kind of output.
+outputs=(x.gif frames/ x.gif)
+[ "$have_ffmpeg" = 1 ] && outputs=(x.gif frames/ x.mkv)
+i=0
+for signal in INT TERM HUP QUIT ALRM USR1 USR2 PIPE XFSZ INT TERM; do
+  output=${outputs[$((i % ${#outputs[@]}))]}
+  moment=0.$((RANDOM % 9 + 1))
+  case_name="render: SIG$signal at ${moment} s into $output"
+  case_ok=1
+  start_render "signal-$i" "${long_run[@]}" "$scratch/run-signal-$i/$output"
+  i=$((i + 1))
+  sleep "$moment"
+  kill -s "$signal" "$pid"
+  end_render
+  check_stopped "$signal" "$status" "$output"
+  count_case
+done
+
+# Killed outright: the encoder dies with the render, and the next render to the same output
+# removes what the killed one left.
+kill_outputs=(frames/ x.gif)
+[ "$have_ffmpeg" = 1 ] && kill_outputs+=(x.mkv)
+for output in "${kill_outputs[@]}"; do
+  case_name="render: SIGKILL into $output, then a render to the same output"
+  case_ok=1
+  start_render "kill-${output%/}" "${long_run[@]}" "$scratch/run-kill-${output%/}/$output"
+  until_exists "$(staged "$output")"
+  sleep 0.2
+  kill -s KILL "$pid"
+  end_render
+  if [ -z "$(ls -A "$place")" ] && [ "$output" != x.gif ]; then
+    fail "the killed render left nothing to clean up: not a test"
+  elif ! no_process_in "$place"; then
+    fail "the encoder outlived the render"
+  else
+    "$render" "${short[@]}" --size 160x120 --quiet "$place/$output" </dev/null >/dev/null 2>"$scratch/err"
+    status=$?
+    if [ "$status" -ne 0 ]; then
+      fail "the next render failed (status $status)"
+    elif [ "$(ls -A "$place")" != "${output%/}" ] || [ -n "$(find "$place/${output%/}" -name '.*')" ]; then
+      fail "temporaries left: $(find "$place" -name '.*' | head -n 1)"
+    fi
   fi
   count_case
 done
+
+# Two renders to one output: the second is refused at once and disturbs nothing.
+for output in frames/ x.gif; do
+  case_name="render: a second render to $output while one writes it"
+  case_ok=1
+  start_render "two-${output%/}" "${long_run[@]}" "$scratch/run-two-${output%/}/$output"
+  first=$pid
+  until_exists "$(staged "$output")"
+  "$render" "${short[@]}" --quiet "$place/$output" </dev/null >/dev/null 2>"$scratch/err2"
+  second_status=$?
+  kill -s TERM "$first"
+  end_render
+  first_status=$status
+  status=$second_status
+  cp "$scratch/err2" "$scratch/err"
+  target=$place/$output
+  if [ "$status" -ne 1 ]; then
+    fail "the second render ended with status $status, not 1"
+  elif [ "$(cat "$scratch/err2")" != "gnarfelwump-render: '${target%/}' is being written by another render" ]; then
+    fail "not the one line that says so"
+  elif [ "$first_status" -ne $((128 + 15)) ] || [ -n "$(ls -A "$place")" ]; then
+    fail "the first render was disturbed (status $first_status) or left something"
+  fi
+  count_case
+done
+# Two at once into a missing folder: each ends well or is refused, and the folder holds one
+# whole run.
+case_name="render: two renders at once into a missing frames folder"
+case_ok=1
+"$render" "${short[@]}" --size 160x120 --quiet "$scratch/solo/" </dev/null >/dev/null 2>&1
+solo=$(files_in "$scratch/solo" "frame-*.png")
+both=$scratch/both/frames
+mkdir -p "$scratch/both"
+"$render" "${short[@]}" --size 160x120 --quiet "$both/" </dev/null >/dev/null 2>"$scratch/err-a" &
+a=$!
+"$render" "${short[@]}" --size 160x120 --quiet "$both/" </dev/null >/dev/null 2>"$scratch/err-b" &
+b=$!
+wait "$a"; status_a=$?
+wait "$b"; status_b=$?
+cat "$scratch/err-a" "$scratch/err-b" >"$scratch/err"
+for s in "$status_a:$scratch/err-a" "$status_b:$scratch/err-b"; do
+  if [ "${s%%:*}" -ne 0 ] && ! grep -q "is being written by another render" "${s#*:}"; then fail "status ${s%%:*}"; fi
+done
+if [ "$(files_in "$both" "frame-*.png")" -ne "$solo" ] || [ -n "$(find "$both" -name '.*')" ] || ! diff -r "$scratch/solo" "$both" >/dev/null; then
+  fail "the folder does not hold one whole run"
+fi
+count_case
+
+# Encoders that stall or die, with a short stall limit; nothing of theirs runs on.
+if [ "$have_ffmpeg" = 1 ]; then
+  mkdir -p "$scratch/stall"
+  note_pid="echo \$\$ >>'$scratch/fake-pids'"
+  for fake in "$note_pid; exec sleep 1000:read nothing for 0.5 s" \
+    "$note_pid; cat >/dev/null; exec sleep 1000:made no progress for 0.5 s" \
+    'kill -ABRT $$:was killed by SIGABRT (Aborted)'; do
+    fake_ffmpeg "${fake%%:*}"
+    must_be_empty=$scratch/stall
+    must_say="ffmpeg ${fake#*:}"
+    GNARFELWUMP_RENDER_STALL_SECONDS=0.5 PATH=$fake_path \
+      expect 1 "render: an encoder that does this: ${fake%%:*}" render "${short[@]}" --quiet "$scratch/stall/x.mkv"
+  done
+  case_name="render: a stalled encoder is gone once the render ends"
+  case_ok=1
+  [ "$(wc -l <"$scratch/fake-pids")" -eq 2 ] || fail "the fake encoders did not run"
+  while read -r fake_pid; do
+    kill -0 "$fake_pid" 2>/dev/null && fail "it still runs"
+  done <"$scratch/fake-pids"
+  count_case
+fi
 
 # --- Standard input ----------------------------------------------------------------------
 head -c 65536 /dev/urandom >"$scratch/random.bin"

@@ -23,7 +23,7 @@ bool IsFrameFileName(const std::string& name) {
 }
 
 PngFrames::PngFrames(const std::filesystem::path& directory, int width, int height, int threads)
-    : staged_(directory), aspect_(width > 0 ? PixelAspect::Square : PixelAspect::Native) {
+    : staged_(directory, "frames"), aspect_(width > 0 ? PixelAspect::Square : PixelAspect::Native) {
   if (width > 0) scaler_.emplace(width, height);
   if (threads <= 0) threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   queueLimit_ = size_t(threads) * 2;

@@ -38,7 +38,7 @@ std::string VirtualSeconds(int64_t ns) {
 
 RenderObserver::RenderObserver(HeadlessDisplay& display, Settings settings)
     : settings_(std::move(settings)), scrollerKey_(display, settings_.scrollerFrames) {
-  if (settings_.snapshots) snapshots_.emplace(*settings_.snapshots);
+  if (settings_.snapshots) snapshots_.emplace(*settings_.snapshots, "snapshots");
   if (settings_.snapshotSize) snapshotScaler_.emplace(settings_.snapshotSize->width, settings_.snapshotSize->height);
 }
 

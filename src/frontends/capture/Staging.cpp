@@ -1,12 +1,16 @@
 #include "frontends/capture/Staging.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "frontends/capture/CaptureError.h"
@@ -36,24 +40,121 @@ void SyncFolder(const fs::path& folder, const fs::path& target) {
   if (!synced && error != EINVAL) Fail("cannot write", target, error);
 }
 
-// A writable template for mkstemp and mkdtemp: the characters after the last X are kept.
-std::vector<char> Template(const fs::path& path) {
-  const std::string s = path.string();
-  return std::vector<char>(s.c_str(), s.c_str() + s.size() + 1);
+constexpr size_t kLongestName = 255;  // NAME_MAX of the file systems Linux uses
+constexpr char kMarker[] = "gnarfelwump-";
+constexpr size_t kRandomLetters = 6;  // what mkstemp and mkdtemp put in place of the Xs
+
+// A writable template for mkstemp and mkdtemp.
+std::vector<char> Writable(const std::string& s) { return std::vector<char>(s.c_str(), s.c_str() + s.size() + 1); }
+
+// The output's name in its temporaries' names, shortened (with a hash of the whole, so that
+// different long names stay apart) when the temporary's name would be too long.
+std::string ShortName(const std::string& name) {
+  const size_t room = kLongestName - kRandomLetters - (sizeof kMarker - 1) - 2;
+  if (name.size() <= room) return name;
+  uint64_t hash = 14695981039346656037u;  // FNV-1a
+  for (unsigned char c : name) hash = (hash ^ c) * 1099511628211u;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  size_t cut = room - 17;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // not inside a UTF-8 character
+  return name.substr(0, cut) + "~" + hex;
+}
+
+bool IsRandomPart(std::string_view s) {
+  if (s.size() != kRandomLetters) return false;
+  for (char c : s) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// The file to write for `target`: itself, or the file a symbolic link points to.
+fs::path RealTarget(const fs::path& target) {
+  struct stat info {};
+  if (::lstat(target.c_str(), &info) != 0) {
+    if (errno == ENOENT) return target;
+    Fail("cannot write", target, errno);
+  }
+  fs::path real = target;
+  if (S_ISLNK(info.st_mode)) {
+    std::error_code ec;
+    real = fs::canonical(target, ec);
+    if (ec == std::errc::no_such_file_or_directory) {
+      throw CaptureError("cannot write " + Quoted(target) + ": it is a symbolic link to " +
+                         Quoted(fs::read_symlink(target, ec)) + ", which does not exist");
+    }
+    if (ec) Fail("cannot write", target, ec.value());
+    if (::stat(real.c_str(), &info) != 0) Fail("cannot write", target, errno);
+  }
+  if (S_ISDIR(info.st_mode)) throw CaptureError("cannot write " + Quoted(target) + ": it is a directory");
+  if (!S_ISREG(info.st_mode)) throw CaptureError("cannot write " + Quoted(target) + ": it is not a regular file");
+  return real;
 }
 
 }  // namespace
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-StagedFile::StagedFile(fs::path target) : target_(std::move(target)) {
-  struct stat info {};
-  if (::stat(target_.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) throw CaptureError("cannot write " + Quoted(target_) + ": it is a directory");
-    if (!S_ISREG(info.st_mode)) throw CaptureError("cannot write " + Quoted(target_) + ": it is not a regular file");
+OutputLock::OutputLock(fs::path folder, std::string prefix, fs::path shown)
+    : folder_(std::move(folder)), prefix_(std::move(prefix)), shown_(std::move(shown)) {
+  const fs::path file = folder_ / (prefix_ + "lock");
+  for (;;) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) Fail("cannot write", shown_, errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      ::close(fd);
+      if (error == EWOULDBLOCK) throw CaptureError(Quoted(shown_) + " is being written by another render");
+      Fail("cannot write", shown_, error);
+    }
+    // The render before us may have removed the file between our open and our lock: the lock
+    // counts only on the file that still has the name.
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && ::stat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      fd_ = fd;
+      return;
+    }
+    ::close(fd);
   }
-  const fs::path folder = FolderOf(target_);
-  std::vector<char> name = Template(folder / ("." + target_.filename().string() + ".XXXXXX"));
+}
+
+OutputLock::~OutputLock() {
+  Release();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void OutputLock::Release() {
+  if (fd_ >= 0 && !prefix_.empty()) ::unlink((folder_ / (prefix_ + "lock")).c_str());
+  prefix_.clear();
+}
+
+std::string OutputLock::Template() const { return (folder_ / (prefix_ + std::string(kRandomLetters, 'X'))).string(); }
+
+void OutputLock::RemoveLeftovers() const {
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder_, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= prefix_.size() || name.compare(0, prefix_.size(), prefix_) != 0) continue;
+    if (!IsRandomPart(std::string_view(name).substr(prefix_.size()))) continue;
+    struct stat info {};
+    if (::lstat(entry.path().c_str(), &info) != 0 || info.st_uid != ::geteuid()) continue;
+    if (S_ISREG(info.st_mode)) {
+      ::unlink(entry.path().c_str());
+    } else if (S_ISDIR(info.st_mode)) {
+      std::error_code ignored;
+      fs::remove_all(entry.path(), ignored);
+    }
+  }
+}
+
+StagedFile::StagedFile(fs::path target)
+    : target_(std::move(target)),
+      real_(RealTarget(target_)),
+      lock_(FolderOf(real_), "." + ShortName(real_.filename().string()) + "." + kMarker, target_) {
+  lock_.RemoveLeftovers();
+  std::vector<char> name = Writable(lock_.Template());
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) Fail("cannot write", target_, errno);
   ::close(fd);
@@ -73,7 +174,7 @@ void StagedFile::Commit() {
   // ones a new file normally gets.
   struct stat old {};
   mode_t mode = 0;
-  if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+  if (::stat(real_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
     mode = old.st_mode & 07777;
   } else {
     const mode_t mask = ::umask(0);
@@ -84,33 +185,51 @@ void StagedFile::Commit() {
   const int error = errno;
   ::close(fd);
   if (!synced) Fail("cannot write", target_, error);
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail("cannot write", target_, errno);
+  if (::rename(temp_.c_str(), real_.c_str()) != 0) Fail("cannot write", target_, errno);
   committed_ = true;
-  SyncFolder(FolderOf(target_), target_);
+  lock_.Release();
+  SyncFolder(FolderOf(real_), target_);
 }
 
-StagedDirectory::StagedDirectory(fs::path target) : target_(std::move(target)) {
+bool StagedDirectory::MakeTarget(const fs::path& target) {
   struct stat info {};
-  if (::stat(target_.c_str(), &info) == 0) {
-    if (!S_ISDIR(info.st_mode)) throw CaptureError("cannot write into " + Quoted(target_) + ": it is not a directory");
-  } else if (errno != ENOENT) {
-    Fail("cannot write into", target_, errno);
-  } else {
-    if (::mkdir(target_.c_str(), 0777) != 0) Fail("cannot create", target_, errno);
-    createdTarget_ = true;
+  if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && ::stat(target.c_str(), &info) != 0 &&
+      errno == ENOENT) {
+    std::error_code ec;
+    throw CaptureError("cannot write into " + Quoted(target) + ": it is a symbolic link to " +
+                       Quoted(fs::read_symlink(target, ec)) + ", which does not exist");
   }
-  std::vector<char> name = Template(target_ / ".gnarfelwump-render.XXXXXX");
-  if (::mkdtemp(name.data()) == nullptr) {
-    const int error = errno;
+  if (::stat(target.c_str(), &info) == 0) {
+    if (!S_ISDIR(info.st_mode)) throw CaptureError("cannot write into " + Quoted(target) + ": it is not a directory");
+    return false;
+  }
+  if (errno != ENOENT) Fail("cannot write into", target, errno);
+  if (::mkdir(target.c_str(), 0777) == 0) return true;
+  // Another render may have made it a moment ago.
+  const int error = errno;
+  if (error == EEXIST && ::stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
+  Fail("cannot create", target, error);
+}
+
+StagedDirectory::StagedDirectory(fs::path target, const std::string& kind)
+    : target_(std::move(target)), createdTarget_(MakeTarget(target_)) {
+  try {
+    lock_ = std::make_unique<OutputLock>(target_, "." + std::string(kMarker) + kind + "-", target_);
+    lock_->RemoveLeftovers();
+    std::vector<char> name = Writable(lock_->Template());
+    if (::mkdtemp(name.data()) == nullptr) Fail("cannot write into", target_, errno);
+    temp_ = name.data();
+  } catch (...) {
+    lock_.reset();
     if (createdTarget_) ::rmdir(target_.c_str());
-    Fail("cannot write into", target_, error);
+    throw;
   }
-  temp_ = name.data();
 }
 
 StagedDirectory::~StagedDirectory() {
   std::error_code ignored;
-  fs::remove_all(temp_, ignored);
+  if (!temp_.empty()) fs::remove_all(temp_, ignored);
+  lock_.reset();
   if (createdTarget_ && !committed_) ::rmdir(target_.c_str());
 }
 
@@ -123,21 +242,30 @@ void StagedDirectory::Commit(const std::function<bool(const std::string&)>& prev
     Fail("cannot write into", target_, error);
   }
   ::close(fd);
+  // New files replace old ones of the same name one by one (each name always holds a whole
+  // file); the old run's other files go after.
   std::error_code ec;
+  std::vector<std::string> added;
+  for (const fs::directory_entry& entry : fs::directory_iterator(temp_, ec)) {
+    const std::string name = entry.path().filename().string();
+    const fs::path to = target_ / name;
+    if (::rename(entry.path().c_str(), to.c_str()) != 0) Fail("cannot write", to, errno);
+    added.push_back(name);
+  }
+  if (ec) Fail("cannot write into", target_, ec.value());
+  std::sort(added.begin(), added.end());
   for (const fs::directory_entry& entry : fs::directory_iterator(target_, ec)) {
     const std::string name = entry.path().filename().string();
-    if (entry.path() != temp_ && entry.is_regular_file(ec) && previous(name) && ::unlink(entry.path().c_str()) != 0) {
+    if (entry.path() != temp_ && entry.is_regular_file(ec) && previous(name) &&
+        !std::binary_search(added.begin(), added.end(), name) && ::unlink(entry.path().c_str()) != 0) {
       Fail("cannot replace", entry.path(), errno);
     }
   }
   if (ec) Fail("cannot write into", target_, ec.value());
-  for (const fs::directory_entry& entry : fs::directory_iterator(temp_, ec)) {
-    const fs::path to = target_ / entry.path().filename();
-    if (::rename(entry.path().c_str(), to.c_str()) != 0) Fail("cannot write", to, errno);
-  }
-  if (ec) Fail("cannot write into", target_, ec.value());
   ::rmdir(temp_.c_str());
+  temp_.clear();
   committed_ = true;
+  lock_->Release();
   SyncFolder(target_, target_);
 }
 

@@ -1,5 +1,10 @@
 // Outputs are written under a temporary name and moved under their own name only when they
-// are complete, so an error or an interruption never leaves a half-written output behind.
+// are complete and on the disk, so an error or an interruption never leaves a half-written
+// output behind. One render at a time writes an output: it holds a lock on a hidden file
+// beside it for as long as it runs, and the kernel lets go of the lock when the render ends,
+// however it ends. Temporaries that a killed render left are recognised by their names (the
+// output's own, then "gnarfelwump-" and six letters or digits) and removed by the next render
+// that holds the same lock.
 #pragma once
 
 #include <filesystem>
@@ -8,44 +13,76 @@
 
 namespace gw {
 
-// One file, written as a hidden temporary file beside its target.
+// The lock and the temporary names of one output, in the folder that holds them.
+class OutputLock {
+ public:
+  // Takes the lock `folder`/`prefix`lock; throws CaptureError naming `shown` when another
+  // render holds it or it cannot be made.
+  OutputLock(std::filesystem::path folder, std::string prefix, std::filesystem::path shown);
+  ~OutputLock();
+  OutputLock(const OutputLock&) = delete;
+  OutputLock& operator=(const OutputLock&) = delete;
+
+  // A mkstemp/mkdtemp template for a new temporary.
+  std::string Template() const;
+  // Removes the temporaries of earlier renders that were killed.
+  void RemoveLeftovers() const;
+  // Removes the lock file, while it is still held; the lock itself goes with the destructor.
+  void Release();
+
+ private:
+  std::filesystem::path folder_;
+  std::string prefix_;
+  std::filesystem::path shown_;
+  int fd_ = -1;
+};
+
+// One file, written as a hidden temporary file beside its target. A target that is a symbolic
+// link is followed: the file it points to is replaced and the link stays.
 class StagedFile {
  public:
   // Creates the temporary file; throws CaptureError when the target's folder is missing or
-  // not writable, or the target is a directory.
+  // not writable, the target is a directory or a dangling link, or another render writes it.
   explicit StagedFile(std::filesystem::path target);
   ~StagedFile();
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
 
   const std::filesystem::path& Temp() const { return temp_; }
+  // The target as the user named it.
   const std::filesystem::path& Target() const { return target_; }
-  // Moves the complete file under its name (replacing an older one).
+  // Moves the complete file under its name (replacing an older one, whose permissions it keeps).
   void Commit();
 
  private:
-  std::filesystem::path target_, temp_;
+  std::filesystem::path target_, real_, temp_;
+  OutputLock lock_;
   bool committed_ = false;
 };
 
 // A directory of files: they are written into a hidden temporary folder inside the target
-// (created when missing; its parent must exist) and moved up when all are complete.
+// (created when missing; its parent must exist) and moved up when all are complete. `kind`
+// ("frames", "snapshots") names its lock, so that different kinds of output may share a folder.
 class StagedDirectory {
  public:
-  explicit StagedDirectory(std::filesystem::path target);
+  StagedDirectory(std::filesystem::path target, const std::string& kind);
   ~StagedDirectory();
   StagedDirectory(const StagedDirectory&) = delete;
   StagedDirectory& operator=(const StagedDirectory&) = delete;
 
   const std::filesystem::path& Temp() const { return temp_; }
   const std::filesystem::path& Target() const { return target_; }
-  // Removes the target's files that `previous` recognises (an earlier run's), then moves the
-  // new files in. Other files in the target are left alone.
+  // Moves the new files in, replacing files of the same name, then removes the other files in
+  // the target that `previous` recognises (an earlier run's). Other files are left alone.
   void Commit(const std::function<bool(const std::string& name)>& previous);
 
  private:
+  // Makes the target when it is missing; true when this render made it.
+  static bool MakeTarget(const std::filesystem::path& target);
+
   std::filesystem::path target_, temp_;
   bool createdTarget_ = false;
+  std::unique_ptr<OutputLock> lock_;
   bool committed_ = false;
 };
 
