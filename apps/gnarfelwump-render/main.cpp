@@ -20,12 +20,13 @@ int Stopped(int signal) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, so that a signal that comes early is noted, not fatal.
+  gw::InstallInterruptHandlers();
   gw::ParsedOptions options = gw::ParseOptions(argc, argv);
   if (!options.request) return options.status;
   // The bar and the closing line are for a person watching; scripts get silence.
   options.request->progress = !options.quiet && isatty(STDERR_FILENO);
   options.request->summary = options.request->progress;
-  gw::InstallInterruptHandlers();
   try {
     return gw::Render(*options.request).status;
   } catch (const gw::Interrupted& stop) {

@@ -352,7 +352,7 @@ check_stopped() {
 
 # Every signal that ends a program by default, at a random moment, into each kind of output.
 outputs=(x.gif frames/ x.gif)
-[ "$have_ffmpeg" = 1 ] && outputs=(x.gif frames/ x.mkv)
+[ "$have_ffmpeg" = 1 ] && outputs=(x.gif frames/ x.mp4 x.mkv)
 i=0
 for signal in INT TERM HUP QUIT ALRM USR1 USR2 PIPE XFSZ INT TERM; do
   output=${outputs[$((i % ${#outputs[@]}))]}
@@ -371,7 +371,7 @@ done
 # Killed outright: the encoder dies with the render, and the next render to the same output
 # removes what the killed one left.
 kill_outputs=(frames/ x.gif)
-[ "$have_ffmpeg" = 1 ] && kill_outputs+=(x.mkv)
+[ "$have_ffmpeg" = 1 ] && kill_outputs+=(x.mp4 x.mkv)
 for output in "${kill_outputs[@]}"; do
   case_name="render: SIGKILL into $output, then a render to the same output"
   case_ok=1
@@ -454,7 +454,7 @@ if [ "$have_ffmpeg" = 1 ]; then
     must_be_empty=$scratch/stall
     must_say="ffmpeg ${fake#*:}"
     GNARFELWUMP_RENDER_STALL_SECONDS=0.5 PATH=$fake_path \
-      expect 1 "render: an encoder that does this: ${fake%%:*}" render "${short[@]}" --quiet "$scratch/stall/x.mkv"
+      expect 1 "render: an encoder that does this: ${fake%%:*}" render "${short[@]}" --quiet "$scratch/stall/x.mp4"
   done
   case_name="render: a stalled encoder is gone once the render ends"
   case_ok=1
