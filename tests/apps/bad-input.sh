@@ -356,11 +356,14 @@ outputs=(x.gif frames/ x.gif)
 i=0
 for signal in INT TERM HUP QUIT ALRM USR1 USR2 PIPE XFSZ INT TERM; do
   output=${outputs[$((i % ${#outputs[@]}))]}
-  moment=0.$((RANDOM % 9 + 1))
-  case_name="render: SIG$signal at ${moment} s into $output"
+  moment=0.$((RANDOM % 6))
+  case_name="render: SIG$signal ${moment} s into $output"
   case_ok=1
   start_render "signal-$i" "${long_run[@]}" "$scratch/run-signal-$i/$output"
   i=$((i + 1))
+  # The moment counts from the output's start (loading the program's libraries can take longer
+  # than the moment, and a signal before main can only have its default effect).
+  until_exists "$(staged "$output")"
   sleep "$moment"
   kill -s "$signal" "$pid"
   end_render
