@@ -10,7 +10,7 @@
 
 #include "common/ClockOption.h"
 #include "driver/RunDemo.h"
-#include "frontends/sdl/FramePacer.h"
+#include "frontends/host/FramePacer.h"
 #include "frontends/web/WebDisplay.h"
 #include "screen/Machine.h"
 #include "screen/RunControl.h"

@@ -1,6 +1,6 @@
 #include "frontends/sdl/KeyTranslator.h"
 
-#include "frontends/sdl/Cp437.h"
+#include "frontends/host/Cp437.h"
 
 namespace gw {
 

@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "frontends/sdl/FramePacer.h"
+#include "frontends/host/FramePacer.h"
 #include "frontends/sdl/KeyTranslator.h"
 #include "frontends/presentation/PictureLayout.h"
 #include "frontends/presentation/SharpScaling.h"

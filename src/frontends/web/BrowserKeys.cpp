@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "frontends/sdl/Cp437.h"
+#include "frontends/host/Cp437.h"
 
 namespace gw {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frontends/sdl/FramePacer.h"
+#include "frontends/host/FramePacer.h"
 #include "frontends/web/BrowserKeys.h"
 #include "platform/Display.h"
 #include "platform/OwnedFrame.h"

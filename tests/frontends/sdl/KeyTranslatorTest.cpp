@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "frontends/sdl/Cp437.h"
+#include "frontends/host/Cp437.h"
 #include "frontends/sdl/KeyTranslator.h"
 
 namespace gw {

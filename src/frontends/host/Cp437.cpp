@@ -1,4 +1,4 @@
-#include "frontends/sdl/Cp437.h"
+#include "frontends/host/Cp437.h"
 
 #include <array>
 

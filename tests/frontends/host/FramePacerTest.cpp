@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frontends/sdl/FramePacer.h"
+#include "frontends/host/FramePacer.h"
 
 namespace gw {
 namespace {

@@ -1,4 +1,4 @@
-#include "frontends/sdl/FramePacer.h"
+#include "frontends/host/FramePacer.h"
 
 namespace gw {
 
