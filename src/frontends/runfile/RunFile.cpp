@@ -25,9 +25,10 @@ std::optional<int64_t> Nanoseconds(std::string_view s) {
   int64_t v = 0;
   for (char c : s) {
     if (!IsDigit(c)) return std::nullopt;
+    // Refuse before the step that would pass the limit, so nineteen nines never overflow.
+    if (v > (kLatestNs - (c - '0')) / 10) return std::nullopt;
     v = v * 10 + (c - '0');
   }
-  if (v > kLatestNs) return std::nullopt;
   return v;
 }
 

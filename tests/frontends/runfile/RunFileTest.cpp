@@ -56,6 +56,7 @@ TEST(RunFile, RefusesDamagedAndForeignFilesAtTheFaultyLine) {
       {kHead + "key 10 202020\nend 10\n", 3, "expected 'key NANOSECONDS BYTES', like 'key 5492540116 20'"},
       {kHead + "key -10 20\nend 10\n", 3, "expected 'key NANOSECONDS BYTES', like 'key 5492540116 20'"},
       {kHead + "key 99999999999999999999 20\nend 10\n", 3, "expected 'key NANOSECONDS BYTES', like 'key 5492540116 20'"},
+      {kHead + "key 9999999999999999999 20\nend 10\n", 3, "expected 'key NANOSECONDS BYTES', like 'key 5492540116 20'"},
       {kHead + "key 10 4A\nend 10\n", 3, "expected 'key NANOSECONDS BYTES', like 'key 5492540116 20'"},
       {kHead + "key 20 20\nkey 10 20\nend 30\n", 4, "the key is earlier than the one before it"},
       {kHead + "key 20 20\nend 10\n", 4, "the run ends before its last key"},
