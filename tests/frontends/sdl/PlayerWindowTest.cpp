@@ -517,8 +517,13 @@ TEST(PlayerWindow, WindowDisplayAndReplayOptionsDoWhatTheySay) {
     EXPECT_LT(window->width, kScreenWidth);
     EXPECT_EQ(window->width * 3, window->height * 4);
     EXPECT_EQ(window->x, (kScreenWidth - window->width) / 2);
-    ASSERT_TRUE(Xdotool(x, {"key", "ctrl+q"}));
-    EXPECT_EQ(player.Wait(seconds(5)), 0);
+    // A window can be on screen a moment before it takes keys: type Ctrl+Q until it quits.
+    std::optional<int> status;
+    for (int tries = 0; tries < 10 && !status; ++tries) {
+      ASSERT_TRUE(Xdotool(x, {"key", "ctrl+q"}));
+      status = player.Wait(seconds(2));
+    }
+    EXPECT_EQ(status, 0) << player.Stderr();
   }
   {
     ChildProcess player = StartPlayer(x, {"--display", "1"});
