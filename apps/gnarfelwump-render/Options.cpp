@@ -245,6 +245,18 @@ ParsedOptions ParseOptions(int argc, char** argv) {
     }
     r.size = *size;
     r.snapshotSize = *size;
+    const FrameSize least = SmallestSize(r.kind);
+    if (size->width < least.width || size->height < least.height) {
+      parsed.status = UsageError("--size " + sizeText + " is smaller than the encoder of " + output + " takes: at least " +
+                                 std::to_string(least.width) + "x" + std::to_string(least.height));
+      return parsed;
+    }
+    if (IsVideo(r.kind) && int64_t(size->width) * size->height > kMostVideoPixels) {
+      parsed.status = UsageError("--size " + sizeText + " is too large for video: at most " +
+                                 std::to_string(kMostVideoPixels) +
+                                 " pixels, like 4096x3072, where the encoder already takes about 2 GB");
+      return parsed;
+    }
   }
   if (constantRate && r.kind != OutputKind::Mkv) {
     parsed.status = UsageError("--constant-rate is for .mkv (the other videos always store every frame)");

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 
 #include "Options.h"
 #include "frontends/capture/CaptureError.h"
@@ -31,9 +32,19 @@ int main(int argc, char** argv) {
     return gw::Render(*options.request).status;
   } catch (const gw::Interrupted& stop) {
     return Stopped(stop.signal);
-  } catch (const std::exception& e) {
-    // A failed write caused by a signal (SIGXFSZ, SIGPIPE) is reported as the signal.
+  } catch (const std::bad_alloc&) {
     if (gw::StopSignal() != 0) return Stopped(gw::StopSignal());
+    const gw::FrameSize size = options.request->size.width > 0 ? options.request->size : gw::FrameSize{640, 480};
+    const int64_t mb = (int64_t(size.width) * size.height * 3 + 999'999) / 1'000'000;
+    std::fprintf(stderr, "gnarfelwump-render: out of memory: a %dx%d frame takes %lld MB as RGB, and several are kept (try a smaller --size)\n",
+                 size.width, size.height, static_cast<long long>(mb));
+    return 1;
+  } catch (const std::exception& e) {
+    // A failed write caused by a signal (SIGXFSZ, SIGPIPE) ends as the signal, and says what failed.
+    if (const int signal = gw::StopSignal(); signal != 0) {
+      std::fprintf(stderr, "gnarfelwump-render: interrupted by %s: %s\n", gw::SignalName(signal).c_str(), e.what());
+      return 128 + signal;
+    }
     std::fprintf(stderr, "gnarfelwump-render: %s\n", e.what());
     return 1;
   }

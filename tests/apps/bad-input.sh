@@ -468,6 +468,54 @@ if [ "$have_ffmpeg" = 1 ]; then
   count_case
 fi
 
+# --- Clear messages ----------------------------------------------------------------------
+mkdir -p "$scratch/said"
+# A timeline that fails after the pictures were written says they were.
+stdout_to=/dev/full
+must_say="; '$scratch/said/t.gif' and the snapshots in '$scratch/said/ts' were written"
+expect 1 "render: a timeline that fails after the pictures" render "${short[@]}" --quiet --timeline \
+  --snapshots "$scratch/said/ts" "$scratch/said/t.gif"
+# Sizes an encoder cannot take are refused before anything starts.
+must_not_exist=$scratch/said/tiny.mkv
+must_say="--size 4x4 is smaller than the encoder of $scratch/said/tiny.mkv takes: at least 6x4"
+expect 2 "render: --size below the encoder's smallest" render "${short[@]}" --size 4x4 "$scratch/said/tiny.mkv"
+must_not_exist=$scratch/said/huge.mp4
+must_say="--size 8192x8192 is too large for video: at most 12582912 pixels"
+expect 2 "render: --size above what video may take" render "${short[@]}" --size 8192x8192 "$scratch/said/huge.mp4"
+# Out of memory, and a file-size limit.
+must_be_empty=$scratch/said/oom
+mkdir -p "$must_be_empty"
+must_say="out of memory: a 8192x8192 frame takes 202 MB as RGB"
+if (ulimit -v 600000 && "$render" --version >/dev/null 2>&1); then
+  ( ulimit -v 600000 && expect 1 "render: a large --size under a memory limit" render "${short[@]}" --quiet --size 8192x8192 "$must_be_empty/f/" ) |
+    tee "$scratch/said/oom.log"
+  grep -q '^FAIL' "$scratch/said/oom.log" && failed=$((failed + 1)) || passed=$((passed + 1))
+else
+  echo "SKIP: a memory limit (this build cannot start under one: a sanitizer's)"
+  skipped=$((skipped + 1))
+fi
+reset_settings
+mkdir -p "$scratch/said/fsize"
+case_name="render: a file-size limit (SIGXFSZ) while writing a GIF"
+case_ok=1
+( ulimit -f 100 && exec "$render" --clock 12:00:00 --quiet "$scratch/said/fsize/x.gif" ) </dev/null 2>"$scratch/err"
+status=$?
+[ "$status" -eq $((128 + $(kill -l XFSZ))) ] || fail "status $status"
+grep -q "^gnarfelwump-render: interrupted by SIGXFSZ: cannot write '$scratch/said/fsize/x.gif'" "$scratch/err" || fail "not the line"
+[ -z "$(ls -A "$scratch/said/fsize")" ] || fail "left $(ls -A "$scratch/said/fsize")"
+count_case
+# Links: a link to a file is followed and stays; a link to nothing is refused in one line.
+mkdir -p "$scratch/said/links/real"
+: >"$scratch/said/links/real/old.gif"
+chmod 640 "$scratch/said/links/real/old.gif"
+ln -s real/old.gif "$scratch/said/links/run.gif"
+then_check='[ -L "$scratch/said/links/run.gif" ] && [ -s "$scratch/said/links/real/old.gif" ] &&
+  [ "$(stat -c %a "$scratch/said/links/real/old.gif")" = 640 ] || fail "the link or the permissions did not stay"'
+expect 0 "render: a GIF through a symbolic link" render "${short[@]}" --quiet "$scratch/said/links/run.gif"
+ln -s nowhere "$scratch/said/links/frames"
+must_say="cannot write into '$scratch/said/links/frames': it is a symbolic link to 'nowhere', which does not exist"
+expect 1 "render: frames into a dangling symbolic link" render "${short[@]}" --quiet "$scratch/said/links/frames/"
+
 # --- Standard input ----------------------------------------------------------------------
 head -c 65536 /dev/urandom >"$scratch/random.bin"
 head -c $((8 * 1024 * 1024)) /dev/urandom >"$scratch/big.bin"

@@ -45,6 +45,8 @@ bool IsVideo(OutputKind kind) {
 
 int DefaultFps(OutputKind kind) { return kind == OutputKind::Gif ? 35 : 70; }
 
+FrameSize SmallestSize(OutputKind kind) { return kind == OutputKind::Mkv ? FrameSize{6, 4} : FrameSize{2, 2}; }
+
 FrameSize DefaultSize(OutputKind kind) {
   if (kind == OutputKind::Gif) return {640, 480};
   if (IsVideo(kind) || kind == OutputKind::PngFrames) return {1280, 960};
@@ -123,8 +125,12 @@ Pass RunPass(const RenderRequest& r, const RenderObserver::Settings& watch, Fram
   pass.result.frames = frames;
   pass.result.written = written;
   ThrowIfInterrupted();
-  if (writer) writer->Finish(std::min(pass.result.endNs, span.toNs));
-  observer.Finish();
+  std::vector<std::string> complete;
+  if (writer) {
+    writer->Finish(std::min(pass.result.endNs, span.toNs));
+    complete.push_back(r.output);
+  }
+  observer.Finish(complete);
   progress.Done();
   pass.scenes = observer.Scenes();
   return pass;

@@ -31,6 +31,11 @@ struct FrameSize {
 int DefaultFps(OutputKind kind);
 // 1280x960 for video and PNG frames, 640x480 for GIF.
 FrameSize DefaultSize(OutputKind kind);
+// The smallest picture an output's encoder takes (FFV1's 24 slices want 6x4).
+FrameSize SmallestSize(OutputKind kind);
+// The most pixels a video frame may have: at 4096x3072 the encoders take about 2 GB (x264 over
+// 150 bytes a pixel), and at 8192x8192 over 10 GB.
+inline constexpr int64_t kMostVideoPixels = int64_t(4096) * 3072;
 
 // One end of a cut: a moment of virtual time, or a scene (its start for --from, its end for --to).
 struct CutPoint {

@@ -79,12 +79,18 @@ void RenderObserver::SceneEnds(std::string_view name, int64_t atNs, const Frame&
 
 void RenderObserver::KeyPolled(int64_t atNs) { scrollerKey_.KeyPolled(atNs); }
 
-void RenderObserver::Finish() {
+void RenderObserver::Finish(const std::vector<std::string>& written) {
+  std::string pictures;
+  for (const std::string& output : written) pictures += (pictures.empty() ? "" : " and ") + Quoted(output);
   if (snapshots_) {
     snapshots_->Commit(IsSnapshotName);
+    pictures += (pictures.empty() ? "the snapshots in " : " and the snapshots in ") + Quoted(snapshots_->Target());
   }
   if (settings_.timeline && (std::fflush(settings_.timeline) != 0 || std::ferror(settings_.timeline))) {
-    throw CaptureError(std::string("cannot write the timeline to standard output: ") + std::strerror(errno));
+    const int error = errno;
+    throw CaptureError(std::string("cannot write the timeline to standard output: ") + std::strerror(error) +
+                       (pictures.empty() ? "" : "; " + pictures + (written.size() + (snapshots_ ? 1 : 0) > 1 ? " were" : " was") +
+                                                    " written"));
   }
 }
 

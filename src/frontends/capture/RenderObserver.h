@@ -50,8 +50,10 @@ class RenderObserver : public RunObserver {
   const std::string& Scene() const { return scene_; }
   // The scenes that have ended so far.
   const std::vector<SceneSpan>& Scenes() const { return scenes_; }
-  // Moves the snapshots under their names and makes sure the timeline was written.
-  void Finish();
+  // Moves the snapshots under their names and makes sure the timeline was written; when it was
+  // not, the error says which pictures were written all the same (`written`: outputs already
+  // complete, as they are named).
+  void Finish(const std::vector<std::string>& written = {});
 
  private:
   Settings settings_;
