@@ -123,7 +123,7 @@ ParsedOptions ParseOptions(int argc, char** argv) {
   app.add_option("--fps", fpsText, "frames a second of virtual time, 1 to 240 (default 70; GIF 35)")->type_name("N");
   app.add_option("--size", sizeText,
                  "picture size of every output, snapshots included: two even numbers (default 1280x960; GIF 640x480; "
-                 "snapshots native)")
+                 "snapshots native); video at most 4096x3072 pixels in all, .mkv at least 6x4")
       ->type_name("WxH");
   app.add_flag("--native", native, "PNG frames and snapshots at the screen's own sizes, indexed (the default for snapshots)");
   app.add_option("--from", fromText,
