@@ -32,7 +32,7 @@ void PaletteVideoCalls(Arguments& a) {
         const int16_t attribute = a.Flag() ? a.Near(0, 255) : a.Raw().ConsumeIntegral<int16_t>();
         const int32_t colour = MakeColour(a);
         const int entry = attribute & 0xFF;
-        const bool refusable = colour != -1 && ((uint32_t(colour) & ~0x3F3F3Fu) != 0 || entry > mode.highestAttribute);
+        const bool refusable = entry > mode.highestAttribute || (colour != -1 && (uint32_t(colour) & ~0x3F3F3Fu) != 0);
         const std::array<Rgb6, 256> palette = s.palette;
         const std::vector<uint8_t> before = ShownPixels(s);
         ServiceCall(refusable, [&] { SetPaletteEntry(attribute, colour); });

@@ -52,8 +52,8 @@ TEST(Palette, SixteenColourModesHaveSixteenEntries) {
     SetScreenMode(mode);
     SetPaletteEntry(15, 0x000A00);
     EXPECT_EQ(t.machine.screen.palette[15], (Rgb6{0, 10, 0})) << mode;
-    SetPaletteEntry(16, -1);  // no change asked, so nothing to refuse
-    SetPaletteEntry(-1, -1);
+    SetPaletteEntry(15, -1);  // no change
+    EXPECT_EQ(t.machine.screen.palette[15], (Rgb6{0, 10, 0})) << mode;
   }
 }
 
@@ -62,6 +62,8 @@ TEST(Palette, RefusalsEndTheRunWithTheirMessage) {
       {13, 1, 64},         {13, 1, 0x4000},     {13, 1, 0x400000}, {13, 1, 0x3F3F40},
       {13, 1, 0x7FFFFFFF}, {13, 1, INT32_MIN},  {13, 1, -2},       {13, 0, 0x1000000},
       {12, 16, 0},         {12, 255, 0},        {12, -1, 0},       {7, 16, 0x3F},
+      // An entry the mode does not have is refused even when no change is asked.
+      {12, 16, -1},        {12, 255, -1},       {12, -1, -1},      {7, 16, -1},
   };
   for (const auto& c : cases) {
     test::TestMachine t;

@@ -27,7 +27,7 @@ std::optional<std::string> FindOnPath(const std::string& program) {
   for (;;) {
     const size_t end = folders.find(':', start);
     std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (folder.empty()) folder = ".";
+    if (folder.empty()) folder.push_back('.');  // not = ".": g++ 12 at -O3 takes that for an overlapping copy
     const std::string candidate = folder + "/" + program;
     struct stat info {};
     if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {

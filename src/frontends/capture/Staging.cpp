@@ -94,7 +94,22 @@ fs::path RealTarget(const fs::path& target) {
 
 }  // namespace
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+// Both appended piece by piece: g++ 12 at -O3 takes "literal" + string for an overlapping copy
+// (-Wrestrict).
+namespace {
+std::string Hidden(const std::string& name) {
+  std::string hidden(1, '.');
+  hidden += name;
+  return hidden;
+}
+}  // namespace
+
+std::string Quoted(const fs::path& path) {
+  std::string quoted = "'";
+  quoted += path.string();
+  quoted += '\'';
+  return quoted;
+}
 
 OutputLock::OutputLock(fs::path folder, std::string prefix, fs::path shown)
     : folder_(std::move(folder)), prefix_(std::move(prefix)), shown_(std::move(shown)) {
@@ -152,7 +167,7 @@ void OutputLock::RemoveLeftovers() const {
 StagedFile::StagedFile(fs::path target)
     : target_(std::move(target)),
       real_(RealTarget(target_)),
-      lock_(FolderOf(real_), "." + ShortName(real_.filename().string()) + "." + kMarker, target_) {
+      lock_(FolderOf(real_), Hidden(ShortName(real_.filename().string()) + "." + kMarker), target_) {
   lock_.RemoveLeftovers();
   std::vector<char> name = Writable(lock_.Template());
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -214,7 +229,7 @@ bool StagedDirectory::MakeTarget(const fs::path& target) {
 StagedDirectory::StagedDirectory(fs::path target, const std::string& kind)
     : target_(std::move(target)), createdTarget_(MakeTarget(target_)) {
   try {
-    lock_ = std::make_unique<OutputLock>(target_, "." + std::string(kMarker) + kind + "-", target_);
+    lock_ = std::make_unique<OutputLock>(target_, Hidden(std::string(kMarker) + kind + "-"), target_);
     lock_->RemoveLeftovers();
     std::vector<char> name = Writable(lock_->Template());
     if (::mkdtemp(name.data()) == nullptr) Fail("cannot write into", target_, errno);

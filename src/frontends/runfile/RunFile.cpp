@@ -172,7 +172,7 @@ void RunFileWriter::Key(const KeyEvent& key) {
     bytes += kHex[c >> 4];
     bytes += kHex[c & 15];
   }
-  if (bytes.empty()) bytes = "-";
+  if (bytes.empty()) bytes.push_back('-');  // not = "-": g++ 12 at -O3 takes that for an overlapping copy
   Line("key " + std::to_string(key.atNs) + " " + bytes);
 }
 

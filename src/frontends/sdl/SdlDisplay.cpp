@@ -58,7 +58,7 @@ std::string NoDisplayReason() {
 
 // Starts SDL's video on a real display. SDL falls back to drivers that draw nowhere (offscreen,
 // dummy); the player would then play unseen, so those count as no display. A driver the user
-// names in SDL_VIDEODRIVER is taken as it is.
+// names in SDL_VIDEODRIVER is taken as it is; an empty one names none.
 void InitVideo() {
   if (const char* chosen = SDL_getenv("SDL_VIDEODRIVER"); chosen != nullptr && *chosen != '\0') {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw NoDisplayError(SDL_GetError());
@@ -70,7 +70,8 @@ void InitVideo() {
     if (driver == nullptr || Named(driver, "offscreen") || Named(driver, "dummy") || Named(driver, "evdev")) continue;
     // Without a runtime folder there is no Wayland socket, and the attempt only prints noise.
     if (Named(driver, "wayland") && (runtimeDir == nullptr || *runtimeDir == '\0')) continue;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    // Above the environment, where an empty SDL_VIDEODRIVER would let SDL pick any driver.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
     if (SDL_Init(SDL_INIT_VIDEO) == 0) return;
   }
   throw NoDisplayError(NoDisplayReason());

@@ -193,7 +193,10 @@ XvfbServer::XvfbServer(int width, int height) {
     number.append(c, size_t(n));
   }
   close(numberPipe[0]);
-  if (const size_t end = number.find('\n'); end != std::string::npos) display_ = ":" + number.substr(0, end);
+  if (const size_t end = number.find('\n'); end != std::string::npos) {
+    display_ = number.substr(0, end);
+    display_.insert(display_.begin(), ':');  // not ":" + ...: g++ 12 at -O3 takes that for an overlapping copy
+  }
 }
 
 std::optional<Screenshot> TakeScreenshot(const XvfbServer& server) {

@@ -283,13 +283,18 @@ TEST(PlayerWindow, SigtermSigintAndCtrlCEndTheRunWithStatusZero) {
 }
 
 TEST(PlayerWindow, WithoutADisplayItSaysSoInOneLineAndEndsWithStatusOne) {
-  ChildProcess player({GNARF_PLAYER_PATH});
-  const std::optional<int> status = player.Wait(seconds(20));
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(*status, 1);
-  EXPECT_EQ(player.Stderr(),
-            "gnarfelwump: no display available (DISPLAY is not set); try gnarfelwump-render to render the demo to "
-            "files\n");
+  // An empty SDL_VIDEODRIVER or DISPLAY names no driver or display: the same as none.
+  for (const std::vector<std::string>& env :
+       {std::vector<std::string>{}, {"SDL_VIDEODRIVER="}, {"DISPLAY="}, {"DISPLAY=", "SDL_VIDEODRIVER="}}) {
+    SCOPED_TRACE(env.empty() ? "nothing set" : env.back());
+    ChildProcess player({GNARF_PLAYER_PATH}, env);
+    const std::optional<int> status = player.Wait(seconds(20));
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(player.Stderr(),
+              "gnarfelwump: no display available (DISPLAY is not set); try gnarfelwump-render to render the demo to "
+              "files\n");
+  }
 }
 
 TEST(PlayerArguments, HelpVersionAndUsageErrorsOfOneLineWithStatusTwo) {
