@@ -327,9 +327,15 @@ staged() {
 }
 # no_process_in PLACE: no process (an encoder) still runs with PLACE in its command line.
 no_process_in() {
-  local i
+  local i f arg found
   for i in $(seq 40); do
-    pgrep -f -- "$1" >/dev/null || return 0
+    found=0
+    for f in /proc/[0-9]*/cmdline; do
+      while IFS= read -r -d '' arg; do
+        if [[ $arg == *"$1"* ]]; then found=1; fi
+      done 2>/dev/null <"$f"
+    done
+    [ "$found" = 0 ] && return 0
     sleep 0.05
   done
   return 1
