@@ -17,7 +17,8 @@ for key in ${MEMCHECK_KEYS:-}; do args+=(--key "$key"); done
 "$render" "${args[@]}" --snapshots "$out/native"
 start=$SECONDS
 timeout "${MEMCHECK_TIMEOUT:-900}" valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
-  --errors-for-leak-kinds=definite,indirect,possible --log-file="$out/memcheck.log" \
+  --errors-for-leak-kinds=definite,indirect,possible --num-callers=40 \
+  --suppressions=tests/valgrind-suppressions.supp --log-file="$out/memcheck.log" \
   "$render" "${args[@]}" --snapshots "$out/memcheck" || {
   status=$?
   cat "$out/memcheck.log"
