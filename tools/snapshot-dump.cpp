@@ -23,6 +23,7 @@
 #include "driver/RunDemo.h"
 #include "headless/HeadlessDisplay.h"
 #include "headless/ScrollerKey.h"
+#include "headless/Timeline.h"
 #include "scenes/effects/WaveScrollerScene.h"
 #include "screen/Machine.h"
 #include "screen/RunControl.h"
@@ -41,14 +42,6 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
     Fail("cannot write " + path + ": " + std::strerror(errno));
   }
-}
-
-std::string Seconds(int64_t ns) {
-  const int64_t us = (ns + 500) / 1000;
-  char text[32];
-  std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(us / 1'000'000),
-                static_cast<long long>(us % 1'000'000));
-  return text;
 }
 
 class DumpObserver : public RunObserver {
@@ -74,7 +67,7 @@ class DumpObserver : public RunObserver {
     char file[64];
     std::snprintf(file, sizeof file, "/%02d-%.*s.snap", index_, int(name.size()), name.data());
     WriteFile(dir_ + file, bytes);
-    timeline_ += std::string(name) + ' ' + Seconds(startNs_) + ' ' + Seconds(atNs) + '\n';
+    timeline_ += TimelineLine(name, startNs_, atNs);
   }
   void KeyPolled(int64_t atNs) override { scrollerKey_.KeyPolled(atNs); }
   void Finish() { WriteFile(dir_ + "/timeline.txt", timeline_); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/ClockOption.h"
+#include "common/CommandLine.h"
 #include "driver/RunDemo.h"
 
 namespace gw {
@@ -30,10 +31,7 @@ bool Digits(std::string_view s) {
   return true;
 }
 
-int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "gnarfelwump-render: %s (see --help)\n", problem.c_str());
-  return 2;
-}
+int UsageError(const std::string& problem) { return gw::UsageError("gnarfelwump-render", problem); }
 
 std::string Not(const std::string& text) { return ", not '" + text + "'"; }
 
@@ -137,28 +135,8 @@ ParsedOptions ParseOptions(int argc, char** argv) {
   app.set_version_flag("--version", std::string("gnarfelwump-render ") + GNARF_VERSION);
 
   ParsedOptions parsed;
-  // "--name=" with nothing after the '=' would take the next argument as its value.
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--") break;
-    if (arg.size() > 3 && arg.substr(0, 2) == "--" && arg.back() == '=' && arg.find('=') == arg.size() - 1) {
-      parsed.status = UsageError(std::string(arg.substr(0, arg.size() - 1)) + " wants a value after '='");
-      return parsed;
-    }
-  }
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) {
-      // --help or --version: a text that cannot be written is a failure, not a success.
-      parsed.status = app.exit(e);
-      if (!std::cout.flush()) {
-        std::fprintf(stderr, "gnarfelwump-render: cannot write to standard output\n");
-        parsed.status = 1;
-      }
-      return parsed;
-    }
-    parsed.status = UsageError(e.what());
+  if (const std::optional<int> status = ParseCommandLine(app, argc, argv, "gnarfelwump-render")) {
+    parsed.status = *status;
     return parsed;
   }
   parsed.quiet = quiet;

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "common/ClockOption.h"
+#include "common/CommandLine.h"
 
 namespace gw {
 
@@ -31,10 +32,7 @@ constexpr const char* kKeys =
 
 }  // namespace
 
-int PlayerUsageError(const std::string& problem) {
-  std::fprintf(stderr, "gnarfelwump: %s (see --help)\n", problem.c_str());
-  return 2;
-}
+int PlayerUsageError(const std::string& problem) { return UsageError("gnarfelwump", problem); }
 
 ParsedPlayerOptions ParsePlayerOptions(int argc, char** argv) {
   CLI::App app{"Plays the Gnarfelwump demo full-screen on the clock of its reference PC.", "gnarfelwump"};
@@ -55,19 +53,8 @@ ParsedPlayerOptions ParsePlayerOptions(int argc, char** argv) {
       ->type_name("FILE");
 
   ParsedPlayerOptions parsed;
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) {
-      // --help or --version: a text that cannot be written is a failure, not a success.
-      parsed.status = app.exit(e);
-      if (!std::cout.flush()) {
-        std::fprintf(stderr, "gnarfelwump: cannot write to standard output\n");
-        parsed.status = 1;
-      }
-      return parsed;
-    }
-    parsed.status = PlayerUsageError(e.what());
+  if (const std::optional<int> status = ParseCommandLine(app, argc, argv, "gnarfelwump")) {
+    parsed.status = *status;
     return parsed;
   }
 

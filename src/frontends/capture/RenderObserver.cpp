@@ -28,14 +28,6 @@ bool IsSnapshotName(const std::string& file) {
 
 }  // namespace
 
-std::string VirtualSeconds(int64_t ns) {
-  const int64_t us = (ns + 500) / 1000;
-  char text[32];
-  std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(us / 1'000'000),
-                static_cast<long long>(us % 1'000'000));
-  return text;
-}
-
 RenderObserver::RenderObserver(HeadlessDisplay& display, Settings settings)
     : settings_(std::move(settings)), scrollerKey_(display, settings_.scrollerFrames) {
   if (settings_.snapshots) snapshots_.emplace(*settings_.snapshots, "snapshots");
@@ -72,8 +64,7 @@ void RenderObserver::SceneEnds(std::string_view name, int64_t atNs, const Frame&
   }
   if (settings_.timeline) {
     if (settings_.progress) settings_.progress->Done();
-    std::fprintf(settings_.timeline, "%.*s %s %s\n", int(name.size()), name.data(), VirtualSeconds(startNs_).c_str(),
-                 VirtualSeconds(atNs).c_str());
+    std::fputs(TimelineLine(name, startNs_, atNs).c_str(), settings_.timeline);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "frontends/capture/Staging.h"
 #include "headless/ScrollerKey.h"
 #include "scenes/effects/WaveScrollerScene.h"
+#include "headless/Timeline.h"
 #include "screen/Machine.h"
 
 namespace gw {
@@ -25,9 +26,6 @@ struct SceneSpan {
   std::string name;
   int64_t startNs = 0, endNs = 0;
 };
-
-// Seconds with six decimals, rounded to the nearest microsecond: "5.492540".
-std::string VirtualSeconds(int64_t ns);
 
 class RenderObserver : public RunObserver {
  public:

@@ -316,7 +316,9 @@ TEST(PlayerArguments, HelpVersionAndUsageErrorsOfOneLineWithStatusTwo) {
       {{"--help"}, 0, "Plays the Gnarfelwump demo", ""},
       {{"-h"}, 0, "Plays the Gnarfelwump demo", ""},
       {{"--version"}, 0, "gnarfelwump ", ""},
-      {{"demo.bas"}, 2, "", "gnarfelwump: The following argument was not expected: demo.bas (see --help)"},
+      {{"extra"}, 2, "", "gnarfelwump: The following argument was not expected: extra (see --help)"},
+      // An empty value after '=' never takes the next argument in its place.
+      {{"--screenshot-dir=", folder.string()}, 2, "", "gnarfelwump: --screenshot-dir wants a value after '=' (see --help)"},
       // The render's reader and message, word for word.
       {{"--clock", "25:00"}, 2, "",
        "gnarfelwump: --clock wants a time of day HH:MM:SS or HH:MM:SS.cc, from 00:00:00 to 23:59:59.99, not "
