@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Host speed of the graphics effects: how long the starfield and the scroller take to compute,
 // the virtual clock aside.
 #include <benchmark/benchmark.h>

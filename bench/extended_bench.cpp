@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Host speed of the extended arithmetic: the software type beside the FPU's long double (where
 // the host has it), per operation, and the sine of the angles the scroller asks for.
 #include <benchmark/benchmark.h>

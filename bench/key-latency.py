@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Measures, from outside, how long a key takes to change the player's picture.
 
 Each run starts gnarfelwump on a private Xvfb server, waits for the opening notice, and types a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Plays the whole run of gnarfelwump under a private Xvfb server and reports what playing costs:
 # CPU time against wall time, and peak resident memory. Goal: under 5% of one core, under 150 MB.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The render's speed and memory over the whole run (clock 12:00:00): snapshots only, PNG
 // frames, .mkv and .mp4. Each run happens in a child process of its own, so that its peak
 // resident memory is its own; ffmpeg's peak is reported apart.

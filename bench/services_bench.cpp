@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Host speed of the services the effects lean on hardest, beside a plain memset of one
 // mode-13 screen. Items are pixels written (or calls where that reads better).
 #include <benchmark/benchmark.h>

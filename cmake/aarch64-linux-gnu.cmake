@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Cross build for 64-bit Arm Linux with Debian's cross compiler (g++-aarch64-linux-gnu), where
 # long double is 128-bit quad: the build picks the software extended type by itself. Programs
 # are linked statically so that qemu-aarch64 runs them without an arm64 root.

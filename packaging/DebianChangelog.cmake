@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # CHANGELOG.md written as a Debian changelog, which is what a native package's changelog.gz must be.
 #   cmake -DIN=CHANGELOG.md -DOUT=changelog -DPACKAGE=name -DMAINTAINER="Name <address>" -P DebianChangelog.cmake
 # Each "## VERSION - YYYY-MM-DD" starts an entry; its lines follow indented, "- " items as "* ".

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The same pictures on a processor without the 80-bit format: cross-builds snapshot-dump for
 # arm64 (long double is quad there, so the software extended type is used), runs it under
 # qemu-aarch64 for a table of clock readings, each with the scroller's full pass, and compares

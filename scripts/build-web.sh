@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what is missing and builds the browser edition with Debian's emscripten:
 # build/web/gnarfelwump.html (the page, one file) and the node program beside it.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the libFuzzer targets (fuzz preset) and runs each for a bounded time, starting from its
 # committed seeds in tests/fuzz/corpus/<target>/. The seeds are never changed: what a run adds
 # goes to build/fuzz/corpus/<target>/, crashing inputs to build/fuzz/findings/<target>/.

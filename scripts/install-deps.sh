@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian packages Gnarfelwump needs; skips what is already there.
 #   install-deps.sh play   what building and playing need
 #   install-deps.sh test   that, and everything the tests need (the default)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The whole run rendered to snapshots only, under valgrind's memcheck: any memory error or
 # leak fails. The snapshots must also be the very ones a run outside valgrind writes.
 #   MEMCHECK_KEYS     --key seconds, space-separated, to end the run early (default: none,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the Debian package from the default build and checks it with lintian (no errors allowed;
 # warnings are shown). With --install (what CI does, as root on a machine of its own) it also
 # installs the package with apt, runs it, reads its manual page and removes it, and fails unless

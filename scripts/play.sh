@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what playing needs (no test tools), builds the player, and plays the demo.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what is missing, builds, and runs every test: the suite in the normal build (with the
 # browser page of the web build in headless Chromium), the arm64 build's pictures under qemu
 # against the x86 ones, the suite again under AddressSanitizer and UndefinedBehaviorSanitizer,

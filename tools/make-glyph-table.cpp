@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Turns Debian's console-data PSF fonts into the CP437 glyph table the screen services draw with.
 //
 //   make-glyph-table default8x16.psf.gz cp865-8x8.psf.gz lat1-08.psf.gz OUT.cpp

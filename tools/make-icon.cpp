@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // make-icon: the program's icon from the demo's own face picture.
 //   make-icon FACE.png OUTDIR SIZE...
 // FACE.png is the render's native snapshot of the face scene (320x200). The face is cut out with a

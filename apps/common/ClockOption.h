@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The --clock option both programs take, and the host's own clock they fall back on.
 #pragma once
 

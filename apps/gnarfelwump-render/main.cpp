@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // gnarfelwump-render: the demo run headless on the virtual clock, written to files.
 #include <unistd.h>
 

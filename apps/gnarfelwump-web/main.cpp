@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // gnarfelwump.html: the demo in a browser page. Wires the web display to the demo, runs it again
 // when asked, and reads ?clock=HH:MM:SS.cc from the page's address.
 #include <emscripten.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // gnarfelwump: the demo in a full-screen window.
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """What the browser page costs: its size, how soon its first picture is on screen, and how busy it
 keeps the page's main thread while it plays (headless Chromium's own performance metrics).
 

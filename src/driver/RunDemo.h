@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The demo's top level: the opening notice, the seven scenes, the end.
 #pragma once
 

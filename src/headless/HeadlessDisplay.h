@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A complete display that keeps the picture in memory: used by the render and by every test.
 // Keys are planned in advance at virtual moments; nothing ever waits.
 #pragma once

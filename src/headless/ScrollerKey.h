@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The key that ends the closing scroller once it has drawn N frames, on the headless display:
 // how a run without a real keyboard gets past the scroller (the render's --scroller-frames,
 // tests and benchmarks).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What each service costs on the reference PC, a 486-class machine. Every service charges its
 // cost on the virtual clock when it returns; tuning the pacing means changing this file alone.
 // Costs are kept in nanoseconds; "per pixel" means pixels actually written.

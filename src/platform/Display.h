@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a front end must provide to show the demo: the whole boundary between the library and
 // the host. The headless display (headless/) and the SDL window (frontends/sdl) are the
 // two implementations.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The code page 437 character shapes, one byte per glyph row, bit 7 the leftmost pixel.
 // Generated at build time from Debian's console fonts (tools/make-glyph-table.cpp).
 #pragma once

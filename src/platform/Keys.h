@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Key-down events and the PC's keyboard buffer.
 #pragma once
 

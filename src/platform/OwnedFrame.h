@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A frame that owns its pixels and palette, so it can be kept after the call it came with:
 // the last picture shown, a scene's final screen, a scaled picture.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Standard input as the PC saw a redirected one: read one byte at a time, never blocking.
 #pragma once
 

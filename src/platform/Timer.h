@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC system timer and the time of day, measured on the virtual clock.
 #pragma once
 

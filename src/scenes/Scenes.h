@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scene procedures that RunDemo calls once each, in this order.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Scene-local arrays: one dimension, inclusive bounds, elements of 2, 4 or 8 bytes, zero-filled.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drawing: points and the graphics cursor, circles, flood fill, lines, block capture and paste.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one current machine: screen state, virtual clock, keyboard and random state. A program or
 // a test installs a Machine for the length of a run with MachineScope; every service acts on it.
 #pragma once

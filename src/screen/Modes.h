@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Video modes and the screen state: selecting a mode, clearing, the foreground colour.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Random numbers, the clock, rounding, sine and cosine, 32-bit integer helpers.
 // Expressions are evaluated in Extended and rounded only when stored.
 #pragma once

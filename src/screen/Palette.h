@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Palette entries: colour value red + 256 × green + 65536 × blue, 6 bits each; −1 no change.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Private to the drawing services: resolving point arguments and colour arguments.
 #pragma once
 

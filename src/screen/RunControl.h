@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Run control: pauses, the end of the program and the failure report.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Byte strings of 0 to 32,767 bytes with value semantics.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text output: the text cursor and printing with the fitting rule, wrap and viewport scroll.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 64 KiB video window of mode 13 at segment A000h: pixel (x, y) at offset y × 320 + x.
 #pragma once
 

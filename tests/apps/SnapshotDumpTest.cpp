@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // snapshot-dump writes what the render's snapshots and timeline hold, so that comparing its
 // files between builds compares the real pictures.
 #include <gtest/gtest.h>

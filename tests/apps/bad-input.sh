@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Both programs as a new user meets them, with the inputs people get wrong. Each case must end
 # with its status and, on an error, one clear line on standard error that starts with the
 # program's name (a second line may give a hint); nothing may crash; and an output that could

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drawing on random screens: circles, fills, lines and boxes, captures and pastes through
 // scene arrays, in every mode, with points in all four forms and any colours. Each call's
 // changes must stay inside its shape, fills must be exact, captures must hold the screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The software extended type against the FPU's long double on any two operands: every
 // operation, conversion and comparison must give the same bits. The input is two encodings of
 // ten bytes each (made canonical), then optionally a sine and cosine of the first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What every fuzz target shares: a fresh machine on a headless display for each input, the
 // input as a source of service arguments, and the checks made on the screen state. A refusal
 // (the failure report, status 1) is an expected outcome; anything else that goes wrong aborts,

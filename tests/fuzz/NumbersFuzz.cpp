@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The number services with any values: rounding to 16 and 32 bits, the floor, sine and
 // cosine, the 32-bit helpers, and the generator seeded from any double. Results must be the
 // documented ones, refusals must come exactly where the values leave the ranges.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Palette values and the video window in every mode: SetPaletteEntry with any attribute and
 // any 32-bit colour, SelectVideoSegment with any segment, reads and writes of any offset of
 // the 64 KiB window, and the effects' clipped pixel procedures with any 32-bit point.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Run files from anywhere: any bytes are either refused with a line number within the text, or
 // read as a run that keeps the file's rules and comes back the same through the writer.
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Redirected standard input through PollKey: any bytes, arriving in any chunks while the
 // program polls. Every poll gives the next byte, or nothing when none is waiting yet; the end
 // of the input ends the program with status 0, and never earlier.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Strings and scene arrays: assignments, concatenations up to and past the length limit,
 // substrings with any start and length, comparisons, allocations with any bounds and element
 // sizes against the memory budget, element writes, frees.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text output on any mode: mode changes (any number), clears, foregrounds, cursor moves and
 // prints of any bytes, in any order.
 #include "FuzzMachine.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # scripts/install-deps.sh against stand-in dpkg-query and apt-get: the play set asks for no
 # test tool, installed packages are skipped, and without dpkg and apt nothing is installed.
 #   usage: install-deps.sh SCRIPT

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # `cmake --install` into a folder of its own: the programs run and show the version, man finds
 # both pages, the desktop entry and the AppStream metadata validate, every icon has the size its
 # folder names, and the copyright notice is there.   usage: install-tree.sh BUILD_DIR VERSION

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Configuring with a glyph font missing stops at once, naming the font and the package to install.
 #   usage: missing-glyph-font.sh SOURCE_DIR
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The software extended type against the FPU's long double, operation by operation, bit for
 // bit: random encodings and the hard cases of rounding (ties, powers of two, subnormals, the
 // overflow edge, NaNs), and the exact values a whole run computes. Only where long double is

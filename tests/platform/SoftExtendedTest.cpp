@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The software extended type on worked values whose bits are known, in every build.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A second, independent computation of the picture every scene leaves on the screen. It shares
 // no code with the library (only the glyph table, which is font data), so that comparing the two
 // catches a fault in either.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The reference held to known values, so that when it and the library disagree the reference
 // is not the first suspect.
 #include <gtest/gtest.h>

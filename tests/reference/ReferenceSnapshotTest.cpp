@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The library's whole demo against the independent reference: every scene-end picture, pixel for
 // pixel and palette entry for entry, for several clock readings and scroller lengths.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Both extended types on the same operands, bit for bit: shared by the differential test and
 // its fuzz target. Only where long double is the 80-bit format.
 #pragma once

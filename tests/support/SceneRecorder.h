@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Records every scene's start, end and final picture of a run.
 #pragma once
 

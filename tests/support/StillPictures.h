@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The pictures a display showed and for how long: consecutive identical frames merged.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A fresh machine on a headless display for one test, and ways to read the screen back.
 #pragma once
 

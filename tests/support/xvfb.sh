@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sourced by the shell tests and benchmarks that need an X server.
 #
 # start_xvfb WxH FOLDER: starts a private Xvfb server on a display number it picks itself

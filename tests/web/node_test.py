@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The web build's core, headless under node, gives the native build's run file for file.
 
 Environment: GNARF_NODE_DUMP (snapshot-dump.js of the web build), GNARF_DUMP (the native

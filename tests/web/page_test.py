@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """gnarfelwump.html in a real browser: Debian's Chromium, headless, driven through chromedriver.
 
 Each test starts its own browser (and, where it serves the page, its own web server on a port

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The two ways a render stops short besides the demo's own end.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A helper program (ffmpeg, ffprobe) run as a child: started from an argument vector (never a
 // shell), in a process group of its own so that a Ctrl+C at the terminal reaches only us, and
 // killed by the kernel if we die first, so that nothing goes on writing after us.

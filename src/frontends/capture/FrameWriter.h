@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What every capture output does with the run's frames.
 #pragma once
 

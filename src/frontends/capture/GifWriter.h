@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // An animated GIF of the run: every pixel keeps its attribute's exact colour (nearest scaling
 // only), each frame carries the palette of its moment, and the delays add up to the run's
 // virtual length in hundredths of a second.

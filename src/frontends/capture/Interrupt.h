@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every signal that ends a program by default and asks for an end (HUP, INT, QUIT, TERM, ALRM,
 // USR1, USR2, PIPE, XFSZ) asks the render to stop: the render looks between frames and while it
 // waits, and unwinds so that every staged output is removed and the encoder is reaped.

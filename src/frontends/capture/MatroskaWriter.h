@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The lossless .mkv: FFV1 (level 3, 24 slices with CRCs, every frame a key frame) of RGB,
 // encoded in this process through libavcodec and stored in Matroska by libavformat.
 // A frame that repeats the previous one is not stored again: the previous frame's duration

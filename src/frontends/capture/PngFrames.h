@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One indexed PNG per frame in a directory: frame-000001.png, ... Frames are encoded on
 // several threads; only a few wait at any time, so memory stays flat however long the run.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Indexed 8-bit PNG files of frames, their palette the frame's own.
 #pragma once
 

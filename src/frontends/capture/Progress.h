@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The progress bar on standard error: scene, share done, frames, speed against real time and
 // time left. Rewritten in place a few times a second; only shown on a terminal.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One headless run of the demo on the virtual clock, written to the outputs asked for.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the render does as the run passes its scenes: snapshots at each scene's end, the
 // timeline, and the key that ends the closing scroller after a given number of frames.
 #pragma once

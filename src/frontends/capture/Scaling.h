@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Scaling frames of any mode to one output size for the whole run: the picture keeps 4:3,
 // centred, with black around it when the output is not 4:3.
 #pragma once

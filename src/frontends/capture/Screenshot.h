@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player's screenshots: two PNG files a press, never overwriting one that is there.
 //   gnarfelwump-YYYYMMDD-HHMMSS-NN.png         the 4:3 picture as the window shows it
 //   gnarfelwump-YYYYMMDD-HHMMSS-NN-native.png  the screen's own pixels, indexed, with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Outputs are written under a temporary name and moved under their own name only when they
 // are complete and on the disk, so an error or an interruption never leaves a half-written
 // output behind. One render at a time writes an output: it holds a lock on a hidden file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // .mp4, .webm and .avi through the ffmpeg program (.mkv is MatroskaWriter's): run as a child
 // with an argument vector (never a shell), fed raw RGB frames of one size on its standard
 // input, at a constant frame rate.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Keeps the virtual clock in step with the host's: frame by frame, the moment real time must
 // reach before a frame is shown, and which frames come too late to be worth showing.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The palette's 6-bit components as the 8-bit colours every output shows.
 #pragma once
 

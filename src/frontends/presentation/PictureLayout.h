@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the picture goes in any output: the largest centred 4:3 rectangle, black around it,
 // and the whole factors of the sharp upscale that comes before one linear step to that size.
 #pragma once

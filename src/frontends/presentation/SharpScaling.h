@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The picture's sharp scale done on the CPU, for every output that is not scaled by a graphics
 // card (the render's video, the player's software window): the same result as repeating every
 // pixel by whole factors and then one linear step to the target size, in one pass that only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A display that writes the run into a run file as it passes: every key event the demo gets,
 // and how the run ended.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A display that plays a recorded run: the keys come from the run file at their recorded
 // moments, never from the display's own keyboard, and a run the user ended ends after the same
 // frame. Pacing, pictures and the host's own requests stay the inner display's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A run of the demo kept as a small text file: the clock at start and every key event the demo
 // got, with its virtual moment. The player writes one with --record; the player and the render
 // play one with --replay. The file is line based and versioned:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's keyboard as the PC's: every key-down and auto-repeat becomes one key event that
 // enters what the key types (a CP437 character), its two-byte code (0 and the PC scan code), or
 // nothing (Shift, Ctrl, Alt, the lock keys).

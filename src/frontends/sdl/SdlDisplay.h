@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The demo's screen as a real window: full-screen desktop at start (or a window), Alt+Enter to
 // switch; the picture at 4:3 with sharp pixels and black around it. Virtual time is held in step
 // with real time here: Present waits for a frame's moment, NextKeyEvent for a moment or a key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Signals as a request to stop, for both programs: the handler only notes the signal, and the
 // program looks at the note where it can stop cleanly (the player ends the run as EndProgram
 // does, the render unwinds and removes what it staged).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page's keyboard as the PC's, mapped as the player maps the window's: every key-down and
 // auto-repeat enters what the key types (a CP437 character), its two-byte code (0 and the PC
 // scan code), or nothing (Shift, Ctrl, Alt, the lock keys). Reads a browser's KeyboardEvent.

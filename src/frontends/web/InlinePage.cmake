@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Writes the page: the shell with the script (which carries the WebAssembly) in place of its
 # {{{ SCRIPT }}} mark. Run as cmake -DSHELL=... -DSCRIPT=... -DPAGE=... -P InlinePage.cmake
 file(READ "${SHELL}" shell)

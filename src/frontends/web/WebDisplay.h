@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The demo's screen as a browser page: the picture on a canvas filling the page, 4:3 with sharp
 // pixels and black around it. Virtual time is held in step with the page's clock here: the run
 // is suspended (Asyncify) until the display's next refresh or a key, and never spins.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page around the demo: the canvas, the page's clock, the refresh and key wake-ups, full
 // screen and the offer to play again. The run itself is C++ (WebDisplay); it reaches this object
 // through EM_JS calls and suspends in GwPage.wait.

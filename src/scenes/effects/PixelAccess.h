@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Clipped single-pixel access to the mode-13 frame buffer through the video-memory services.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The closing scroller's wave: its strength in a frame, and the row each column rides at.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // --from and --to: the output holds a span of the whole run, frame for frame.
 #include <gtest/gtest.h>
 

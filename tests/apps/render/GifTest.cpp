@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // gnarfelwump-render writing an animated GIF.
 #include <gif_lib.h>
 #include <gtest/gtest.h>

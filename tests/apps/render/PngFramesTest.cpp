@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // gnarfelwump-render writing one PNG per frame, and the scene snapshots.
 #include <gtest/gtest.h>
 

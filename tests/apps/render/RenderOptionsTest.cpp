@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // gnarfelwump-render's command line, tried as a new user would.
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "apps/render/RenderTestSupport.h"
 
 #include <fcntl.h>

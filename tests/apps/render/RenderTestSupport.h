@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Running gnarfelwump-render (and ffmpeg's tools) from tests, and reading what they wrote.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // gnarfelwump-render writing video through ffmpeg, checked with ffprobe and by decoding.
 #include <gtest/gtest.h>
 #include <signal.h>

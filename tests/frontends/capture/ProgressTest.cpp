@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The progress bar's line, from worked figures.
 #include <gtest/gtest.h>
 

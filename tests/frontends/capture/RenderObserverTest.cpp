@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The render's observer: the key that ends the scroller, and the timeline's numbers.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Scaling frames to the output size: tiny pictures checked pixel by pixel.
 #include <gtest/gtest.h>
 

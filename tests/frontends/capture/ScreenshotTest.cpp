@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Screenshots: two files a press, named for the second, never over a file that is there.
 #include <gtest/gtest.h>
 

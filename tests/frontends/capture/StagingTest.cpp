@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Outputs appear under their names only when complete; abandoned ones leave nothing.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player's software window and the render's video scale every picture the same way.
 #include <gtest/gtest.h>
 

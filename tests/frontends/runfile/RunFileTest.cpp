@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Run files: what the parser refuses and where, the writer's lines read back, and a run recorded
 // on one display played again on another, frame for frame.
 #include <gtest/gtest.h>

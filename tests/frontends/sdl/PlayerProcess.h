@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Real processes for the player's window tests: a private Xvfb server, the player itself, and
 // the X tools that look at the screen and type on it. Every child is started from an argument
 // vector (never a shell) and ended by its own pid.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player in a real window on a private Xvfb server, looked at through screenshots and typed
 // on with xdotool.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // An observer for effect tests: records the scenes a run starts and ends with their last
 // screens, counts key polls, and lets a test plan a key at a scene start or at a poll.
 #pragma once
