@@ -13,6 +13,7 @@ play=(
   ninja-build
   pkg-config
   libsdl2-dev
+  libx11-dev
   libpng-dev
   libgif-dev
   libavcodec-dev

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "frontends/presentation/Colours.h"
+#include "frontends/sdl/XErrorsWhileClosing.h"
 #include "frontends/signals/StopSignals.h"
 
 namespace gw {
@@ -84,6 +85,7 @@ SdlDisplay::SdlDisplay(SdlDisplayOptions options) : fullscreen_(options.fullscre
   // SIGINT and SIGTERM are ours (StopSignals); a demo keeps its full screen when focus goes.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  CatchXErrors();
   InitVideo();
   const int monitors = SDL_GetNumVideoDisplays();
   if (options.monitor >= monitors) {
@@ -142,11 +144,13 @@ SdlDisplay::SdlDisplay(SdlDisplayOptions options) : fullscreen_(options.fullscre
 }
 
 SdlDisplay::~SdlDisplay() {
+  ClosingWindow();
   if (upscaled_) SDL_DestroyTexture(upscaled_);
   if (picture_) SDL_DestroyTexture(picture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
   SDL_Quit();
+  RestoreXErrors();
 }
 
 int64_t SdlDisplay::RealNow() {

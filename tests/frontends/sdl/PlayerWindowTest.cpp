@@ -515,6 +515,7 @@ TEST(PlayerWindow, HostKeysNeverReachTheRunAndTheRenderReplaysItFrameForFrame) {
 
 TEST(PlayerWindow, WindowDisplayAndReplayOptionsDoWhatTheySay) {
   NEEDS_XVFB();
+  const OwnedFrame notice = NoticeFrame();
   XvfbServer x(kScreenWidth, kScreenHeight);
   ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
   {
@@ -525,13 +526,18 @@ TEST(PlayerWindow, WindowDisplayAndReplayOptionsDoWhatTheySay) {
     EXPECT_LT(window->width, kScreenWidth);
     EXPECT_EQ(window->width * 3, window->height * 4);
     EXPECT_EQ(window->x, (kScreenWidth - window->width) / 2);
-    // A window can be on screen a moment before it takes keys: type Ctrl+Q until it quits.
-    std::optional<int> status;
-    for (int tries = 0; tries < 10 && !status; ++tries) {
-      ASSERT_TRUE(Xdotool(x, {"key", "ctrl+q"}));
-      status = player.Wait(seconds(2));
+    // The window exists (and has its size) a moment before it is mapped and takes keys; the
+    // first picture in it says it does. Then one Ctrl+Q must end the run, with status 0.
+    std::optional<Comparison> inWindow;
+    const auto deadline = std::chrono::steady_clock::now() + seconds(20);
+    while (!(inWindow && inWindow->Matches()) && std::chrono::steady_clock::now() < deadline && player.Running()) {
+      if (std::optional<Screenshot> shot = TakeScreenshot(x)) inWindow = Compare(Crop(*shot, *window), notice);
+      if (!inWindow || !inWindow->Matches()) std::this_thread::sleep_for(milliseconds(150));
     }
-    EXPECT_EQ(status, 0) << player.Stderr();
+    ASSERT_TRUE(inWindow && inWindow->Matches()) << "no picture in the window; " << player.Stderr();
+    ASSERT_TRUE(Xdotool(x, {"key", "ctrl+q"}));
+    EXPECT_EQ(player.Wait(seconds(10)), 0) << player.Stderr();
+    EXPECT_EQ(player.Stderr(), "");
   }
   {
     ChildProcess player = StartPlayer(x, {"--display", "1"});
