@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Xlib ends the process on any X error unless a handler is set. While the window closes, one
 // error is expected: SDL wakes its own event wait by sending the window an event over a second
 // connection, and one sent for the last key (Ctrl+Q) can reach the server after the window is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player's X error handler, against a real X server: while the player plays, Xlib's own
 // handling (the process ends); while the window closes, the wakeup that missed the destroyed
 // window is passed over and any other error is one line.
