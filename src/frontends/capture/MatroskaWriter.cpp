@@ -119,17 +119,9 @@ void MatroskaWriter::RethrowEncoderError() {
 
 void MatroskaWriter::Write(const Frame& frame) {
   const int64_t pts = frames_++;
-  const size_t count = size_t(frame.width) * size_t(frame.height);
-  const bool same = frame.mode == lastMode_ && frame.paletteSize == lastPaletteSize_ && lastPixels_.size() == count &&
-                    std::equal(frame.pixels, frame.pixels + count, lastPixels_.begin()) &&
-                    std::equal(frame.palette->begin(), frame.palette->begin() + frame.paletteSize, lastPalette_.begin());
+  const bool same = last_.SamePicture(frame);
   if (same && !constantRate_) return;
-  if (!same) {
-    lastPixels_.assign(frame.pixels, frame.pixels + count);
-    lastPalette_ = *frame.palette;
-    lastMode_ = frame.mode;
-    lastPaletteSize_ = frame.paletteSize;
-  }
+  if (!same) last_ = OwnedFrame::Of(frame);
 
   std::unique_lock lock(mutex_);
   while (queue_.size() >= kQueued && error_.empty()) {

@@ -17,6 +17,7 @@
 #include "frontends/capture/FrameWriter.h"
 #include "frontends/capture/Scaling.h"
 #include "frontends/capture/Staging.h"
+#include "platform/OwnedFrame.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -67,9 +68,7 @@ class MatroskaWriter : public FrameWriter {
   int64_t stored_ = 0;
 
   // The previous frame, to recognise a repeat without scaling it.
-  std::vector<uint8_t> lastPixels_;
-  std::array<Rgb6, 256> lastPalette_{};
-  int lastMode_ = -1, lastPaletteSize_ = 0;
+  OwnedFrame last_;  // the picture last stored (empty at first, so it matches no frame)
   int64_t frames_ = 0;  // frames given so far
   const std::vector<uint8_t>* lastScaled_ = nullptr;
   int64_t lastQueuedPts_ = -1;
