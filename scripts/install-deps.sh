@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian packages Gnarfelwump needs; skips what is already there.
-#   install-deps.sh play   what building and playing need
-#   install-deps.sh test   that, and everything the tests need (the default)
+#   install-deps.sh play      what building and playing need
+#   install-deps.sh package   that, and what making the Debian package needs
+#   install-deps.sh test      all that, and everything the tests need (the default)
 # Without dpkg and apt it installs nothing: it names what to get by hand and lets the build go on.
 set -euo pipefail
 
@@ -24,7 +25,13 @@ play=(
   ffmpeg
 )
 
-# To test, on top of the play set.
+# To make the Debian package, on top of the play set.
+package=(
+  dpkg-dev
+  file
+)
+
+# To test, on top of the play and package sets.
 test=(
   git
   libgtest-dev
@@ -43,8 +50,6 @@ test=(
   desktop-file-utils
   appstream
   lintian
-  dpkg-dev
-  file
   emscripten
   chromium
   chromium-driver
@@ -56,17 +61,21 @@ test=(
 set_name=${1:-test}
 case $set_name in
   play) packages=("${play[@]}") ;;
-  test) packages=("${play[@]}" "${test[@]}") ;;
+  package) packages=("${play[@]}" "${package[@]}") ;;
+  test) packages=("${play[@]}" "${package[@]}" "${test[@]}") ;;
   *)
-    echo "usage: install-deps.sh [play|test]" >&2
+    echo "usage: install-deps.sh [play|package|test]" >&2
     exit 2
     ;;
 esac
 
 if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
+  tools=""
+  [ "$set_name" = package ] && tools="; for the package also ${package[*]}"
+  [ "$set_name" = test ] && tools="; for the package and the tests also what these Debian packages hold: ${package[*]} ${test[*]}"
   echo "install-deps.sh: no dpkg and apt here, so nothing installed; get by hand a C++20 compiler, CMake," \
-    "Ninja, pkg-config, SDL2, libpng, giflib, CLI11, zlib, FFmpeg's libraries and program and the" \
-    "console-data fonts (README, Building elsewhere)"
+    "Ninja, pkg-config, SDL2, libX11, libpng, giflib, CLI11, zlib, FFmpeg's libraries and program and the" \
+    "console-data fonts (README, Building elsewhere)$tools"
   exit 0
 fi
 
@@ -77,7 +86,13 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=()
-[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps.sh: not root and no sudo here; as root run: apt-get install --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  sudo=(sudo)
+fi
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
