@@ -4,12 +4,14 @@
 # with its status and, on an error, one clear line on standard error that starts with the
 # program's name (a second line may give a hint); nothing may crash; and an output that could
 # not be made must leave nothing behind.
-#   bad-input.sh RENDER PLAYER
+#   bad-input.sh RENDER PLAYER [SECTION]
+# runs every section, or only SECTION (one of those listed at the end, each a ctest entry).
 # The player's cases in a real window need Xvfb; without it they are skipped.
 set -uo pipefail
 
 render=$(realpath "$1")
 player=$(realpath "$2")
+only=${3:-}
 scratch=$(mktemp -d)
 source "$(dirname "$0")/../support/xvfb.sh"
 xvfb_pid=
@@ -129,168 +131,35 @@ files_in() { find "$1" -name "$2" 2>/dev/null | wc -l; }
 
 # Runs stay short: a key at one second ends the program after the ring effect's first pass.
 short=(--clock 12:00:00 --key 1)
-# The snapshots of that run, made in a plain place, for comparison.
-"$render" "${short[@]}" --snapshots "$scratch/plain-snapshots" </dev/null >/dev/null 2>&1
-same_snapshots() { [ -n "$(ls "$scratch/plain-snapshots")" ] && diff -r "$scratch/plain-snapshots" "$1" >/dev/null; }
+# same_snapshots DIR: DIR holds the snapshots of that run, made once in a plain place.
+same_snapshots() {
+  [ -d "$scratch/plain-snapshots" ] ||
+    "$render" "${short[@]}" --snapshots "$scratch/plain-snapshots" </dev/null >/dev/null 2>&1
+  [ -n "$(ls "$scratch/plain-snapshots")" ] && diff -r "$scratch/plain-snapshots" "$1" >/dev/null
+}
 
-# --- Arguments ---------------------------------------------------------------------------
-expect 2 "render: unknown option" render --frobnicate --timeline
-expect 2 "render: unknown short option" render -z --timeline
-expect 2 "render: two outputs" render "$scratch/a/" "$scratch/b/" "${short[@]}"
-expect 2 "render: nothing to write" render "${short[@]}"
-printf 'gnarfelwump-run 1\nclock 12:00:00.00\nkey 5000000000 2\nend 6000000000\n' >"$scratch/damaged.run"
-must_not_exist=$scratch/replayed.gif
-expect 2 "render: --replay of a damaged run file" render --replay "$scratch/damaged.run" "$scratch/replayed.gif"
-expect 2 "render: --replay with --key" render --replay "$scratch/damaged.run" --key 3 --timeline
-for option in --clock --key --snapshots --scroller-frames; do
-  expect 2 "render: $option without its value" render --timeline "$option"
-done
-# An empty value after '=' is a mistake, never a reason to take the next argument.
-must_not_exist=$scratch/empty.gif
-expect 2 "render: --snapshots= before an output" render "${short[@]}" --snapshots= "$scratch/empty.gif"
-expect 2 "render: --key= before a number" render --timeline --clock 12:00:00 --key= 1
-expect 2 "render: --clock= before a time" render --timeline --key 1 --clock= 12:00:00
-for clock in 25:00:00 12:60:00 12:00:60 24:00:00 noon 12:00 12:00:00.5 12:00:00.100 -1:00:00 ' 12:00:00' '12:00:00 ' ''; do
-  expect 2 "render: --clock '$clock'" render --timeline --key 1 --clock "$clock"
-done
-for key in -1 -0.5 1e300 inf nan 1e19 seven; do
-  expect 2 "render: --key $key" render --timeline --clock 12:00:00 --key "$key"
-done
-for frames in -1 -2147483649 99999999999999999999 1.5 many; do
-  expect 2 "render: --scroller-frames $frames" render --timeline "${short[@]}" --scroller-frames "$frames"
-done
-mkdir -p "$scratch/after-key"
-then_check='[ "$(files_in "$scratch/after-key" "frame-*.png")" -ge 1 ] || fail "no frames"'
-expect 0 "render: OUTPUT after a repeatable option" render "${short[@]}" "$scratch/after-key/"
-expect 2 "player: unknown option" player --frobnicate
-expect 2 "player: an argument it does not take" player extra
-expect 2 "player: a --clock out of range" player --clock 25:00:00
-expect 2 "player: --replay of a missing file" player --replay "$scratch/missing.run"
-expect 1 "player: --record onto a full disk" player --record /dev/full
-expect 0 "player: --help" player --help
-expect 0 "player: --version" player --version
-
-# --- Outputs -----------------------------------------------------------------------------
-# A missing directory may be made or refused; either way nothing is left half-done.
-must_not_exist=$scratch/missing
-then_check='same_snapshots "$scratch/missing/x" || fail "not the snapshots of the same run elsewhere"'
-expect any "render: snapshots in a missing directory" render "${short[@]}" --snapshots "$scratch/missing/x"
-must_not_exist=$scratch/missing-frames
-then_check='[ "$(files_in "$scratch/missing-frames/f" "frame-*.png")" -ge 1 ] || fail "no frames"'
-expect any "render: frames in a missing directory" render "$scratch/missing-frames/f/" "${short[@]}"
-must_not_exist=$scratch/missing-gif
-then_check='[ -s "$scratch/missing-gif/run.gif" ] || fail "no GIF"'
-expect any "render: GIF in a missing directory" render "$scratch/missing-gif/run.gif" "${short[@]}"
-
-: >"$scratch/plain-file"
-expect error "render: snapshots under a plain file" render "${short[@]}" --snapshots "$scratch/plain-file/x"
-expect error "render: frames under a plain file" render "$scratch/plain-file/frames/" "${short[@]}"
-
-# A read-only directory. Root may write anywhere, so as root the render runs as nobody, from
-# a copy that nobody can reach.
-mkdir -p "$scratch/read-only"
-chmod 555 "$scratch/read-only"
+# Root may write anywhere, so cases that need a place the render cannot write run it as nobody
+# when the table runs as root, from a copy that nobody can reach.
 nobody_render=$scratch/render-copy
 cp "$render" "$nobody_render"
 chmod 755 "$scratch" "$nobody_render"
 as_root=0
 [ "$(id -u)" -eq 0 ] && as_root=1
-as_nobody=$as_root
-must_not_exist=$scratch/read-only/snaps
-expect error "render: snapshots in a read-only directory" render --snapshots "$scratch/read-only/snaps" "${short[@]}"
-as_nobody=$as_root
-must_not_exist=$scratch/read-only/frames
-expect error "render: frames in a read-only directory" render "$scratch/read-only/frames/" "${short[@]}"
 
-as_nobody=$as_root
-must_not_exist=$scratch/read-only/run.gif
-expect error "render: GIF in a read-only directory" render "$scratch/read-only/run.gif" "${short[@]}"
-if command -v ffmpeg >/dev/null; then
-  as_nobody=$as_root
-  must_not_exist=$scratch/read-only/run.mkv
-  expect error "render: video in a read-only directory" render "$scratch/read-only/run.mkv" "${short[@]}"
-fi
-
-# A device that is always full.
-stdout_to=/dev/full
-expect error "render: --timeline to a full device" render "${short[@]}" --timeline
-stdout_to=/dev/full
-expect error "render: --help to a full device" render --help
-stdout_to=/dev/full
-expect error "render: --version to a full device" render --version
-stdout_to=/dev/full
-expect error "player: --version to a full device" player --version
-
-# Small disks: every output that does not fit fails with one line and leaves the disk empty.
-# Fake encoders that lie about their success are found out by reading the file back.
-# small_disk NAME SIZE: a tmpfs of that size (root only), its path in $disk.
-small_disk() {
-  disk=$scratch/disk-$1
-  mkdir -p "$disk"
-  mount -t tmpfs -o "size=$2,mode=755" tmpfs "$disk" 2>/dev/null || { rmdir "$disk"; return 1; }
-  mounts+=("$disk")
-}
+# fake_ffmpeg SCRIPT: an ffmpeg of its own on PATH for the next case ($fake_path).
 fake_bin=$scratch/fake-bin
 mkdir -p "$fake_bin"
-# fake_ffmpeg SCRIPT: an ffmpeg of its own on PATH for the next case ($fake_path).
 fake_ffmpeg() {
   printf '#!/bin/sh\n%s\n' "$1" >"$fake_bin/ffmpeg"
   chmod 755 "$fake_bin/ffmpeg"
 }
 fake_path=$fake_bin:$PATH
-if command -v ffmpeg >/dev/null && [ "$as_root" = 1 ] && small_disk probe 8k; then
-  umount "$disk" && rmdir "$disk"
-  for output in x.mp4:64k x.mkv:64k x.webm:64k x.avi:64k x.gif:8k frames/:200k; do
-    name=${output%%:*}
-    small_disk "${name%/}" "${output#*:}"
-    must_be_empty=$disk
-    size=()
-    case $name in x.gif | frames/) ;; *) size=(--size 320x240) ;; esac
-    expect error "render: $name on a full disk" render "${short[@]}" "${size[@]}" --quiet "$disk/$name"
-  done
-  small_disk snapshots 8k
-  must_be_empty=$disk
-  expect error "render: snapshots on a full disk" render "${short[@]}" --snapshots "$disk/s"
+have_ffmpeg=0
+command -v ffmpeg >/dev/null && have_ffmpeg=1
 
-  # Status 0 from encoders that wrote nothing, wrote less than they read, or reported an error.
-  last_arg='for last; do :; done; file=${last#file:}'
-  for fake in \
-    "cat >/dev/null; exit 0" \
-    "/usr/bin/ffmpeg \"\$@\"; $last_arg; truncate -s -30000 \"\$file\"; exit 0" \
-    "/usr/bin/ffmpeg \"\$@\"; echo 'Error writing trailer: No space left on device' >&2; exit 0"; do
-    for name in x.mp4 x.avi; do  # .mkv is encoded in the render, without ffmpeg
-      fake_ffmpeg "$fake"
-      small_disk "fake-$name" 4m
-      must_be_empty=$disk
-      PATH=$fake_path expect error "render: $name by an ffmpeg that says it succeeded: $fake" render "${short[@]}" \
-        --quiet --size 160x120 --fps 10 "$disk/$name"
-    done
-  done
-else
-  echo "SKIP: small disks (needs root, tmpfs and ffmpeg)"
-  skipped=$((skipped + 1))
-fi
-
-# Spaces, non-ASCII and shell syntax in paths are only names.
-odd="$scratch/snap shots ünïcødé ✓"
-then_check='same_snapshots "$odd" || fail "not the snapshots of the same run elsewhere"'
-expect 0 "render: snapshots path with spaces and non-ASCII" render "${short[@]}" --snapshots "$odd"
-frames="$scratch/fr ämes \$(touch injected) ;"
-mkdir -p "$frames"
-then_check='[ "$(files_in "$frames" "frame-*.png")" -ge 1 ] && [ ! -e injected ] && [ ! -e "$scratch/injected" ] || fail "no frames, or the path ran as a command"'
-expect 0 "render: frames path with spaces, non-ASCII and shell syntax" render "$frames/" "${short[@]}"
-
-"$render" "$scratch/plain.gif" "${short[@]}" --quiet </dev/null >/dev/null 2>&1
-odd_gif="$scratch/ünï cødé \$(touch injected).gif"
-then_check='cmp -s "$scratch/plain.gif" "$odd_gif" || fail "not the GIF of the same run elsewhere"'
-expect 0 "render: GIF path with spaces, non-ASCII and shell syntax" render "$odd_gif" "${short[@]}"
-
-# --- Signals, locks and stalled encoders -----------------------------------------------------
 # Small pictures, and a closing scroller that runs until the render is stopped (a watchdog
 # ends it after 60 s should a signal go unheard).
 long_run=(--clock 12:00:00 --quiet --size 160x120 --fps 10 --scroller-frames 1000000)
-have_ffmpeg=0
-command -v ffmpeg >/dev/null && have_ffmpeg=1
 
 # start_render NAME ARGS...: a render in the background in a folder of its own ($place), its
 # status to come from `wait $pid`.
@@ -357,217 +226,376 @@ check_stopped() {
   fi
 }
 
-# Every signal that ends a program by default, at a random moment, into each kind of output.
-outputs=(x.gif frames/ x.gif)
-[ "$have_ffmpeg" = 1 ] && outputs=(x.gif frames/ x.mp4 x.mkv)
-i=0
-for signal in INT TERM HUP QUIT ALRM USR1 USR2 PIPE XFSZ INT TERM; do
-  output=${outputs[$((i % ${#outputs[@]}))]}
-  moment=0.$((RANDOM % 6))
-  case_name="render: SIG$signal ${moment} s into $output"
-  case_ok=1
-  start_render "signal-$i" "${long_run[@]}" "$scratch/run-signal-$i/$output"
-  i=$((i + 1))
-  # The moment counts from the output's start (loading the program's libraries can take longer
-  # than the moment, and a signal before main can only have its default effect).
-  until_exists "$(staged "$output")"
-  sleep "$moment"
-  kill -s "$signal" "$pid"
-  end_render
-  check_stopped "$signal" "$status" "$output"
-  count_case
-done
+# --- Arguments ---------------------------------------------------------------------------
+section_arguments() {
+  expect 2 "render: unknown option" render --frobnicate --timeline
+  expect 2 "render: unknown short option" render -z --timeline
+  expect 2 "render: two outputs" render "$scratch/a/" "$scratch/b/" "${short[@]}"
+  expect 2 "render: nothing to write" render "${short[@]}"
+  printf 'gnarfelwump-run 1\nclock 12:00:00.00\nkey 5000000000 2\nend 6000000000\n' >"$scratch/damaged.run"
+  must_not_exist=$scratch/replayed.gif
+  expect 2 "render: --replay of a damaged run file" render --replay "$scratch/damaged.run" "$scratch/replayed.gif"
+  expect 2 "render: --replay with --key" render --replay "$scratch/damaged.run" --key 3 --timeline
+  for option in --clock --key --snapshots --scroller-frames; do
+    expect 2 "render: $option without its value" render --timeline "$option"
+  done
+  # An empty value after '=' is a mistake, never a reason to take the next argument.
+  must_not_exist=$scratch/empty.gif
+  expect 2 "render: --snapshots= before an output" render "${short[@]}" --snapshots= "$scratch/empty.gif"
+  expect 2 "render: --key= before a number" render --timeline --clock 12:00:00 --key= 1
+  expect 2 "render: --clock= before a time" render --timeline --key 1 --clock= 12:00:00
+  for clock in 25:00:00 12:60:00 12:00:60 24:00:00 noon 12:00 12:00:00.5 12:00:00.100 -1:00:00 ' 12:00:00' '12:00:00 ' ''; do
+    expect 2 "render: --clock '$clock'" render --timeline --key 1 --clock "$clock"
+  done
+  for key in -1 -0.5 1e300 inf nan 1e19 seven; do
+    expect 2 "render: --key $key" render --timeline --clock 12:00:00 --key "$key"
+  done
+  for frames in -1 -2147483649 99999999999999999999 1.5 many; do
+    expect 2 "render: --scroller-frames $frames" render --timeline "${short[@]}" --scroller-frames "$frames"
+  done
+  mkdir -p "$scratch/after-key"
+  then_check='[ "$(files_in "$scratch/after-key" "frame-*.png")" -ge 1 ] || fail "no frames"'
+  expect 0 "render: OUTPUT after a repeatable option" render "${short[@]}" "$scratch/after-key/"
+  expect 2 "player: unknown option" player --frobnicate
+  expect 2 "player: an argument it does not take" player extra
+  expect 2 "player: a --clock out of range" player --clock 25:00:00
+  expect 2 "player: --replay of a missing file" player --replay "$scratch/missing.run"
+  expect 1 "player: --record onto a full disk" player --record /dev/full
+  expect 0 "player: --help" player --help
+  expect 0 "player: --version" player --version
+}
 
-# Killed outright: the encoder dies with the render, and the next render to the same output
-# removes what the killed one left.
-kill_outputs=(frames/ x.gif)
-[ "$have_ffmpeg" = 1 ] && kill_outputs+=(x.mp4 x.mkv)
-for output in "${kill_outputs[@]}"; do
-  case_name="render: SIGKILL into $output, then a render to the same output"
-  case_ok=1
-  start_render "kill-${output%/}" "${long_run[@]}" "$scratch/run-kill-${output%/}/$output"
-  until_exists "$(staged "$output")"
-  sleep 0.2
-  kill -s KILL "$pid"
-  end_render
-  if [ -z "$(ls -A "$place")" ] && [ "$output" != x.gif ]; then
-    fail "the killed render left nothing to clean up: not a test"
-  elif ! no_process_in "$place"; then
-    fail "the encoder outlived the render"
+# --- Outputs -----------------------------------------------------------------------------
+section_outputs() {
+  # A missing directory may be made or refused; either way nothing is left half-done.
+  must_not_exist=$scratch/missing
+  then_check='same_snapshots "$scratch/missing/x" || fail "not the snapshots of the same run elsewhere"'
+  expect any "render: snapshots in a missing directory" render "${short[@]}" --snapshots "$scratch/missing/x"
+  must_not_exist=$scratch/missing-frames
+  then_check='[ "$(files_in "$scratch/missing-frames/f" "frame-*.png")" -ge 1 ] || fail "no frames"'
+  expect any "render: frames in a missing directory" render "$scratch/missing-frames/f/" "${short[@]}"
+  must_not_exist=$scratch/missing-gif
+  then_check='[ -s "$scratch/missing-gif/run.gif" ] || fail "no GIF"'
+  expect any "render: GIF in a missing directory" render "$scratch/missing-gif/run.gif" "${short[@]}"
+
+  : >"$scratch/plain-file"
+  expect error "render: snapshots under a plain file" render "${short[@]}" --snapshots "$scratch/plain-file/x"
+  expect error "render: frames under a plain file" render "$scratch/plain-file/frames/" "${short[@]}"
+
+  # A read-only directory (as root, the render runs as nobody).
+  mkdir -p "$scratch/read-only"
+  chmod 555 "$scratch/read-only"
+  as_nobody=$as_root
+  must_not_exist=$scratch/read-only/snaps
+  expect error "render: snapshots in a read-only directory" render --snapshots "$scratch/read-only/snaps" "${short[@]}"
+  as_nobody=$as_root
+  must_not_exist=$scratch/read-only/frames
+  expect error "render: frames in a read-only directory" render "$scratch/read-only/frames/" "${short[@]}"
+
+  as_nobody=$as_root
+  must_not_exist=$scratch/read-only/run.gif
+  expect error "render: GIF in a read-only directory" render "$scratch/read-only/run.gif" "${short[@]}"
+  if command -v ffmpeg >/dev/null; then
+    as_nobody=$as_root
+    must_not_exist=$scratch/read-only/run.mkv
+    expect error "render: video in a read-only directory" render "$scratch/read-only/run.mkv" "${short[@]}"
+  fi
+
+  # A device that is always full.
+  stdout_to=/dev/full
+  expect error "render: --timeline to a full device" render "${short[@]}" --timeline
+  stdout_to=/dev/full
+  expect error "render: --help to a full device" render --help
+  stdout_to=/dev/full
+  expect error "render: --version to a full device" render --version
+  stdout_to=/dev/full
+  expect error "player: --version to a full device" player --version
+
+  # Small disks: every output that does not fit fails with one line and leaves the disk empty.
+  # Fake encoders that lie about their success are found out by reading the file back.
+  # small_disk NAME SIZE: a tmpfs of that size (root only), its path in $disk.
+  small_disk() {
+    disk=$scratch/disk-$1
+    mkdir -p "$disk"
+    mount -t tmpfs -o "size=$2,mode=755" tmpfs "$disk" 2>/dev/null || { rmdir "$disk"; return 1; }
+    mounts+=("$disk")
+  }
+  if command -v ffmpeg >/dev/null && [ "$as_root" = 1 ] && small_disk probe 8k; then
+    umount "$disk" && rmdir "$disk"
+    for output in x.mp4:64k x.mkv:64k x.webm:64k x.avi:64k x.gif:8k frames/:200k; do
+      name=${output%%:*}
+      small_disk "${name%/}" "${output#*:}"
+      must_be_empty=$disk
+      size=()
+      case $name in x.gif | frames/) ;; *) size=(--size 320x240) ;; esac
+      expect error "render: $name on a full disk" render "${short[@]}" "${size[@]}" --quiet "$disk/$name"
+    done
+    small_disk snapshots 8k
+    must_be_empty=$disk
+    expect error "render: snapshots on a full disk" render "${short[@]}" --snapshots "$disk/s"
+
+    # Status 0 from encoders that wrote nothing, wrote less than they read, or reported an error.
+    last_arg='for last; do :; done; file=${last#file:}'
+    for fake in \
+      "cat >/dev/null; exit 0" \
+      "/usr/bin/ffmpeg \"\$@\"; $last_arg; truncate -s -30000 \"\$file\"; exit 0" \
+      "/usr/bin/ffmpeg \"\$@\"; echo 'Error writing trailer: No space left on device' >&2; exit 0"; do
+      for name in x.mp4 x.avi; do  # .mkv is encoded in the render, without ffmpeg
+        fake_ffmpeg "$fake"
+        small_disk "fake-$name" 4m
+        must_be_empty=$disk
+        PATH=$fake_path expect error "render: $name by an ffmpeg that says it succeeded: $fake" render "${short[@]}" \
+          --quiet --size 160x120 --fps 10 "$disk/$name"
+      done
+    done
   else
-    "$render" "${short[@]}" --size 160x120 --quiet "$place/$output" </dev/null >/dev/null 2>"$scratch/err"
-    status=$?
-    if [ "$status" -ne 0 ]; then
-      fail "the next render failed (status $status)"
-    elif [ "$(ls -A "$place")" != "${output%/}" ] || [ -n "$(find "$place/${output%/}" -name '.*')" ]; then
-      fail "temporaries left: $(find "$place" -name '.*' | head -n 1)"
-    fi
+    echo "SKIP: small disks (needs root, tmpfs and ffmpeg)"
+    skipped=$((skipped + 1))
   fi
-  count_case
-done
 
-# Two renders to one output: the second is refused at once and disturbs nothing.
-for output in frames/ x.gif; do
-  case_name="render: a second render to $output while one writes it"
-  case_ok=1
-  start_render "two-${output%/}" "${long_run[@]}" "$scratch/run-two-${output%/}/$output"
-  first=$pid
-  until_exists "$(staged "$output")"
-  "$render" "${short[@]}" --quiet "$place/$output" </dev/null >/dev/null 2>"$scratch/err2"
-  second_status=$?
-  kill -s TERM "$first"
-  end_render
-  first_status=$status
-  status=$second_status
-  cp "$scratch/err2" "$scratch/err"
-  target=$place/$output
-  if [ "$status" -ne 1 ]; then
-    fail "the second render ended with status $status, not 1"
-  elif [ "$(cat "$scratch/err2")" != "gnarfelwump-render: '${target%/}' is being written by another render" ]; then
-    fail "not the one line that says so"
-  elif [ "$first_status" -ne $((128 + 15)) ] || [ -n "$(ls -A "$place")" ]; then
-    fail "the first render was disturbed (status $first_status) or left something"
-  fi
-  count_case
-done
-# Two at once into a missing folder: each ends well or is refused, and the folder holds one
-# whole run.
-case_name="render: two renders at once into a missing frames folder"
-case_ok=1
-"$render" "${short[@]}" --size 160x120 --quiet "$scratch/solo/" </dev/null >/dev/null 2>&1
-solo=$(files_in "$scratch/solo" "frame-*.png")
-both=$scratch/both/frames
-mkdir -p "$scratch/both"
-"$render" "${short[@]}" --size 160x120 --quiet "$both/" </dev/null >/dev/null 2>"$scratch/err-a" &
-a=$!
-"$render" "${short[@]}" --size 160x120 --quiet "$both/" </dev/null >/dev/null 2>"$scratch/err-b" &
-b=$!
-wait "$a"; status_a=$?
-wait "$b"; status_b=$?
-cat "$scratch/err-a" "$scratch/err-b" >"$scratch/err"
-for s in "$status_a:$scratch/err-a" "$status_b:$scratch/err-b"; do
-  if [ "${s%%:*}" -ne 0 ] && ! grep -q "is being written by another render" "${s#*:}"; then fail "status ${s%%:*}"; fi
-done
-if [ "$(files_in "$both" "frame-*.png")" -ne "$solo" ] || [ -n "$(find "$both" -name '.*')" ] || ! diff -r "$scratch/solo" "$both" >/dev/null; then
-  fail "the folder does not hold one whole run"
-fi
-count_case
+  # Spaces, non-ASCII and shell syntax in paths are only names.
+  odd="$scratch/snap shots ünïcødé ✓"
+  then_check='same_snapshots "$odd" || fail "not the snapshots of the same run elsewhere"'
+  expect 0 "render: snapshots path with spaces and non-ASCII" render "${short[@]}" --snapshots "$odd"
+  frames="$scratch/fr ämes \$(touch injected) ;"
+  mkdir -p "$frames"
+  then_check='[ "$(files_in "$frames" "frame-*.png")" -ge 1 ] && [ ! -e injected ] && [ ! -e "$scratch/injected" ] || fail "no frames, or the path ran as a command"'
+  expect 0 "render: frames path with spaces, non-ASCII and shell syntax" render "$frames/" "${short[@]}"
 
-# Encoders that stall or die, with a short stall limit; nothing of theirs runs on.
-if [ "$have_ffmpeg" = 1 ]; then
-  mkdir -p "$scratch/stall"
-  note_pid="echo \$\$ >>'$scratch/fake-pids'"
-  for fake in "$note_pid; exec sleep 1000:read nothing for 0.5 s" \
-    "$note_pid; cat >/dev/null; exec sleep 1000:made no progress for 0.5 s" \
-    'kill -ABRT $$:was killed by SIGABRT (Aborted)'; do
-    fake_ffmpeg "${fake%%:*}"
-    must_be_empty=$scratch/stall
-    must_say="ffmpeg ${fake#*:}"
-    GNARFELWUMP_RENDER_STALL_SECONDS=0.5 PATH=$fake_path \
-      expect 1 "render: an encoder that does this: ${fake%%:*}" render "${short[@]}" --quiet "$scratch/stall/x.mp4"
-  done
-  case_name="render: a stalled encoder is gone once the render ends"
-  case_ok=1
-  [ "$(wc -l <"$scratch/fake-pids")" -eq 2 ] || fail "the fake encoders did not run"
-  while read -r fake_pid; do
-    kill -0 "$fake_pid" 2>/dev/null && fail "it still runs"
-  done <"$scratch/fake-pids"
-  count_case
-fi
+  "$render" "$scratch/plain.gif" "${short[@]}" --quiet </dev/null >/dev/null 2>&1
+  odd_gif="$scratch/ünï cødé \$(touch injected).gif"
+  then_check='cmp -s "$scratch/plain.gif" "$odd_gif" || fail "not the GIF of the same run elsewhere"'
+  expect 0 "render: GIF path with spaces, non-ASCII and shell syntax" render "$odd_gif" "${short[@]}"
+}
 
-# --- Clear messages ----------------------------------------------------------------------
-mkdir -p "$scratch/said"
-# A timeline that fails after the pictures were written says they were.
-stdout_to=/dev/full
-must_say="; '$scratch/said/t.gif' and the snapshots in '$scratch/said/ts' were written"
-expect 1 "render: a timeline that fails after the pictures" render "${short[@]}" --quiet --timeline \
-  --snapshots "$scratch/said/ts" "$scratch/said/t.gif"
-# Sizes an encoder cannot take are refused before anything starts.
-must_not_exist=$scratch/said/tiny.mkv
-must_say="--size 4x4 is smaller than the encoder of $scratch/said/tiny.mkv takes: at least 6x4"
-expect 2 "render: --size below the encoder's smallest" render "${short[@]}" --size 4x4 "$scratch/said/tiny.mkv"
-must_not_exist=$scratch/said/huge.mp4
-must_say="--size 8192x8192 is too large for video: at most 12582912 pixels"
-expect 2 "render: --size above what video may take" render "${short[@]}" --size 8192x8192 "$scratch/said/huge.mp4"
-# Out of memory, and a file-size limit.
-must_be_empty=$scratch/said/oom
-mkdir -p "$must_be_empty"
-must_say="out of memory: a 8192x8192 frame takes 202 MB as RGB"
-if (ulimit -v 600000 && "$render" --version >/dev/null 2>&1); then
-  ( ulimit -v 600000 && expect 1 "render: a large --size under a memory limit" render "${short[@]}" --quiet --size 8192x8192 "$must_be_empty/f/" ) |
-    tee "$scratch/said/oom.log"
-  grep -q '^FAIL' "$scratch/said/oom.log" && failed=$((failed + 1)) || passed=$((passed + 1))
-else
-  echo "SKIP: a memory limit (this build cannot start under one: a sanitizer's)"
-  skipped=$((skipped + 1))
-fi
-reset_settings
-mkdir -p "$scratch/said/fsize"
-case_name="render: a file-size limit (SIGXFSZ) while writing a GIF"
-case_ok=1
-( ulimit -f 100 && exec "$render" --clock 12:00:00 --quiet "$scratch/said/fsize/x.gif" ) </dev/null 2>"$scratch/err"
-status=$?
-[ "$status" -eq $((128 + $(kill -l XFSZ))) ] || fail "status $status"
-grep -q "^gnarfelwump-render: interrupted by SIGXFSZ: cannot write '$scratch/said/fsize/x.gif'" "$scratch/err" || fail "not the line"
-[ -z "$(ls -A "$scratch/said/fsize")" ] || fail "left $(ls -A "$scratch/said/fsize")"
-count_case
-# Links: a link to a file is followed and stays; a link to nothing is refused in one line.
-mkdir -p "$scratch/said/links/real"
-: >"$scratch/said/links/real/old.gif"
-chmod 640 "$scratch/said/links/real/old.gif"
-ln -s real/old.gif "$scratch/said/links/run.gif"
-then_check='[ -L "$scratch/said/links/run.gif" ] && [ -s "$scratch/said/links/real/old.gif" ] &&
-  [ "$(stat -c %a "$scratch/said/links/real/old.gif")" = 640 ] || fail "the link or the permissions did not stay"'
-expect 0 "render: a GIF through a symbolic link" render "${short[@]}" --quiet "$scratch/said/links/run.gif"
-ln -s nowhere "$scratch/said/links/frames"
-must_say="cannot write into '$scratch/said/links/frames': it is a symbolic link to 'nowhere', which does not exist"
-expect 1 "render: frames into a dangling symbolic link" render "${short[@]}" --quiet "$scratch/said/links/frames/"
-
-# --- Standard input ----------------------------------------------------------------------
-head -c 65536 /dev/urandom >"$scratch/random.bin"
-head -c $((8 * 1024 * 1024)) /dev/urandom >"$scratch/big.bin"
-"$render" "${short[@]}" --timeline >"$scratch/timeline-plain" 2>/dev/null </dev/null
-# The render takes keys only from its arguments.
-stdin_from=$scratch/big.bin
-stdout_to=$scratch/timeline-fed
-then_check='cmp -s "$scratch/timeline-plain" "$scratch/timeline-fed" || fail "standard input changed the run"'
-expect 0 "render: megabytes of random standard input" render "${short[@]}" --timeline
-
-# Without a display the player says so and ends with status 1, whatever its input.
-for input in /dev/null "$scratch/random.bin" "$scratch/big.bin"; do
-  stdin_from=$input
-  no_display=1
-  expect 1 "player: no display, standard input $(basename "$input")" player
-done
-
-# In a real window redirected input stands in for keys: its first byte ends the program at the
-# ring effect's first poll, with status 0. Both inputs run at once, in real time.
-if command -v Xvfb >/dev/null; then
-  if ! start_xvfb 1024x768 "$scratch"; then
-    echo "FAIL: Xvfb did not start"
-    sed 's/^/    xvfb: /' "$scratch/xvfb.log" | head -n 6
-    failed=$((failed + 1))
-  fi
-  pids=()
-  for input in random.bin big.bin; do
-    DISPLAY=$xvfb_display timeout 120 "$player" <"$scratch/$input" >/dev/null 2>"$scratch/err-$input" &
-    pids+=($!)
-  done
+# --- Signals, locks and stalled encoders -----------------------------------------------------
+section_signals() {
+  # Every signal that ends a program by default, at a random moment, into each kind of output.
+  outputs=(x.gif frames/ x.gif)
+  [ "$have_ffmpeg" = 1 ] && outputs=(x.gif frames/ x.mp4 x.mkv)
   i=0
-  for input in random.bin big.bin; do
-    wait "${pids[$i]}"
-    status=$?
-    i=$((i + 1))
-    case_name="player: in a window, standard input $input"
+  for signal in INT TERM HUP QUIT ALRM USR1 USR2 PIPE XFSZ INT TERM; do
+    output=${outputs[$((i % ${#outputs[@]}))]}
+    moment=0.$((RANDOM % 6))
+    case_name="render: SIG$signal ${moment} s into $output"
     case_ok=1
-    cp "$scratch/err-$input" "$scratch/err"
-    judge 0 "$status" gnarfelwump
+    start_render "signal-$i" "${long_run[@]}" "$scratch/run-signal-$i/$output"
+    i=$((i + 1))
+    # The moment counts from the output's start (loading the program's libraries can take longer
+    # than the moment, and a signal before main can only have its default effect).
+    until_exists "$(staged "$output")"
+    sleep "$moment"
+    kill -s "$signal" "$pid"
+    end_render
+    check_stopped "$signal" "$status" "$output"
     count_case
   done
-else
-  echo "SKIP: the player in a real window (no Xvfb)"
-  skipped=$((skipped + 2))
-fi
 
-echo "bad input: $passed passed, $failed failed, $known known failures, $skipped skipped"
+  # Killed outright: the encoder dies with the render, and the next render to the same output
+  # removes what the killed one left.
+  kill_outputs=(frames/ x.gif)
+  [ "$have_ffmpeg" = 1 ] && kill_outputs+=(x.mp4 x.mkv)
+  for output in "${kill_outputs[@]}"; do
+    case_name="render: SIGKILL into $output, then a render to the same output"
+    case_ok=1
+    start_render "kill-${output%/}" "${long_run[@]}" "$scratch/run-kill-${output%/}/$output"
+    until_exists "$(staged "$output")"
+    sleep 0.2
+    kill -s KILL "$pid"
+    end_render
+    if [ -z "$(ls -A "$place")" ] && [ "$output" != x.gif ]; then
+      fail "the killed render left nothing to clean up: not a test"
+    elif ! no_process_in "$place"; then
+      fail "the encoder outlived the render"
+    else
+      "$render" "${short[@]}" --size 160x120 --quiet "$place/$output" </dev/null >/dev/null 2>"$scratch/err"
+      status=$?
+      if [ "$status" -ne 0 ]; then
+        fail "the next render failed (status $status)"
+      elif [ "$(ls -A "$place")" != "${output%/}" ] || [ -n "$(find "$place/${output%/}" -name '.*')" ]; then
+        fail "temporaries left: $(find "$place" -name '.*' | head -n 1)"
+      fi
+    fi
+    count_case
+  done
+
+  # Two renders to one output: the second is refused at once and disturbs nothing.
+  for output in frames/ x.gif; do
+    case_name="render: a second render to $output while one writes it"
+    case_ok=1
+    start_render "two-${output%/}" "${long_run[@]}" "$scratch/run-two-${output%/}/$output"
+    first=$pid
+    until_exists "$(staged "$output")"
+    "$render" "${short[@]}" --quiet "$place/$output" </dev/null >/dev/null 2>"$scratch/err2"
+    second_status=$?
+    kill -s TERM "$first"
+    end_render
+    first_status=$status
+    status=$second_status
+    cp "$scratch/err2" "$scratch/err"
+    target=$place/$output
+    if [ "$status" -ne 1 ]; then
+      fail "the second render ended with status $status, not 1"
+    elif [ "$(cat "$scratch/err2")" != "gnarfelwump-render: '${target%/}' is being written by another render" ]; then
+      fail "not the one line that says so"
+    elif [ "$first_status" -ne $((128 + 15)) ] || [ -n "$(ls -A "$place")" ]; then
+      fail "the first render was disturbed (status $first_status) or left something"
+    fi
+    count_case
+  done
+  # Two at once into a missing folder: each ends well or is refused, and the folder holds one
+  # whole run.
+  case_name="render: two renders at once into a missing frames folder"
+  case_ok=1
+  "$render" "${short[@]}" --size 160x120 --quiet "$scratch/solo/" </dev/null >/dev/null 2>&1
+  solo=$(files_in "$scratch/solo" "frame-*.png")
+  both=$scratch/both/frames
+  mkdir -p "$scratch/both"
+  "$render" "${short[@]}" --size 160x120 --quiet "$both/" </dev/null >/dev/null 2>"$scratch/err-a" &
+  a=$!
+  "$render" "${short[@]}" --size 160x120 --quiet "$both/" </dev/null >/dev/null 2>"$scratch/err-b" &
+  b=$!
+  wait "$a"; status_a=$?
+  wait "$b"; status_b=$?
+  cat "$scratch/err-a" "$scratch/err-b" >"$scratch/err"
+  for s in "$status_a:$scratch/err-a" "$status_b:$scratch/err-b"; do
+    if [ "${s%%:*}" -ne 0 ] && ! grep -q "is being written by another render" "${s#*:}"; then fail "status ${s%%:*}"; fi
+  done
+  if [ "$(files_in "$both" "frame-*.png")" -ne "$solo" ] || [ -n "$(find "$both" -name '.*')" ] || ! diff -r "$scratch/solo" "$both" >/dev/null; then
+    fail "the folder does not hold one whole run"
+  fi
+  count_case
+
+  # Encoders that stall or die, with a short stall limit; nothing of theirs runs on.
+  if [ "$have_ffmpeg" = 1 ]; then
+    mkdir -p "$scratch/stall"
+    note_pid="echo \$\$ >>'$scratch/fake-pids'"
+    for fake in "$note_pid; exec sleep 1000:read nothing for 0.5 s" \
+      "$note_pid; cat >/dev/null; exec sleep 1000:made no progress for 0.5 s" \
+      'kill -ABRT $$:was killed by SIGABRT (Aborted)'; do
+      fake_ffmpeg "${fake%%:*}"
+      must_be_empty=$scratch/stall
+      must_say="ffmpeg ${fake#*:}"
+      GNARFELWUMP_RENDER_STALL_SECONDS=0.5 PATH=$fake_path \
+        expect 1 "render: an encoder that does this: ${fake%%:*}" render "${short[@]}" --quiet "$scratch/stall/x.mp4"
+    done
+    case_name="render: a stalled encoder is gone once the render ends"
+    case_ok=1
+    [ "$(wc -l <"$scratch/fake-pids")" -eq 2 ] || fail "the fake encoders did not run"
+    while read -r fake_pid; do
+      kill -0 "$fake_pid" 2>/dev/null && fail "it still runs"
+    done <"$scratch/fake-pids"
+    count_case
+  fi
+}
+
+# --- Clear messages ----------------------------------------------------------------------
+section_messages() {
+  mkdir -p "$scratch/said"
+  # A timeline that fails after the pictures were written says they were.
+  stdout_to=/dev/full
+  must_say="; '$scratch/said/t.gif' and the snapshots in '$scratch/said/ts' were written"
+  expect 1 "render: a timeline that fails after the pictures" render "${short[@]}" --quiet --timeline \
+    --snapshots "$scratch/said/ts" "$scratch/said/t.gif"
+  # Sizes an encoder cannot take are refused before anything starts.
+  must_not_exist=$scratch/said/tiny.mkv
+  must_say="--size 4x4 is smaller than the encoder of $scratch/said/tiny.mkv takes: at least 6x4"
+  expect 2 "render: --size below the encoder's smallest" render "${short[@]}" --size 4x4 "$scratch/said/tiny.mkv"
+  must_not_exist=$scratch/said/huge.mp4
+  must_say="--size 8192x8192 is too large for video: at most 12582912 pixels"
+  expect 2 "render: --size above what video may take" render "${short[@]}" --size 8192x8192 "$scratch/said/huge.mp4"
+  # Out of memory, and a file-size limit.
+  must_be_empty=$scratch/said/oom
+  mkdir -p "$must_be_empty"
+  must_say="out of memory: a 8192x8192 frame takes 202 MB as RGB"
+  if (ulimit -v 600000 && "$render" --version >/dev/null 2>&1); then
+    ( ulimit -v 600000 && expect 1 "render: a large --size under a memory limit" render "${short[@]}" --quiet --size 8192x8192 "$must_be_empty/f/" ) |
+      tee "$scratch/said/oom.log"
+    grep -q '^FAIL' "$scratch/said/oom.log" && failed=$((failed + 1)) || passed=$((passed + 1))
+  else
+    echo "SKIP: a memory limit (this build cannot start under one: a sanitizer's)"
+    skipped=$((skipped + 1))
+  fi
+  reset_settings
+  mkdir -p "$scratch/said/fsize"
+  case_name="render: a file-size limit (SIGXFSZ) while writing a GIF"
+  case_ok=1
+  ( ulimit -f 100 && exec "$render" --clock 12:00:00 --quiet "$scratch/said/fsize/x.gif" ) </dev/null 2>"$scratch/err"
+  status=$?
+  [ "$status" -eq $((128 + $(kill -l XFSZ))) ] || fail "status $status"
+  grep -q "^gnarfelwump-render: interrupted by SIGXFSZ: cannot write '$scratch/said/fsize/x.gif'" "$scratch/err" || fail "not the line"
+  [ -z "$(ls -A "$scratch/said/fsize")" ] || fail "left $(ls -A "$scratch/said/fsize")"
+  count_case
+  # Links: a link to a file is followed and stays; a link to nothing is refused in one line.
+  mkdir -p "$scratch/said/links/real"
+  : >"$scratch/said/links/real/old.gif"
+  chmod 640 "$scratch/said/links/real/old.gif"
+  ln -s real/old.gif "$scratch/said/links/run.gif"
+  then_check='[ -L "$scratch/said/links/run.gif" ] && [ -s "$scratch/said/links/real/old.gif" ] &&
+    [ "$(stat -c %a "$scratch/said/links/real/old.gif")" = 640 ] || fail "the link or the permissions did not stay"'
+  expect 0 "render: a GIF through a symbolic link" render "${short[@]}" --quiet "$scratch/said/links/run.gif"
+  ln -s nowhere "$scratch/said/links/frames"
+  must_say="cannot write into '$scratch/said/links/frames': it is a symbolic link to 'nowhere', which does not exist"
+  expect 1 "render: frames into a dangling symbolic link" render "${short[@]}" --quiet "$scratch/said/links/frames/"
+}
+
+# --- Standard input ----------------------------------------------------------------------
+section_stdin() {
+  head -c 65536 /dev/urandom >"$scratch/random.bin"
+  head -c $((8 * 1024 * 1024)) /dev/urandom >"$scratch/big.bin"
+  "$render" "${short[@]}" --timeline >"$scratch/timeline-plain" 2>/dev/null </dev/null
+  # The render takes keys only from its arguments.
+  stdin_from=$scratch/big.bin
+  stdout_to=$scratch/timeline-fed
+  then_check='cmp -s "$scratch/timeline-plain" "$scratch/timeline-fed" || fail "standard input changed the run"'
+  expect 0 "render: megabytes of random standard input" render "${short[@]}" --timeline
+
+  # Without a display the player says so and ends with status 1, whatever its input.
+  for input in /dev/null "$scratch/random.bin" "$scratch/big.bin"; do
+    stdin_from=$input
+    no_display=1
+    expect 1 "player: no display, standard input $(basename "$input")" player
+  done
+
+  # In a real window redirected input stands in for keys: its first byte ends the program at the
+  # ring effect's first poll, with status 0. Both inputs run at once, in real time.
+  if command -v Xvfb >/dev/null; then
+    if ! start_xvfb 1024x768 "$scratch"; then
+      echo "FAIL: Xvfb did not start"
+      sed 's/^/    xvfb: /' "$scratch/xvfb.log" | head -n 6
+      failed=$((failed + 1))
+    fi
+    pids=()
+    for input in random.bin big.bin; do
+      DISPLAY=$xvfb_display timeout 120 "$player" <"$scratch/$input" >/dev/null 2>"$scratch/err-$input" &
+      pids+=($!)
+    done
+    i=0
+    for input in random.bin big.bin; do
+      wait "${pids[$i]}"
+      status=$?
+      i=$((i + 1))
+      case_name="player: in a window, standard input $input"
+      case_ok=1
+      cp "$scratch/err-$input" "$scratch/err"
+      judge 0 "$status" gnarfelwump
+      count_case
+    done
+  else
+    echo "SKIP: the player in a real window (no Xvfb)"
+    skipped=$((skipped + 2))
+  fi
+}
+
+sections=(arguments outputs signals messages stdin)
+if [ -n "$only" ]; then
+  if ! declare -F "section_$only" >/dev/null; then
+    echo "bad-input.sh: no section '$only' (sections: ${sections[*]})" >&2
+    exit 2
+  fi
+  sections=("$only")
+fi
+for section in "${sections[@]}"; do "section_$section"; done
+
+echo "bad input${only:+ ($only)}: $passed passed, $failed failed, $known known failures, $skipped skipped"
 [ "$failed" -eq 0 ]
