@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Options.h"
+#include "common/CommandLine.h"
 #include "frontends/capture/CaptureError.h"
 #include "frontends/capture/Interrupt.h"
 #include "frontends/capture/Render.h"
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
   options.request->summary = options.request->progress;
   try {
     return gw::Render(*options.request).status;
+  } catch (const gw::RequestError& e) {
+    return gw::UsageError("gnarfelwump-render", e.what());
   } catch (const gw::Interrupted& stop) {
     return Stopped(stop.signal);
   } catch (const std::bad_alloc&) {

@@ -77,14 +77,16 @@ judge() {
 }
 
 # Settings for the next case, reset after it: standard input and output, a path that must not
-# exist once the program has failed, running as nobody, running without a display, and a
-# command that checks what a successful run made (it calls fail).
+# exist once the program has failed, a file or folder that must be the same afterwards
+# (hidden files included), running as nobody, running without a display, and a command that
+# checks what a successful run made (it calls fail).
 reset_settings() {
   stdin_from=/dev/null
   stdout_to=$scratch/out
   must_not_exist=
   must_be_empty=
   must_say=
+  must_keep=
   as_nobody=0
   no_display=0
   then_check=
@@ -102,6 +104,8 @@ expect() {
   local runner=()
   if [ "$as_nobody" = 1 ]; then runner=(setpriv --reuid=65534 --regid=65534 --clear-groups --); exe=$nobody_render; fi
   if [ "$no_display" = 1 ]; then runner+=(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER); fi
+  local kept=
+  [ -n "$must_keep" ] && kept=$(contents "$must_keep")
   "${runner[@]}" "$exe" "$@" <"$stdin_from" >"$stdout_to" 2>"$scratch/err"
   local status=$?
   judge "$want" "$status" "$name"
@@ -114,6 +118,9 @@ expect() {
   if [ "$case_ok" = 1 ] && [ "$status" -ne 0 ] && [ -n "$must_be_empty" ] && [ -n "$(ls -A "$must_be_empty")" ]; then
     fail "left $(ls -A "$must_be_empty" | head -n 1) in $must_be_empty"
   fi
+  if [ "$case_ok" = 1 ] && [ -n "$must_keep" ] && [ "$(contents "$must_keep")" != "$kept" ]; then
+    fail "changed $must_keep"
+  fi
   if [ "$case_ok" = 1 ] && [ "$status" -eq 0 ] && [ -n "$then_check" ]; then eval "$then_check"; fi
   count_case
   reset_settings
@@ -124,6 +131,12 @@ count_case() {
     passed=$((passed + 1))
     if is_known "$case_name"; then echo "NOW PASSES, take it off the known failures: $case_name"; fi
   fi
+}
+
+# contents PATH: a digest of every name, mode, owner and byte under PATH (a file or a folder).
+contents() {
+  (cd "$(dirname "$1")" && find "$(basename "$1")" -printf '%p %M %u %g %s\n' | LC_ALL=C sort &&
+    find "$(basename "$1")" -type f -exec md5sum {} + | LC_ALL=C sort) 2>&1 | md5sum
 }
 
 # files_in DIR PATTERN: how many files named PATTERN DIR holds.
@@ -587,7 +600,37 @@ section_stdin() {
   fi
 }
 
-sections=(arguments outputs signals messages stdin)
+# --- Cuts --------------------------------------------------------------------------------
+# A cut that holds no frame, or ends no later than it starts, is a usage error found before any
+# output is touched: the earlier output stays as it was.
+section_cuts() {
+  mkdir -p "$scratch/cuts"
+  "$render" "${short[@]}" --size 160x120 --quiet "$scratch/cuts/fr/" </dev/null >/dev/null 2>&1
+  "$render" "${short[@]}" --size 160x120 --quiet "$scratch/cuts/x.gif" </dev/null >/dev/null 2>&1
+  "$render" "${short[@]}" --size 160x120 --quiet "$scratch/cuts/x.mkv" </dev/null >/dev/null 2>&1
+  for output in fr/ x.gif x.mkv; do
+    must_keep=$scratch/cuts/${output%/}
+    must_say="the cut from 10.001000 s to 10.002000 s holds no frame"
+    expect 2 "render: a cut between two frames into an earlier $output" render "${short[@]}" --size 160x120 \
+      --from 10.001 --to 10.002 "$scratch/cuts/$output"
+  done
+  must_keep=$scratch/cuts/fr
+  must_say="the cut from 0.000100 s to 0.000200 s holds no frame"
+  expect 2 "render: a cut between the first two frames" render "${short[@]}" --from 0.0001 --to 0.0002 "$scratch/cuts/fr/"
+  must_keep=$scratch/cuts/x.gif
+  must_say="(where 'ring' ends), which is not after its start at"
+  expect 2 "render: --from figure --to ring" render --clock 12:00:00 --from figure --to ring "$scratch/cuts/x.gif"
+  must_keep=$scratch/cuts/x.gif
+  must_say="the cut starts at"
+  expect 2 "render: a cut after the run's end" render "${short[@]}" --from 300 "$scratch/cuts/x.gif"
+  must_keep=$scratch/cuts/x.gif
+  expect 2 "render: --from 50 --to 40" render --clock 12:00:00 --from 50 --to 40 "$scratch/cuts/x.gif"
+  must_keep=$scratch/cuts/fr
+  must_say="no scene 'figure'"
+  expect 2 "render: a cut at a scene the run does not play" render "${short[@]}" --to figure "$scratch/cuts/fr/"
+}
+
+sections=(arguments outputs signals messages stdin cuts)
 if [ -n "$only" ]; then
   if ! declare -F "section_$only" >/dev/null; then
     echo "bad-input.sh: no section '$only' (sections: ${sections[*]})" >&2

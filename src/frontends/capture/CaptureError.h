@@ -12,6 +12,12 @@ struct CaptureError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A request that only the run shows to be wrong, such as a cut that holds no frame: a usage
+// error (status 2), found before any output is touched. The message is one line for the user.
+struct RequestError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // The user asked the render to stop (SIGINT or SIGTERM).
 struct Interrupted {
   int signal = 0;

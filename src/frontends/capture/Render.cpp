@@ -144,7 +144,34 @@ int64_t Resolve(const CutPoint& point, bool start, const std::vector<SceneSpan>&
   }
   std::string ran;
   for (const SceneSpan& s : scenes) ran += (ran.empty() ? "" : ", ") + s.name;
-  throw CaptureError("this run has no scene '" + point.scene + "' to cut at (it plays " + ran + ")");
+  throw RequestError("this run has no scene '" + point.scene + "' to cut at (it plays " + ran + ")");
+}
+
+// A cut must hold at least one frame of the run; otherwise it is refused before any output is
+// touched (an empty cut would replace a folder of frames with nothing).
+void CheckCut(Span span, const Pass& first, const RenderRequest& r) {
+  const int64_t endNs = first.result.endNs;
+  auto at = [](int64_t ns) { return VirtualSeconds(ns) + " s"; };
+  if (span.fromNs >= endNs) {
+    throw RequestError("nothing to write: the cut starts at " + at(span.fromNs) + ", and the run ends at " + at(endNs));
+  }
+  if (span.fromNs >= span.toNs) {
+    const std::string to = r.to && !r.to->scene.empty() ? " (where '" + r.to->scene + "' ends)" : "";
+    const std::string from = r.from && !r.from->scene.empty() ? " (where '" + r.from->scene + "' starts)" : "";
+    throw RequestError("nothing to write: the cut ends at " + at(span.toNs) + to + ", which is not after its start at " +
+                       at(span.fromNs) + from);
+  }
+  const auto inside = [&](int64_t ns) { return ns >= span.fromNs && ns < span.toNs; };
+  if (std::none_of(first.moments.begin(), first.moments.end(), inside)) {
+    const auto after = std::lower_bound(first.moments.begin(), first.moments.end(), span.fromNs);
+    const bool before = after != first.moments.begin(), next = after != first.moments.end();
+    std::string near;
+    if (before && next) near = "the frames nearest are at " + at(*(after - 1)) + " and " + at(*after);
+    else if (before) near = "the last frame is at " + at(*(after - 1));
+    else if (next) near = "the first frame is at " + at(*after);
+    throw RequestError("nothing to write: the cut from " + at(span.fromNs) + " to " +
+                       at(std::min(span.toNs, endNs)) + " holds no frame" + (near.empty() ? "" : " (" + near + ")"));
+  }
 }
 
 std::string Megabytes(uintmax_t bytes) {
@@ -207,14 +234,7 @@ RenderResult Render(const RenderRequest& r) {
     first = RunPass(r, quiet, nullptr, {}, false, none);
     if (r.from) span.fromNs = Resolve(*r.from, true, first->scenes);
     if (r.to) span.toNs = Resolve(*r.to, false, first->scenes);
-    const int64_t endNs = first->result.endNs;
-    if (span.fromNs >= std::min(span.toNs, endNs)) {
-      throw CaptureError(span.fromNs >= endNs
-                             ? "nothing to write: the cut starts at " + VirtualSeconds(span.fromNs) +
-                                   " s, and the run ends at " + VirtualSeconds(endNs) + " s"
-                             : "nothing to write: the cut ends at " + VirtualSeconds(span.toNs) +
-                                   " s, before it starts at " + VirtualSeconds(span.fromNs) + " s");
-    }
+    CheckCut(span, *first, r);
   }
 
   int64_t totalNs = 0, totalFrames = 0;

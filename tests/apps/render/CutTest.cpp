@@ -52,7 +52,7 @@ TEST(Cut, FramesAreThoseOfTheWholeRunsSpan) {
   }
 }
 
-// A cut that holds nothing fails before anything is written.
+// A cut that holds nothing is a usage error, found before anything is written.
 TEST(Cut, NothingToWriteIsAnErrorAndLeavesNothing) {
   ScratchDir dir;
   const struct {
@@ -62,13 +62,13 @@ TEST(Cut, NothingToWriteIsAnErrorAndLeavesNothing) {
       {{"--from", "500"}, "the run ends at"},
       // The short run ends after the rings: it has no figure.
       {{"--to", "figure"}, "no scene 'figure'"},
-      {{"--from", "face", "--to", "10"}, "before it starts"},
+      {{"--from", "face", "--to", "10"}, "which is not after its start"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
     args.push_back("cut.mkv");
     const ProcessResult r = RunRender(ShortRun(args), {.cwd = dir.Path()});
-    EXPECT_EQ(r.status, 1) << c.says;
+    EXPECT_EQ(r.status, 2) << c.says;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(dir.Listing(), std::vector<std::string>{}) << c.says;
