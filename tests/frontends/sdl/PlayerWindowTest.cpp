@@ -241,21 +241,22 @@ TEST(PlayerWindow, AKeyDuringTheNoticeEndsTheRunAfterTheRingEffectsFirstPass) {
 
 TEST(PlayerWindow, PlaysTheWholeRunAndAKeyDuringTheScrollerEndsIt) {
   NEEDS_XVFB();
-  // The scroller starts about 58 s into the run (whatever the clock): by 75 s it is waving.
+  // The scroller starts about 58 s into the run (whatever the clock), later on a busy machine:
+  // the screen is looked at until its text shows. Cyan (attribute 3 of mode 13's default
+  // palette) is the scroller's colour, and only its.
   XvfbServer x(kScreenWidth, kScreenHeight);
   ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
   ChildProcess player = StartPlayer(x);
-  std::this_thread::sleep_for(seconds(75));
-  ASSERT_TRUE(player.Running()) << player.Stderr();
-  // Cyan (attribute 3 of mode 13's default palette) is the scroller's colour, and only its.
   int cyan = 0;
-  for (int attempt = 0; attempt < 40 && cyan == 0; ++attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + seconds(300);
+  while (cyan == 0 && player.Running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(milliseconds(500));
     if (std::optional<Screenshot> shot = TakeScreenshot(x)) {
       cyan = int(std::count(shot->rgb.begin(), shot->rgb.end(), 0x00AAAAu));
     }
-    std::this_thread::sleep_for(milliseconds(250));
   }
-  EXPECT_GT(cyan, 0) << "no scroller text on the screen";
+  ASSERT_TRUE(player.Running()) << player.Stderr();
+  ASSERT_GT(cyan, 0) << "no scroller text on the screen";
   ASSERT_EQ(RunTool({"xdotool", "key", "Return"}, {x.DisplayEnv()}).status, 0);
   const std::optional<int> status = player.Wait(seconds(10));
   ASSERT_TRUE(status.has_value()) << "the key did not end the scroller";
