@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Builds the libFuzzer targets (fuzz preset) and runs each for a bounded time, starting from its
-# committed seeds in tests/fuzz/corpus/<target>/. The seeds are never changed: what a run adds
-# goes to build/fuzz/corpus/<target>/, crashing inputs to build/fuzz/findings/<target>/.
-#   FUZZ_SECONDS   seconds per target (default 30)
-#   FUZZ_TARGETS   space-separated target names to run (default: all)
-#   FUZZ_JOBS      targets run at once (default: the number of cores)
-# Exits non-zero when any target reports a finding.
+# Builds the libFuzzer targets (fuzz preset) and runs them, starting each from its committed
+# seeds in tests/fuzz/corpus/<target>/. The seeds are never changed: what a run adds goes to
+# build/fuzz/corpus/<target>/, crashing inputs to build/fuzz/findings/<target>/.
+# The step takes about the same time on any machine: a fixed total of fuzz seconds is spread
+# over the targets, and the cores there are run that many targets side by side, so each target
+# gets more seconds on a machine with more cores (never fewer than FUZZ_MIN_SECONDS).
+#   FUZZ_TOTAL_SECONDS  how long the step fuzzes in all (default 120)
+#   FUZZ_MIN_SECONDS    the fewest seconds any target gets (default 10)
+#   FUZZ_SECONDS        seconds per target instead, whatever the cores
+#   FUZZ_TARGETS        space-separated target names to run (default: all)
+#   FUZZ_JOBS           targets run at once (default: the number of cores)
+# Exits non-zero when any target reports a finding, or a named target is not there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${FUZZ_SECONDS:-30}
 jobs=${FUZZ_JOBS:-$(nproc)}
 bash scripts/build.sh fuzz >/dev/null
 
@@ -17,8 +21,31 @@ targets=()
 if [ -n "${FUZZ_TARGETS:-}" ]; then
   read -r -a targets <<<"$FUZZ_TARGETS"
 else
-  for exe in build/fuzz/tests/fuzz/fuzz-*; do targets+=("${exe##*/fuzz-}"); done
+  for exe in build/fuzz/tests/fuzz/fuzz-*; do
+    if [ -x "$exe" ]; then targets+=("${exe##*/fuzz-}"); fi
+  done
 fi
+if [ "${#targets[@]}" -eq 0 ]; then
+  echo "fuzz: no targets in build/fuzz/tests/fuzz" >&2
+  exit 1
+fi
+for name in "${targets[@]}"; do
+  if [ ! -x "build/fuzz/tests/fuzz/fuzz-$name" ]; then
+    echo "fuzz: there is no target $name" >&2
+    exit 1
+  fi
+done
+[ "$jobs" -ge 1 ] || jobs=1
+[ "$jobs" -le "${#targets[@]}" ] || jobs=${#targets[@]}
+if [ -n "${FUZZ_SECONDS:-}" ]; then
+  seconds=$FUZZ_SECONDS
+else
+  # The targets run in rounds of `jobs`; the rounds share the total.
+  rounds=$(( (${#targets[@]} + jobs - 1) / jobs ))
+  seconds=$(( ${FUZZ_TOTAL_SECONDS:-120} / rounds ))
+  [ "$seconds" -ge "${FUZZ_MIN_SECONDS:-10}" ] || seconds=${FUZZ_MIN_SECONDS:-10}
+fi
+echo "fuzz: ${#targets[@]} targets, $seconds s each, $jobs at once ($(nproc) cores)"
 
 run_target() {
   local name=$1

@@ -3,18 +3,19 @@
 # Installs what is missing, builds, and runs every test: the suite in the normal build (with the
 # browser page of the web build in headless Chromium), the arm64 build's pictures under qemu
 # against the x86 ones, the suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the fuzz targets for a bounded time each (FUZZ_SECONDS, default 30), a whole render under
-# valgrind's memcheck, and the Debian package through lintian (in CI, CI=true, also installed,
-# run and removed again).
+# the fuzz targets for a fixed total time (scripts/fuzz.sh), a whole render under valgrind's
+# memcheck, and the Debian package through lintian (in CI, CI=true, also installed, run and
+# removed again). The suites run as many tests at once as there are cores (TEST_JOBS to choose).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=${TEST_JOBS:-$(nproc)}
 bash scripts/install-deps.sh test
 bash scripts/build-web.sh
 bash scripts/build.sh default
-ctest --preset default
+ctest --preset default -j "$jobs"
 bash scripts/arm64-check.sh
 if [ "${CI:-}" = true ]; then bash scripts/package.sh --install; else bash scripts/package.sh; fi
 bash scripts/build.sh sanitize
-ctest --preset sanitize
+ctest --preset sanitize -j "$jobs"
 bash scripts/fuzz.sh
 bash scripts/memcheck.sh
