@@ -1,6 +1,9 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
-# What `cmake --install` puts where, and the Debian package `cpack -G DEB` makes of it.
+# What `cmake --install` puts where; scripts/package.sh makes the Debian package of it.
 include(GNUInstallDirs)
+# Two install components, the two Debian packages: gnarfelwump (the player, everything it shows in a
+# desktop, the documents) and render (the render and its page; a package that needs no display).
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME gnarfelwump)
 
 # The release date is the one on this version's entry in CHANGELOG.md: a version without an
 # entry does not configure.
@@ -11,18 +14,28 @@ if(NOT GNARF_RELEASE_LINE)
 endif()
 string(REGEX REPLACE ".* - " "" GNARF_RELEASE_DATE "${GNARF_RELEASE_LINE}")
 
-install(TARGETS gnarfelwump gnarfelwump-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The player is a game, the render a tool that writes files: a distribution's package puts the
+# player where its games go (Debian: /usr/games, the package preset) and the render in bin.
+set(GNARF_PLAYER_DIR ${CMAKE_INSTALL_BINDIR} CACHE STRING "Where the player is installed, under the prefix (games for Debian)")
+install(TARGETS gnarfelwump RUNTIME DESTINATION ${GNARF_PLAYER_DIR})
+install(TARGETS gnarfelwump-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT render)
 
-# Manual pages: roff under man/, the build fills in version and date and compresses them.
+# Manual pages: roff under man/, the build fills in version and date and compresses them. The
+# player's page is in section 6 (games), the render's in section 1 (commands).
 set(GNARF_MAN_PAGES)
-foreach(page gnarfelwump gnarfelwump-render)
-  set(roff ${CMAKE_BINARY_DIR}/man/${page}.6)
-  configure_file(man/${page}.6.in ${roff} @ONLY)
+foreach(page gnarfelwump.6 gnarfelwump-render.1)
+  set(roff ${CMAKE_BINARY_DIR}/man/${page})
+  configure_file(man/${page}.in ${roff} @ONLY)
   add_custom_command(OUTPUT ${roff}.gz COMMAND gzip -9nkf ${roff} DEPENDS ${roff} VERBATIM)
   list(APPEND GNARF_MAN_PAGES ${roff}.gz)
+  string(REGEX REPLACE ".*\\." "" section ${page})
+  set(component gnarfelwump)
+  if(section STREQUAL 1)
+    set(component render)
+  endif()
+  install(FILES ${roff}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT ${component})
 endforeach()
 add_custom_target(man-pages ALL DEPENDS ${GNARF_MAN_PAGES})
-install(FILES ${GNARF_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 # Desktop entry, AppStream metadata and the icon. The screenshots are docs/scenes at the project's
 # web address.
@@ -69,24 +82,8 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
 add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
 install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${GNARF_DOC_DIR})
 
-# The Debian package.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME gnarfelwump)
-set(CPACK_PACKAGE_VENDOR Plinkvex)
-set(CPACK_PACKAGE_CONTACT ${GNARF_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "little 1990s PC demo by Plinkvex, played and rendered")
-set(CPACK_PACKAGE_DESCRIPTION "\
-Gnarfelwump is the first production of Plinkvex, a two-person demo group:
-a little PC demo in text and VGA graphics that plays a fixed run of scenes.
-This edition plays it on the clock of a virtual 486-class PC, so every
-scene lasts as long as it did.
-.
-gnarfelwump plays it in a full-screen window; gnarfelwump-render writes it,
-bit for bit reproducibly, to a video, an animated GIF or PNG pictures.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # gnarfelwump_VERSION_ARCH.deb
-set(CPACK_DEBIAN_PACKAGE_SECTION graphics)  # "games" would want the programs in /usr/games
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Depends from the shared libraries the programs link
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ffmpeg)  # only the .mp4, .webm and .avi outputs need the program
-set(CPACK_STRIP_FILES ON)
-include(CPack)
+# The Debian packages' control files: what is known here. scripts/package.sh adds what only the
+# built programs and the build machine can tell (architecture, size, Depends, Built-Using).
+foreach(package gnarfelwump gnarfelwump-render)
+  configure_file(packaging/${package}.control.in ${CMAKE_BINARY_DIR}/${package}.control @ONLY)
+endforeach()

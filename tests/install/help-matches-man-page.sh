@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The options a program's --help lists and those its manual page describes are the same set,
-# and the page formats without a warning.   usage: help-matches-man-page.sh PROGRAM PAGE.6
+# and the page formats without a warning.   usage: help-matches-man-page.sh PROGRAM PAGE
 set -euo pipefail
 program=$1 page=$2
 name=$(basename "$program")

@@ -12,13 +12,15 @@ fail() { echo "FAIL: $*"; failed=1; }
 
 cmake --install "$build" --prefix "$root" >/dev/null
 
-for program in gnarfelwump gnarfelwump-render; do
+# The player is a game (its page in section 6), the render a command (section 1).
+for program_section in gnarfelwump:6 gnarfelwump-render:1; do
+  program=${program_section%:*} section=${program_section#*:}
   shown=$("$root/bin/$program" --version) || fail "$program --version: status $?"
   [ "$shown" = "$program $version" ] || fail "$program --version shows '$shown', not '$program $version'"
   page=$(man -M "$root/share/man" -w "$program" 2>&1) || true
-  [ "$page" = "$root/share/man/man6/$program.6.gz" ] || fail "man -w $program: $page"
-  zcat "$root/share/man/man6/$program.6.gz" | grep -q "^\.TH .* \"gnarfelwump $version\"" \
-    || fail "the $program page does not carry version $version"
+  [ "$page" = "$root/share/man/man$section/$program.$section.gz" ] || fail "man -w $program: $page"
+  zcat "$page" | grep -q "^\.TH [^ ]* $section .* \"gnarfelwump $version\"" \
+    || fail "the $program page does not carry section $section and version $version"
 done
 
 desktop=$root/share/applications/gnarfelwump.desktop
