@@ -11,7 +11,6 @@
 
 #include "common/ClockOption.h"
 #include "driver/RunDemo.h"
-#include "frontends/host/FramePacer.h"
 #include "frontends/web/WebDisplay.h"
 #include "screen/Machine.h"
 #include "screen/RunControl.h"
@@ -46,7 +45,6 @@ EM_JS(char*, ClockParameter, (), {
   stringToUTF8(text, p, size);
   return p;
 });
-EM_JS(void, SetStallMs, (double ms), { GwPage.setStallMs(ms); });
 EM_JS(void, ShowError, (const char* text), { GwPage.showError(UTF8ToString(text)); });
 EM_ASYNC_JS(void, OfferPlayAgain, (), { await GwPage.offerPlayAgain(); });
 
@@ -102,7 +100,6 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* gw_picture_palette() {
 int main() {
   static gw::WebDisplay display;
   gDisplay = &display;
-  SetStallMs(double(gw::FramePacer::kRebaseAfterNs) / 1e6);
 
   std::optional<int64_t> fixedClock;
   if (char* text = ClockParameter()) {

@@ -228,6 +228,21 @@ class PageTest(unittest.TestCase):
         self.assertEqual(browser.hook('scenes()'), [])
         self.assertEqual(browser.console_problems(), [])
 
+    def test_key_on_a_slow_page_ends_the_pause_at_its_moment(self):
+        """A page the machine starves (its CPU slowed thirtyfold) still places a key where the run
+        can take it: the notice's pause ends at the key's moment, as in the render of that run."""
+        browser = Browser(self)
+        browser.open(page_url('?clock=06:30:00'))
+        browser.driver.execute_cdp_cmd('Emulation.setCPUThrottlingRate', {'rate': 30})
+        browser.wait_virtual(4.0, 120)
+        browser.press('x')
+        browser.wait_for(lambda: browser.scene_ended('notice'), 120, 'the end of the notice')
+        keys = browser.keys_entered()
+        self.assertEqual(len(keys), 1)
+        notice = browser.timeline()[0]
+        self.assertEqual(notice, 'notice 0.000000 ' + virtual_seconds_text(keys[0]))
+        self.assertEqual(notice, render_timeline('06:30:00', keys)[0])
+
     def test_full_screen_stall_and_scroller_key(self):
         """From disk: full screen never reaches the demo, a stalled page does not fast-forward,
         and a key during the closing scroller ends the run: the same run as the render's."""

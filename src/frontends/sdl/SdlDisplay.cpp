@@ -153,54 +153,47 @@ SdlDisplay::~SdlDisplay() {
   RestoreXErrors();
 }
 
-int64_t SdlDisplay::RealNow() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 bool SdlDisplay::QuitRequested() { return closed_ || StopSignal() != 0; }
 
 void SdlDisplay::Present(const Frame& frame) {
-  WaitUntilReal(0, false);  // takes what has come in
+  WaitUntil(std::nullopt, false);  // takes what has come in
   if (QuitRequested()) return;
-  const FramePacer::Plan plan = pacer_.PlanFrame(frame.atNs, RealNow());
-  WaitUntilReal(plan.showAtRealNs, false);
-  if (QuitRequested() || !plan.show) return;
+  const bool show = pacing_.PlanFrame(frame.atNs);
+  WaitUntil(frame.atNs, false);
+  if (QuitRequested() || !show) return;
   if (!redraw_ && shownAny_ && shown_.SamePicture(frame)) return;
   Keep(frame);
   Draw();
 }
 
 std::optional<KeyEvent> SdlDisplay::NextKeyEvent(int64_t untilNs) {
-  if (!pacer_.Started()) pacer_.Start(untilNs, RealNow());
-  const int64_t realUntil = pacer_.RealFor(untilNs);
-  WaitUntilReal(realUntil, true);
+  WaitUntil(untilNs, true);
   std::deque<HostKey>& settled = keys_.Keys();
-  if (settled.empty()) return std::nullopt;
-  const int64_t atNs = std::max(lastKeyNs_, pacer_.VirtualFor(settled.front().realNs));
-  if (atNs > untilNs) return std::nullopt;
-  lastKeyNs_ = atNs;
-  KeyEvent key{atNs, std::move(settled.front().code)};
+  const std::optional<int64_t> atNs =
+      pacing_.KeyBy(settled.empty() ? std::nullopt : std::optional<int64_t>(settled.front().realNs), untilNs);
+  if (!atNs) return std::nullopt;
+  KeyEvent key{*atNs, std::move(settled.front().code)};
   settled.pop_front();
   return key;
 }
 
-void SdlDisplay::WaitUntilReal(int64_t realNsBeforePauses, bool untilKey) {
-  const int64_t pausedBefore = pausedTotalNs_;
+void SdlDisplay::WaitUntil(std::optional<int64_t> untilNs, bool untilKey) {
   for (;;) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
     if (QuitRequested()) return;
-    if (paused_) {
+    if (pacing_.Paused()) {
       // Nothing moves: only the window and the player's own keys are served.
       if (redraw_) Draw();
       if (SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
       continue;
     }
-    const int64_t realNs = realNsBeforePauses + (pausedTotalNs_ - pausedBefore);
-    const int64_t now = RealNow();
+    if (!untilNs) return;
+    const int64_t realNs = pacing_.RealFor(*untilNs);
+    const int64_t now = pacing_.RealNow();
     keys_.Settle(now);
     if (QuitRequested()) return;
-    if (untilKey && !keys_.Keys().empty() && keys_.Keys().front().realNs <= realNs) return;
+    if (untilKey && !keys_.Keys().empty() && pacing_.KeyMoment(keys_.Keys().front().realNs) <= *untilNs) return;
     // A key that went down in time but waits for its text is worth the few milliseconds.
     const bool keyUnsettled = untilKey && keys_.WaitingFor(realNs);
     if (now >= realNs && !keyUnsettled) return;
@@ -223,7 +216,7 @@ void SdlDisplay::HandleEvent(const SDL_Event& event) {
       closed_ = true;
       break;
     case SDL_KEYDOWN:
-      switch (keys_.KeyDown(event.key.keysym, event.key.repeat != 0, RealNow())) {
+      switch (keys_.KeyDown(event.key.keysym, event.key.repeat != 0, pacing_.RealNow())) {
         case KeyTranslator::Command::ToggleFullscreen: ToggleFullscreen(); break;
         case KeyTranslator::Command::Quit: closed_ = true; break;
         case KeyTranslator::Command::Pause: TogglePause(); break;
@@ -235,7 +228,7 @@ void SdlDisplay::HandleEvent(const SDL_Event& event) {
       keys_.KeyUp(event.key.keysym);
       break;
     case SDL_TEXTINPUT:
-      keys_.TextInput(event.text.text, RealNow());
+      keys_.TextInput(event.text.text, pacing_.RealNow());
       return;
     case SDL_WINDOWEVENT:
       HandleWindowEvent(event.window);
@@ -286,20 +279,15 @@ void SdlDisplay::HandleWindowEvent(const SDL_WindowEvent& event) {
 }
 
 void SdlDisplay::TogglePause() {
-  const int64_t now = RealNow();
-  if (!paused_) {
-    paused_ = true;
-    pausedSinceRealNs_ = now;
+  if (!pacing_.Paused()) {
+    pacing_.Pause();
     SDL_SetWindowTitle(window_, "Gnarfelwump (paused: Alt+Pause resumes)");
     WholeWindowAgain();  // with the paused mark
     return;
   }
   // The clock goes on from where it stood; keys typed meanwhile count from now.
-  paused_ = false;
-  const int64_t length = now - pausedSinceRealNs_;
-  pausedTotalNs_ += length;
-  pacer_.Delay(length);
-  keys_.Postpone(pausedSinceRealNs_, now);
+  const int64_t pausedSince = pacing_.Resume();
+  keys_.Postpone(pausedSince, pacing_.RealNow());
   SDL_SetWindowTitle(window_, "Gnarfelwump");
   WholeWindowAgain();  // without the mark
 }
@@ -372,7 +360,7 @@ void SdlDisplay::Draw() {
   const std::array<uint32_t, 256> colour = ShownColours();
   if (scaleOnCpu_) {
     DrawOnCpu(colour);
-    if (paused_) DrawPausedMarkOnCpu();
+    if (pacing_.Paused()) DrawPausedMarkOnCpu();
     return;
   }
   int outputWidth = 0, outputHeight = 0;
@@ -383,7 +371,7 @@ void SdlDisplay::Draw() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (shown) SDL_RenderCopy(renderer_, shown, nullptr, &rect);
-  if (paused_) {
+  if (pacing_.Paused()) {
     const std::array<SDL_Rect, 2> bars = PausedMark(layout, outputWidth);
     SDL_SetRenderDrawColor(renderer_, kPausedGrey, kPausedGrey, kPausedGrey, 255);
     SDL_RenderFillRects(renderer_, bars.data(), int(bars.size()));

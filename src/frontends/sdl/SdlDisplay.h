@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "frontends/host/FramePacer.h"
+#include "frontends/host/Pacing.h"
 #include "frontends/sdl/KeyTranslator.h"
 #include "frontends/presentation/PictureLayout.h"
 #include "frontends/presentation/SharpScaling.h"
@@ -70,11 +70,10 @@ class SdlDisplay : public Display {
   void SetScreenshotSink(ScreenshotSink sink) { screenshotSink_ = std::move(sink); }
 
  private:
-  static int64_t RealNow();
-  // Handles events as they come until real time reaches `realNs` (later by any pause that
-  // falls in between); with `untilKey`, returns as soon as a key that went down by then is
-  // settled. While the player is paused it only handles events.
-  void WaitUntilReal(int64_t realNs, bool untilKey);
+  // Handles events as they come until virtual moment `untilNs` has come (with none, only what
+  // has come in); with `untilKey`, returns as soon as a key that went down by then is settled.
+  // While the player is paused it only handles events.
+  void WaitUntil(std::optional<int64_t> untilNs, bool untilKey);
   void TogglePause();
   static constexpr uint8_t kPausedGrey = 170;
   // Where the paused mark goes in an output of that width; zero-sized rectangles for nowhere.
@@ -114,13 +113,9 @@ class SdlDisplay : public Display {
   bool closed_ = false;
   bool redraw_ = false;  // the window needs the last picture again
 
-  FramePacer pacer_;
+  SteadyClock clock_;
+  Pacing pacing_{clock_};
   KeyTranslator keys_;
-  int64_t lastKeyNs_ = 0;  // key moments never go back, whatever happens to the clock
-
-  bool paused_ = false;
-  int64_t pausedSinceRealNs_ = 0;
-  int64_t pausedTotalNs_ = 0;  // real time spent paused so far
 
   ScreenshotSink screenshotSink_;
 

@@ -30,14 +30,14 @@ EM_ASYNC_JS(void, PageWait, (double untilMs, int onKey), { await GwPage.wait(unt
 
 }  // namespace
 
+int64_t PageClock::NowNs() { return int64_t(PageNowMs() * 1e6); }
+
 WebDisplay::WebDisplay() = default;
 
-int64_t WebDisplay::RealNow() { return int64_t(PageNowMs() * 1e6); }
-
 void WebDisplay::Present(const Frame& frame) {
-  const FramePacer::Plan plan = pacer_.PlanFrame(frame.atNs, RealNow());
-  WaitUntilReal(plan.showAtRealNs, false);
-  if (!plan.show) return;
+  const bool show = pacing_.PlanFrame(frame.atNs);
+  WaitUntil(frame.atNs, false);
+  if (!show) return;
   if (shownAny_ && shown_.SamePicture(frame)) return;
   shown_ = OwnedFrame::Of(frame);
   shownAny_ = true;
@@ -45,12 +45,12 @@ void WebDisplay::Present(const Frame& frame) {
 }
 
 std::optional<KeyEvent> WebDisplay::NextKeyEvent(int64_t untilNs) {
-  if (!pacer_.Started()) pacer_.Start(untilNs, RealNow());
-  const int64_t realUntil = pacer_.RealFor(untilNs);
-  WaitUntilReal(realUntil, true);
+  WaitUntil(untilNs, true);
   std::deque<PageKeyboard::Key>& keys = keyboard_.Keys();
-  if (keys.empty() || keys.front().realNs > realUntil) return std::nullopt;
-  KeyEvent key{pacer_.VirtualFor(keys.front().realNs), std::move(keys.front().code)};
+  const std::optional<int64_t> atNs =
+      pacing_.KeyBy(keys.empty() ? std::nullopt : std::optional<int64_t>(keys.front().realNs), untilNs);
+  if (!atNs) return std::nullopt;
+  KeyEvent key{*atNs, std::move(keys.front().code)};
   keys.pop_front();
   keysReceived_ += std::to_string(key.atNs) + (key.code.empty() ? " 0\n" : " 1\n");
   return key;
@@ -61,18 +61,18 @@ void WebDisplay::Flush() {
 }
 
 void WebDisplay::Restart() {
-  pacer_ = FramePacer();
+  pacing_.Reset();
   keyboard_.Clear();
   keysReceived_.clear();
 }
 
-void WebDisplay::WaitUntilReal(int64_t realNs, bool untilKey) {
+void WebDisplay::WaitUntil(int64_t untilNs, bool untilKey) {
   for (;;) {
     const std::deque<PageKeyboard::Key>& keys = keyboard_.Keys();
-    if (untilKey && !keys.empty() && keys.front().realNs <= realNs) return;
-    if (RealNow() >= realNs) return;
+    if (untilKey && !keys.empty() && pacing_.KeyMoment(keys.front().realNs) <= untilNs) return;
+    if (pacing_.Come(untilNs)) return;
     Flush();
-    PageWait(double(realNs) / 1e6, untilKey ? 1 : 0);
+    PageWait(double(pacing_.RealFor(untilNs)) / 1e6, untilKey ? 1 : 0);
   }
 }
 

@@ -9,12 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "frontends/host/FramePacer.h"
+#include "frontends/host/Pacing.h"
 #include "frontends/web/BrowserKeys.h"
 #include "platform/Display.h"
 #include "platform/OwnedFrame.h"
 
 namespace gw {
+
+// The page's clock (performance.now()).
+class PageClock : public RealClock {
+ public:
+  int64_t NowNs() override;
+};
 
 class WebDisplay : public Display {
  public:
@@ -43,16 +49,14 @@ class WebDisplay : public Display {
   // entered is 1 for a key that enters a code, 0 for one that only ends pauses.
   const std::string& KeysReceived() const { return keysReceived_; }
 
-  // The page's clock in nanoseconds: time the page spends hidden does not count.
-  static int64_t RealNow();
-
  private:
-  // Suspends until the page's clock reaches `realNs`, or with `untilKey` until a key that went
+  // Suspends until virtual moment `untilNs` has come, or with `untilKey` until a key that went
   // down by then is waiting. Draws the kept picture first, so each refresh shows the latest.
-  void WaitUntilReal(int64_t realNs, bool untilKey);
+  void WaitUntil(int64_t untilNs, bool untilKey);
   void Draw();
 
-  FramePacer pacer_;
+  PageClock clock_;
+  Pacing pacing_{clock_};
   PageKeyboard keyboard_;
 
   bool dirty_ = false;  // the kept picture is not on the canvas yet

@@ -11,13 +11,12 @@ var GwPage = (function () {
   var nativeContext = native.getContext('2d');
   var upscaledContext = upscaled.getContext('2d');
   var resized = true;
-  var lostMs = 0;          // time the page spent hidden or stalled: not real time for the demo
-  var lastRefreshMs = null;
   var waiter = null;       // the run's wait: { untilMs, onKey, resolve }
-  var stallMs = 100;       // set from the C++ side: a gap this long is a stall, not time played
   var firstPictureMs = null;
 
-  function now() { return performance.now() - lostMs; }
+  // The page's clock. A hidden page gets no refresh, so the run stands still meanwhile; the
+  // display's pacing then takes up from there instead of playing the gap through.
+  function now() { return performance.now(); }
 
   function fitCanvas() {
     var ratio = window.devicePixelRatio || 1;
@@ -39,10 +38,6 @@ var GwPage = (function () {
 
   function refresh(timestamp) {
     requestAnimationFrame(refresh);
-    var t = performance.now();
-    // No refresh comes while the page is hidden; that time is not played through afterwards.
-    if (lastRefreshMs !== null && t - lastRefreshMs > stallMs) lostMs += t - lastRefreshMs;
-    lastRefreshMs = t;
     fitCanvas();
     if (waiter !== null && now() >= waiter.untilMs) wake(false);
   }
@@ -100,7 +95,6 @@ var GwPage = (function () {
 
   return {
     now: now,
-    setStallMs: function (ms) { stallMs = ms; },
     canvasWidth: function () { return canvas.width; },
     canvasHeight: function () { return canvas.height; },
     takeResize: function () { var r = resized; resized = false; return r; },
