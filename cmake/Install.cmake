@@ -46,9 +46,9 @@ configure_file(packaging/example.plinkvex.Gnarfelwump.metainfo.xml.in ${GNARF_ME
 install(FILES packaging/gnarfelwump.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${GNARF_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# The icon is made at build time by the render itself: its snapshot of the face scene, cut out and
-# scaled to each size of the hicolor theme. Nothing generated is committed, and the icon is always
-# the picture the program draws.
+# The icon is made at build time from the render's own snapshot of the ring scene: the middle of
+# its largest ring, cut out round and scaled to each size of the hicolor theme. Nothing generated
+# is committed, and the icon is always the picture the program draws.
 set(GNARF_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(GNARF_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
 set(GNARF_ICONS)
@@ -62,10 +62,10 @@ target_link_libraries(make-icon PRIVATE PNG::PNG)
 add_custom_command(
   OUTPUT ${GNARF_ICONS}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${GNARF_ICON_DIR}/snapshots
-  COMMAND gnarfelwump-render --clock 12:00:00 --key 30 --quiet --snapshots ${GNARF_ICON_DIR}/snapshots
-  COMMAND make-icon ${GNARF_ICON_DIR}/snapshots/04-face.png ${GNARF_ICON_DIR} ${GNARF_ICON_SIZES}
+  COMMAND gnarfelwump-render --clock 12:00:00 --key 80 --quiet --snapshots ${GNARF_ICON_DIR}/snapshots
+  COMMAND make-icon ${GNARF_ICON_DIR}/snapshots/05-ring.png ${GNARF_ICON_DIR} ${GNARF_ICON_SIZES}
   DEPENDS gnarfelwump-render make-icon
-  COMMENT "Making the icon from the face scene"
+  COMMENT "Making the icon from the ring scene"
   VERBATIM)
 add_custom_target(icons ALL DEPENDS ${GNARF_ICONS})
 

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// make-icon: the program's icon from the demo's own face picture.
-//   make-icon FACE.png OUTDIR SIZE...
-// FACE.png is the render's native snapshot of the face scene (320x200). The face is cut out with a
-// margin, pixels taken 5:6 as the 4:3 screen shows them so the circles stay round, and written as
-// OUTDIR/SIZExSIZE/gnarfelwump.png for every SIZE, as the hicolor icon theme lays them out.
+// make-icon: the program's icon from the demo's own picture of the rings.
+//   make-icon RING.png OUTDIR SIZE...
+// RING.png is the render's native snapshot of the ring scene (320x200) at --clock 12:00:00 with a
+// key at 80 s. The middle of its largest ring is the icon: yellow bands around a dark circle and a
+// dim centre, cut out round on a transparent ground, the pixels taken 5:6 as the 4:3 screen shows
+// them so the rings stay round, and written as OUTDIR/SIZExSIZE/gnarfelwump.png for every SIZE, as
+// the hicolor icon theme lays them out.
 #include <png.h>
 
-#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,9 +18,13 @@
 
 namespace {
 
-// The face's circle spans x 101..221 and y 70..170 of the snapshot; 132x110 pixels around its
-// centre are a square on the 4:3 screen.
-constexpr int kLeft = 95, kTop = 65, kWidth = 132, kHeight = 110;
+// The ring's centre is pixel (189, 61) of the snapshot, its dark circle 25 columns (21 rows) out;
+// the icon is the square 144 columns by 120 rows around it (the top row of the screen bounds it),
+// and the round cut-out stays clear of the ball that overlaps the ring lower right.
+constexpr double kCentreX = 189.5, kCentreY = 61.5;
+constexpr double kHalfWidth = 72, kHalfHeight = kHalfWidth * 5 / 6;  // 5:6 pixels
+constexpr double kCutOut = 0.95;                                      // of the square's half
+constexpr int kSubsamples = 16;                                         // per icon pixel, each way
 
 struct Picture {
   int width = 0, height = 0;
@@ -43,28 +49,30 @@ Picture Read(const char* path) {
   return picture;
 }
 
-// Each icon pixel covers a patch of the cut-out. Going down, it takes the patch's mean times the
-// square root of its pixel count: a one-pixel line across the patch comes out lit instead of
-// fading to grey, a corner it only grazes stays dark. Going up, it takes the pixel under its
-// centre, so the pixels stay sharp.
-std::vector<uint8_t> Icon(const Picture& face, int size) {
-  std::vector<uint8_t> out(size_t(size) * size * 3);
+// Each icon pixel is the mean of the snapshot's pixels under it, weighted by how much of it they
+// cover (sampled on a fine grid), and as opaque as the share of it inside the cut-out: smaller
+// sizes keep the rings' shading instead of dropping rows, larger ones keep the pixels sharp but
+// for one blended step at each edge, and the rim is smooth.
+std::vector<uint8_t> Icon(const Picture& ring, int size) {
+  std::vector<uint8_t> out(size_t(size) * size * 4);
+  constexpr int kSamples = kSubsamples * kSubsamples;
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      int x0 = x * kWidth / size, x1 = ((x + 1) * kWidth + size - 1) / size;
-      int y0 = y * kHeight / size, y1 = ((y + 1) * kHeight + size - 1) / size;
-      if (size >= kWidth) x0 = (2 * x + 1) * kWidth / (2 * size), x1 = x0 + 1;
-      if (size >= kHeight) y0 = (2 * y + 1) * kHeight / (2 * size), y1 = y0 + 1;
-      const int count = (x1 - x0) * (y1 - y0);
-      int sum[3] = {0, 0, 0};
-      for (int sy = y0; sy < y1; ++sy) {
-        for (int sx = x0; sx < x1; ++sx) {
-          const uint8_t* p = face.At(kLeft + sx, kTop + sy);
+      int sum[3] = {0, 0, 0}, inside = 0;
+      for (int sy = 0; sy < kSubsamples; ++sy) {
+        for (int sx = 0; sx < kSubsamples; ++sx) {
+          // -1..1 across the icon, then into the snapshot.
+          const double u = 2 * (x + (sx + 0.5) / kSubsamples) / size - 1;
+          const double v = 2 * (y + (sy + 0.5) / kSubsamples) / size - 1;
+          if (u * u + v * v > kCutOut * kCutOut) continue;
+          const uint8_t* p = ring.At(int(std::floor(kCentreX + u * kHalfWidth)), int(std::floor(kCentreY + v * kHalfHeight)));
           for (int c = 0; c < 3; ++c) sum[c] += p[c];
+          ++inside;
         }
       }
-      uint8_t* o = &out[(size_t(y) * size + x) * 3];
-      for (int c = 0; c < 3; ++c) o[c] = uint8_t(std::min(255.0, sum[c] / std::sqrt(double(count)) + 0.5));
+      uint8_t* o = &out[(size_t(y) * size + x) * 4];
+      for (int c = 0; c < 3; ++c) o[c] = inside ? uint8_t((sum[c] + inside / 2) / inside) : 0;
+      o[3] = uint8_t((inside * 255 + kSamples / 2) / kSamples);
     }
   }
   return out;
@@ -73,22 +81,26 @@ std::vector<uint8_t> Icon(const Picture& face, int size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) Fail("usage: make-icon FACE.png OUTDIR SIZE...");
-  const Picture face = Read(argv[1]);
-  if (face.width != 320 || face.height != 200) Fail(std::string(argv[1]) + ": not a 320x200 snapshot");
+  if (argc < 4) Fail("usage: make-icon RING.png OUTDIR SIZE...");
+  const Picture ring = Read(argv[1]);
+  if (ring.width != 320 || ring.height != 200) Fail(std::string(argv[1]) + ": not a 320x200 snapshot");
+  // The ring's dark circle and its bright outer band: another picture would make another icon.
+  const uint8_t* dark = ring.At(int(kCentreX) + 25, int(kCentreY));
+  const uint8_t* bright = ring.At(int(kCentreX), 0);
+  if (dark[0] > 32 || bright[0] < 128) Fail(std::string(argv[1]) + ": the ring is not where the ring snapshot has it");
   for (int i = 3; i < argc; ++i) {
     const int size = std::atoi(argv[i]);
     if (size < 1 || size > 1024) Fail(std::string("not an icon size: ") + argv[i]);
     const std::filesystem::path dir = std::filesystem::path(argv[2]) / (std::to_string(size) + "x" + std::to_string(size));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "gnarfelwump.png").string();
-    const std::vector<uint8_t> rgb = Icon(face, size);
+    const std::vector<uint8_t> rgba = Icon(ring, size);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = png_uint_32(size);
     image.height = png_uint_32(size);
-    image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) Fail(path + ": " + image.message);
+    image.format = PNG_FORMAT_RGBA;
+    if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr)) Fail(path + ": " + image.message);
   }
   return 0;
 }

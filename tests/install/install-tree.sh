@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # `cmake --install` into a folder of its own: the programs run and show the version, man finds
 # both pages, the desktop entry and the AppStream metadata validate, every icon has the size its
-# folder names, and the copyright notice is there.   usage: install-tree.sh BUILD_DIR VERSION
+# folder names and shows the rings, and the copyright notice is there.   usage: install-tree.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1 version=$2
 root=$(mktemp -d)
@@ -39,9 +39,13 @@ for icon in "$root"/share/icons/hicolor/*/apps/"$icon_name".png; do
   folder=$(basename "$(dirname "$(dirname "$icon")")")
   size=$(file -b "$icon" | grep -oE '[0-9]+ x [0-9]+' | tr -d ' ')
   [ "$size" = "$folder" ] || fail "$icon is $size"
-  # The face's yellow lines on black: a blank or one-colour icon means the cut-out missed it.
-  colours=$(identify -format '%k' "$icon")
-  [ "$colours" -ge 2 ] || fail "$icon has $colours colour"
+  # A round cut-out of the rings: transparent corners, an opaque middle, the bright outer band
+  # (near the top) well above the dark circle around the centre. An opaque square, a blank icon
+  # or a cut-out that missed the rings fails.
+  read -r corner middle band dark < <(identify -format \
+    '%[fx:p{0,0}.a] %[fx:p{w/2,h/2}.a] %[fx:p{w/2,int(h*0.07)}.r] %[fx:p{int(w*0.68),h/2}.r]\n' "$icon")
+  awk -v c="$corner" -v m="$middle" -v b="$band" -v d="$dark" 'BEGIN { exit !(c == 0 && m == 1 && b > 0.3 && d < 0.15) }' \
+    || fail "$icon: corner alpha $corner, middle alpha $middle, outer band $band, dark circle $dark"
 done
 [ -f "$root/share/icons/hicolor/48x48/apps/$icon_name.png" ] || fail "no 48x48 icon, which the theme falls back to"
 [ $icons -ge 4 ] || fail "only $icons icon sizes"
