@@ -82,7 +82,7 @@ class Browser:
     def open(self, url):
         self.driver.get(url)
         self.wait_for(lambda: self.driver.execute_script(
-            'return typeof gnarfelwump !== "undefined" && gnarfelwump.ready()'), 10, 'the page to start')
+            'return typeof gnarfelwump !== "undefined" && gnarfelwump.ready()'), 60, 'the page to start')
 
     def wait_for(self, condition, seconds, what):
         deadline = time.monotonic() + seconds
@@ -94,9 +94,26 @@ class Browser:
                 raise AssertionError('waited %g s for %s' % (seconds, what))
             time.sleep(0.05)
 
-    def wait_virtual(self, seconds, timeout):
-        self.wait_for(lambda: self.hook('virtualSeconds()') >= seconds, timeout,
-                      'virtual time %g s' % seconds)
+    def wait_playing(self, condition, what, by_virtual=None, stall=30):
+        """Waits for `condition` while the run plays, however slowly the machine plays it: fails
+        when the run's virtual time passes `by_virtual` first, or stands still for `stall`
+        seconds of real time."""
+        last, moved = None, time.monotonic()
+        while True:
+            if condition():
+                return
+            virtual = self.hook('virtualSeconds()')
+            if by_virtual is not None and virtual > by_virtual:
+                raise AssertionError('virtual time passed %g s before %s' % (by_virtual, what))
+            if virtual != last:
+                last, moved = virtual, time.monotonic()
+            elif time.monotonic() - moved > stall:
+                raise AssertionError('virtual time stood still at %g s for %g s, waiting for %s'
+                                     % (virtual, stall, what))
+            time.sleep(0.05)
+
+    def wait_virtual(self, seconds):
+        self.wait_playing(lambda: self.hook('virtualSeconds()') >= seconds, 'virtual time %g s' % seconds)
 
     def scene_ended(self, name):
         return any(s['name'] == name for s in self.hook('scenes()'))
@@ -155,18 +172,22 @@ class PageTest(unittest.TestCase):
         """The notice in colour 9 at its place in the 4:3 picture, pixel for pixel as rendered."""
         browser = Browser(self)
         driver = browser.driver
-        browser.open(page_url('?clock=12:00:00'))
-        # A 1600x1200 picture area: 320x200 then scales by whole factors (5 and 6), exactly.
-        bar = driver.execute_script('return document.getElementById("keys").offsetHeight')
-        driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
-                               {'width': 1800, 'height': 1200 + bar, 'deviceScaleFactor': 1, 'mobile': False})
-        browser.wait_for(lambda: driver.execute_script(
-            'var c = document.getElementById("picture"); return c.width == 1800 && c.height == 1200'),
-            5, 'the canvas to take the new size')
-        # The notice stands from its last line (3.52 s) to the end of its pause (5.49 s).
-        browser.wait_virtual(3.6, 20)
-        shot = driver.get_screenshot_as_png()
-        self.assertLess(browser.hook('virtualSeconds()'), 5.45, 'the screenshot came too late')
+        # The notice stands from its last line (3.52 s) to the end of its pause (5.49 s). A busy
+        # machine may take the screenshot too late: then it is taken again in a new page.
+        for attempt in range(3):
+            browser.open(page_url('?clock=12:00:00'))
+            # A 1600x1200 picture area: 320x200 then scales by whole factors (5 and 6), exactly.
+            bar = driver.execute_script('return document.getElementById("keys").offsetHeight')
+            driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                                   {'width': 1800, 'height': 1200 + bar, 'deviceScaleFactor': 1, 'mobile': False})
+            browser.wait_for(lambda: driver.execute_script(
+                'var c = document.getElementById("picture"); return c.width == 1800 && c.height == 1200'),
+                20, 'the canvas to take the new size')
+            browser.wait_virtual(3.6)
+            shot = driver.get_screenshot_as_png()
+            if browser.hook('virtualSeconds()') < 5.45:
+                break
+        self.assertLess(browser.hook('virtualSeconds()'), 5.45, 'the screenshot came too late, three times')
 
         folder = tempfile.mkdtemp(prefix='gnarf-web-')
         self.addCleanup(shutil.rmtree, folder, True)
@@ -204,13 +225,22 @@ class PageTest(unittest.TestCase):
         shutil.copy(PAGE, os.path.join(folder, 'gnarfelwump.html'))
         server = StaticServer(self, folder)
         browser = Browser(self)
-        browser.open(server.url('gnarfelwump.html?clock=06:30:00'))
-        browser.wait_virtual(4.0, 20)
-        browser.press('x')
-        browser.wait_for(lambda: browser.hook('runsEnded()') == 1, 60, 'the end of the run')
+        # The key goes down in the notice's pause (from 3.52 s to its end without a key). A busy
+        # machine may deliver it after the pause: then the run is tried again in a new page.
+        notice_end = render_timeline('06:30:00', [])[0].split()[2]
+        for attempt in range(3):
+            browser.open(server.url('gnarfelwump.html?clock=06:30:00'))
+            browser.wait_virtual(3.6)
+            browser.press('x')
+            browser.wait_playing(lambda: browser.keys_entered(), 'the key', 20)
+            if browser.keys_entered()[0] < float(notice_end) * 1e9:
+                break
+        # The run ends after the rings' first pass (about 27 s).
+        browser.wait_playing(lambda: browser.hook('runsEnded()') == 1, 'the end of the run', 45)
 
         keys = browser.keys_entered()
         self.assertEqual(len(keys), 1)
+        self.assertLess(keys[0], float(notice_end) * 1e9, 'the key came after the notice, three times')
         timeline = browser.timeline()
         self.assertEqual([line.split()[0] for line in timeline], ['notice', 'loading', 'title', 'face', 'ring'])
         self.assertEqual(timeline, render_timeline('06:30:00', keys))
@@ -220,12 +250,16 @@ class PageTest(unittest.TestCase):
 
         # The page offers to play again; the new run starts from the notice.
         again = browser.driver.find_element(By.ID, 'again')
-        browser.wait_for(again.is_displayed, 5, 'the play-again button')
+        browser.wait_for(again.is_displayed, 30, 'the play-again button')
         again.click()
-        browser.wait_for(lambda: browser.hook('virtualSeconds()') < 2 and browser.hook('picture().mode') == 7,
-                         10, 'the second run')
+        # The second run's notice: its moment, mode and scenes read at once.
+        second_run = 'return [gnarfelwump.virtualSeconds(), gnarfelwump.picture().mode, gnarfelwump.scenes()]'
+        virtual, mode, scenes = browser.wait_for(
+            lambda: (lambda now: now if now[1] == 7 else None)(browser.driver.execute_script(second_run)),
+            60, 'the second run')
+        self.assertLess(virtual, float(notice_end))
+        self.assertEqual(scenes, [])
         self.assertFalse(again.is_displayed())
-        self.assertEqual(browser.hook('scenes()'), [])
         self.assertEqual(browser.console_problems(), [])
 
     def test_key_on_a_slow_page_ends_the_pause_at_its_moment(self):
@@ -234,9 +268,9 @@ class PageTest(unittest.TestCase):
         browser = Browser(self)
         browser.open(page_url('?clock=06:30:00'))
         browser.driver.execute_cdp_cmd('Emulation.setCPUThrottlingRate', {'rate': 30})
-        browser.wait_virtual(4.0, 120)
+        browser.wait_virtual(4.0)
         browser.press('x')
-        browser.wait_for(lambda: browser.scene_ended('notice'), 120, 'the end of the notice')
+        browser.wait_playing(lambda: browser.scene_ended('notice'), 'the end of the notice')
         keys = browser.keys_entered()
         self.assertEqual(len(keys), 1)
         notice = browser.timeline()[0]
@@ -249,38 +283,42 @@ class PageTest(unittest.TestCase):
         browser = Browser(self)
         driver = browser.driver
         browser.open(page_url('?clock=00:00:00.00'))
-        browser.wait_virtual(1.0, 20)
+        browser.wait_virtual(1.0)
 
         browser.alt_enter()
-        browser.wait_for(lambda: browser.fullscreen_element() == 'screen', 5, 'full screen by Alt+Enter')
+        browser.wait_for(lambda: browser.fullscreen_element() == 'screen', 30, 'full screen by Alt+Enter')
         browser.alt_enter()
-        browser.wait_for(lambda: browser.fullscreen_element() is None, 5, 'the window again by Alt+Enter')
+        browser.wait_for(lambda: browser.fullscreen_element() is None, 30, 'the window again by Alt+Enter')
         driver.find_element(By.ID, 'fullscreen').click()
-        browser.wait_for(lambda: browser.fullscreen_element() == 'screen', 5, 'full screen by the button')
+        browser.wait_for(lambda: browser.fullscreen_element() == 'screen', 30, 'full screen by the button')
         browser.alt_enter()
-        browser.wait_for(lambda: browser.fullscreen_element() is None, 5, 'the window again')
+        browser.wait_for(lambda: browser.fullscreen_element() is None, 30, 'the window again')
 
         # The page is hidden (its window minimized) for 3 s in the title's pauses (15.5 s to
         # 23.7 s): the run stands still meanwhile and goes on from there instead of catching up.
-        browser.wait_virtual(16.0, 40)
+        # The page plays at most as fast as real time, so the virtual time played across the
+        # hidden span falls short of the real time by the span, however slow the machine.
+        browser.wait_virtual(16.0)
         window = driver.execute_cdp_cmd('Browser.getWindowForTarget', {})['windowId']
         before_virtual, before_real = browser.hook('virtualSeconds()'), time.monotonic()
         driver.execute_cdp_cmd('Browser.setWindowBounds', {'windowId': window, 'bounds': {'windowState': 'minimized'}})
         self.assertEqual(driver.execute_script('return document.visibilityState'), 'hidden')
         time.sleep(3)
         driver.execute_cdp_cmd('Browser.setWindowBounds', {'windowId': window, 'bounds': {'windowState': 'normal'}})
-        time.sleep(1)
+        # The run goes on after the page came back.
+        browser.wait_playing(lambda: browser.hook('virtualSeconds()') > before_virtual + 0.3,
+                             'the run to go on after the page came back')
         played = browser.hook('virtualSeconds()') - before_virtual
         real = time.monotonic() - before_real
         self.assertLess(played, real - 2.5, 'the hidden span was played through')
-        self.assertGreater(played, 0.3, 'the run did not go on after the page came back')
 
         # The closing scroller starts when the starfield ends (56.0 s with this clock).
-        browser.wait_for(lambda: browser.scene_ended('starfield'), 90, 'the closing scroller')
+        browser.wait_playing(lambda: browser.scene_ended('starfield'), 'the closing scroller', 70)
         time.sleep(0.5)
         self.assertEqual(browser.hook('runsEnded()'), 0)
         browser.press(' ')
-        browser.wait_for(lambda: browser.hook('runsEnded()') == 1, 5, 'the end of the run')
+        scroller_key_at = browser.hook('virtualSeconds()')
+        browser.wait_playing(lambda: browser.hook('runsEnded()') == 1, 'the end of the run', scroller_key_at + 5)
 
         # Only the scroller's key reached the demo: Alt+Enter and its Alt did not.
         self.assertEqual(len(browser.hook('keys()')), 1)

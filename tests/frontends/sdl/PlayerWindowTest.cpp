@@ -35,6 +35,13 @@ using std::chrono::seconds;
 // A 16:10 screen, so that the 4:3 picture has black columns at both sides.
 constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 
+// How long the player may take, on a busy machine, to end after a quit (the sanitized build
+// checks for leaks on the way out), and to play on to the end of the rings' first pass (27 s of
+// the run; a player that falls behind real time sets its clock anew, so the run takes longer).
+// Bounds on a slow machine, not speeds asserted: a run that never ends still fails.
+constexpr seconds kQuitEnds{30};
+constexpr seconds kRunEnds{240};
+
 #define NEEDS_XVFB()                                                    \
   do {                                                                  \
     if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";       \
@@ -205,13 +212,15 @@ TEST(PlayerWindow, AltEnterSwitchesToA4By3WindowAndBack) {
   ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
   ChildProcess player = StartPlayer(x);
   ASSERT_TRUE(WaitForPicture(x, notice, player, seconds(20)).Matches());
+  // Paused at once, so that the notice stays however long the switch takes on a busy machine.
+  ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "0", "alt+Pause"}, {x.DisplayEnv()}).status, 0);
   ASSERT_EQ(RunTool({"xdotool", "key", "alt+Return"}, {x.DisplayEnv()}).status, 0);
   const std::optional<Geometry> window = WaitForWindow(x, [](const Geometry& g) { return g.width < kScreenWidth; });
   ASSERT_TRUE(window.has_value()) << "no window";
   EXPECT_EQ(window->width * 3, window->height * 4);
   EXPECT_EQ(window->x, (kScreenWidth - window->width) / 2);
   EXPECT_EQ(window->y, (kScreenHeight - window->height) / 2);
-  // The notice fills the window, which the pause still holds.
+  // The notice fills the window (a 4:3 window has no room beside the picture for the paused mark).
   std::optional<Comparison> inWindow;
   for (int attempt = 0; attempt < 20 && !(inWindow && inWindow->Matches()); ++attempt) {
     if (std::optional<Screenshot> shot = TakeScreenshot(x)) inWindow = Compare(Crop(*shot, *window), notice);
@@ -233,7 +242,7 @@ TEST(PlayerWindow, AKeyDuringTheNoticeEndsTheRunAfterTheRingEffectsFirstPass) {
   ChildProcess player = StartPlayer(x);
   ASSERT_TRUE(WaitForPicture(x, notice, player, seconds(20)).Matches());
   ASSERT_EQ(RunTool({"xdotool", "key", "space"}, {x.DisplayEnv()}).status, 0);
-  const std::optional<int> status = player.Wait(seconds(55));
+  const std::optional<int> status = player.Wait(kRunEnds);
   ASSERT_TRUE(status.has_value()) << "the key did not end the run";
   EXPECT_EQ(*status, 0) << player.Stderr();
   EXPECT_EQ(player.Stderr(), "");
@@ -258,7 +267,7 @@ TEST(PlayerWindow, PlaysTheWholeRunAndAKeyDuringTheScrollerEndsIt) {
   ASSERT_TRUE(player.Running()) << player.Stderr();
   ASSERT_GT(cyan, 0) << "no scroller text on the screen";
   ASSERT_EQ(RunTool({"xdotool", "key", "Return"}, {x.DisplayEnv()}).status, 0);
-  const std::optional<int> status = player.Wait(seconds(10));
+  const std::optional<int> status = player.Wait(kQuitEnds);
   ASSERT_TRUE(status.has_value()) << "the key did not end the scroller";
   EXPECT_EQ(*status, 0) << player.Stderr();
 }
@@ -277,7 +286,7 @@ TEST(PlayerWindow, SigtermSigintAndCtrlCEndTheRunWithStatusZero) {
     } else {
       player.Signal(std::string(how) == "SIGTERM" ? SIGTERM : SIGINT);
     }
-    const std::optional<int> status = player.Wait(seconds(5));
+    const std::optional<int> status = player.Wait(kQuitEnds);
     ASSERT_TRUE(status.has_value()) << "still running";
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(player.Stderr(), "");
@@ -375,7 +384,7 @@ TEST(PlayerWindow, AClosedStandardInputLeavesTheKeyboardInChargeAndAPipeSaysSo) 
     ChildProcess player = StartPlayer(x, {}, input);
     ASSERT_TRUE(WaitForPicture(x, notice, player, seconds(20)).Matches()) << player.Stderr();
     ASSERT_EQ(RunTool({"xdotool", "key", "ctrl+q"}, {x.DisplayEnv()}).status, 0);
-    const std::optional<int> status = player.Wait(seconds(5));
+    const std::optional<int> status = player.Wait(kQuitEnds);
     ASSERT_TRUE(status.has_value()) << "Ctrl+Q did not end the run";
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(player.Stderr(),
@@ -418,11 +427,10 @@ TEST(PlayerWindow, HostKeysNeverReachTheRunAndTheRenderReplaysItFrameForFrame) {
   const std::filesystem::path runFile = scratch / "run.txt";
   XvfbServer x(kScreenWidth, kScreenHeight);
   ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  const auto started = std::chrono::steady_clock::now();
   ChildProcess player =
       StartPlayer(x, {"--clock", "12:00:00", "--record", runFile.string(), "--screenshot-dir", scratch.Path().string()});
   ASSERT_TRUE(WaitForPicture(x, notice, player, seconds(20)).Matches()) << player.Stderr();
-  // The notice is whole from about 2.2 s into the run; its pause starts at 3.5 s.
-  const auto noticeSeen = std::chrono::steady_clock::now();
 
   // Paused, nothing moves however long it lasts; the title says so, and a mark in the black
   // beside the picture, which goes with the pause.
@@ -480,7 +488,7 @@ TEST(PlayerWindow, HostKeysNeverReachTheRunAndTheRenderReplaysItFrameForFrame) {
   // One space: it ends the run after the ring effect's first pass.
   ASSERT_TRUE(Xdotool(x, {"key", "space"}));
   const auto spaceAt = std::chrono::steady_clock::now();
-  const std::optional<int> status = player.Wait(seconds(60));
+  const std::optional<int> status = player.Wait(kRunEnds);
   ASSERT_TRUE(status.has_value()) << "the space did not end the run";
   EXPECT_EQ(*status, 0) << player.Stderr();
 
@@ -490,10 +498,12 @@ TEST(PlayerWindow, HostKeysNeverReachTheRunAndTheRenderReplaysItFrameForFrame) {
   ASSERT_EQ(keys.size(), 1u) << run;
   ASSERT_EQ(keys[0].substr(keys[0].size() - 3), " 20") << run;
   const int64_t spaceNs = std::stoll(keys[0].substr(4));
-  // The clock stood still while paused, and nothing was made up afterwards: the space's moment
-  // is short of the real time since the notice showed by the pauses' length (over 4 s).
+  // The clock stood still while paused, and nothing was made up afterwards: the run's clock
+  // never runs ahead of real time, so the space's moment is short of the real time since the
+  // player started by the pauses' length (over 4 s). The 2 s allowed are for the pauses'
+  // length as measured here: each went to the player a moment after xdotool returned.
   const auto ns = [](auto d) { return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count(); };
-  EXPECT_LT(spaceNs, ns(spaceAt - noticeSeen) - ns(pausedFor) + 4'000'000'000) << run;
+  EXPECT_LT(spaceNs, ns(spaceAt - started) - ns(pausedFor) + 2'000'000'000) << run;
 
   // The render's replay: the timeline of a run with only that key, and the frame the screenshot shows.
   const ProcessResult replay = RunRender({"--replay", runFile.string(), "--timeline", "--native", (scratch / "frames/").string(), "--quiet"});
@@ -537,7 +547,7 @@ TEST(PlayerWindow, WindowDisplayAndReplayOptionsDoWhatTheySay) {
     }
     ASSERT_TRUE(inWindow && inWindow->Matches()) << "no picture in the window; " << player.Stderr();
     ASSERT_TRUE(Xdotool(x, {"key", "ctrl+q"}));
-    EXPECT_EQ(player.Wait(seconds(10)), 0) << player.Stderr();
+    EXPECT_EQ(player.Wait(kQuitEnds), 0) << player.Stderr();
     EXPECT_EQ(player.Stderr(), "");
   }
   {
