@@ -1,7 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What a front end must provide to show the demo: the whole boundary between the library and
-// the host. The headless display (headless/) and the SDL window (frontends/sdl) are the
-// two implementations.
+// the host. Five displays implement it: the headless one (headless/: the render and every
+// test), the window (frontends/sdl), the page (frontends/web), and two that wrap another
+// display, recording a run (frontends/runfile/RecordingDisplay) or replaying one
+// (ReplayDisplay).
+//
+// What every display may assume: the run calls it from one thread, the one RunProgram runs on,
+// and never from two places at once. Virtual moments start at 0 and the run's own clock never
+// goes back; frames come in order, one for each frame boundary the run passes, and between two
+// frames the run asks for the keys up to the moment it has reached. What no display may do:
+// change what the run computes (a display shows pictures and hands over keys, nothing more);
+// keep a Frame past the call it came with; call back into the run. A display may throw to end the run (a quit that
+// cannot wait, a file that cannot be written): the exception leaves RunProgram to its caller.
 #pragma once
 
 #include <array>
@@ -38,20 +48,30 @@ class Display {
  public:
   virtual ~Display() = default;
 
-  // Show the picture of a virtual frame boundary. Called once per boundary, in order; the
-  // player may wait here until real time reaches frame.atNs, the headless display never waits.
+  // The picture of a virtual frame boundary: frame.atNs is that boundary's moment, later than
+  // the one before. A display that keeps pace with real time (a pacing display) may block here
+  // until real time reaches frame.atNs, and may leave out a frame whose successor is already
+  // due; a display that does not must return at once. The picture is valid only during the call
+  // (copy it to keep it, see OwnedFrame).
   virtual void Present(const Frame& frame) = 0;
 
-  // The oldest key event not yet returned whose moment is at or before `untilNs`, or nothing.
-  // The player waits in real time until `untilNs` unless a key comes sooner; the headless
-  // display answers at once from its planned keys.
+  // The oldest key event not yet returned, if its moment is at or before `untilNs`; nothing
+  // otherwise. Each key is returned once; the moments returned never go back, and none falls
+  // at or before a moment for which this returned nothing earlier. `untilNs` may be earlier
+  // than an earlier call's (after a key the run goes on from that key's moment). A pacing
+  // display returns nothing before real time reaches `untilNs`, unless a key goes down first:
+  // then it returns that key, at the virtual moment it went down (or the earliest one the rules
+  // above allow). A display without a keyboard answers at once from its planned keys.
   virtual std::optional<KeyEvent> NextKeyEvent(int64_t untilNs) = 0;
 
-  // False once no key can arrive any more (the headless display when its planned keys are all
-  // delivered): a wait without a time limit is then over at once.
+  // False once no key can come any more (the headless display when its planned keys are all
+  // delivered): the run then ends a wait without a time limit at once instead of blocking
+  // forever. A display that can still get a key says true.
   virtual bool KeysMayStillCome() = 0;
 
-  // True once the user asked to quit (window closed, SIGINT, SIGTERM).
+  // True once the user asked to quit (window closed, Ctrl+Q, SIGINT, SIGTERM); then true for
+  // good. The run asks after every batch of frames and keys and ends with status 0. Must return
+  // at once.
   virtual bool QuitRequested() = 0;
 };
 
