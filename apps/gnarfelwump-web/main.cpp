@@ -11,6 +11,7 @@
 
 #include "common/ClockOption.h"
 #include "driver/RunDemo.h"
+#include "frontends/web/MessageText.h"
 #include "frontends/web/WebDisplay.h"
 #include "screen/Machine.h"
 #include "screen/RunControl.h"
@@ -36,13 +37,15 @@ gw::Machine* gMachine = nullptr;
 int64_t gLastVirtualNs = 0;
 int gRunsEnded = 0;
 
-// The page address's clock parameter (malloc'ed UTF-8), or null when there is none.
-EM_JS(char*, ClockParameter, (), {
+// The page address's clock parameter (malloc'ed UTF-8 of `*bytes` bytes, which may hold a
+// zero), or null when there is none.
+EM_JS(char*, ClockParameter, (int* bytes), {
   var text = new URLSearchParams(location.search).get('clock');
   if (text === null) return 0;
   var size = lengthBytesUTF8(text) + 1;
   var p = _malloc(size);
   stringToUTF8(text, p, size);
+  HEAP32[bytes >> 2] = size - 1;
   return p;
 });
 EM_JS(void, ShowError, (const char* text), { GwPage.showError(UTF8ToString(text)); });
@@ -102,12 +105,13 @@ int main() {
   gDisplay = &display;
 
   std::optional<int64_t> fixedClock;
-  if (char* text = ClockParameter()) {
-    const std::string clockText = text;
+  int clockBytes = 0;
+  if (char* text = ClockParameter(&clockBytes)) {
+    const std::string clockText(text, size_t(clockBytes));
     std::free(text);
     fixedClock = gw::ParseClock(clockText);
     if (!fixedClock) {
-      ShowError(gw::ClockProblem(clockText, "?clock=").c_str());
+      ShowError(gw::ClockProblem(gw::MessageText(clockText), "?clock=").c_str());
       return 1;
     }
   }

@@ -60,7 +60,7 @@ def rgb_of_png(png):
 class Browser:
     """One headless Chromium with a window of its own and a profile in its own folder."""
 
-    def __init__(self, test, width=1280, height=1024):
+    def __init__(self, test, width=1280, height=1024, touch=False):
         self.folder = tempfile.mkdtemp(prefix='gnarf-web-')
         options = webdriver.ChromeOptions()
         options.binary_location = '/usr/bin/chromium'
@@ -71,6 +71,11 @@ class Browser:
         options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
         self.driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
         test.addCleanup(self.close)
+        if touch:
+            # A phone: touch events only, two device pixels to each of the page's.
+            self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                                        {'width': width, 'height': height, 'deviceScaleFactor': 2, 'mobile': True})
+            self.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled', {'enabled': True, 'maxTouchPoints': 5})
 
     def close(self):
         self.driver.quit()
@@ -128,6 +133,21 @@ class Browser:
     def press(self, text):
         ActionChains(self.driver).send_keys(text).perform()
 
+    def tap(self, element_id):
+        """A finger on the middle of the element, then lifted."""
+        x, y = self.driver.execute_script(
+            'var b = document.getElementById(arguments[0]).getBoundingClientRect();'
+            'return [b.left + b.width / 2, b.top + b.height / 2]', element_id)
+        self.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': [{'x': x, 'y': y}]})
+        self.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
+
+    def boxes(self, *ids):
+        """Each element's box on the page: {id: [left, top, right, bottom]}."""
+        return self.driver.execute_script(
+            'var out = {}; for (var i = 0; i < arguments.length; ++i) {'
+            '  var b = document.getElementById(arguments[i]).getBoundingClientRect();'
+            '  out[arguments[i]] = [b.left, b.top, b.right, b.bottom]; } return out', *ids)
+
     def alt_enter(self):
         ActionChains(self.driver).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
 
@@ -177,7 +197,7 @@ class PageTest(unittest.TestCase):
         for attempt in range(3):
             browser.open(page_url('?clock=12:00:00'))
             # A 1600x1200 picture area: 320x200 then scales by whole factors (5 and 6), exactly.
-            bar = driver.execute_script('return document.getElementById("keys").offsetHeight')
+            bar = driver.execute_script('return document.getElementById("below").offsetHeight')
             driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
                                    {'width': 1800, 'height': 1200 + bar, 'deviceScaleFactor': 1, 'mobile': False})
             browser.wait_for(lambda: driver.execute_script(
@@ -286,11 +306,11 @@ class PageTest(unittest.TestCase):
         browser.wait_virtual(1.0)
 
         browser.alt_enter()
-        browser.wait_for(lambda: browser.fullscreen_element() == 'screen', 30, 'full screen by Alt+Enter')
+        browser.wait_for(lambda: browser.fullscreen_element() == 'page', 30, 'full screen by Alt+Enter')
         browser.alt_enter()
         browser.wait_for(lambda: browser.fullscreen_element() is None, 30, 'the window again by Alt+Enter')
         driver.find_element(By.ID, 'fullscreen').click()
-        browser.wait_for(lambda: browser.fullscreen_element() == 'screen', 30, 'full screen by the button')
+        browser.wait_for(lambda: browser.fullscreen_element() == 'page', 30, 'full screen by the button')
         browser.alt_enter()
         browser.wait_for(lambda: browser.fullscreen_element() is None, 30, 'the window again')
 
@@ -329,15 +349,91 @@ class PageTest(unittest.TestCase):
         self.assertEqual(browser.console_problems(), [])
 
     def test_bad_clock_is_refused_as_text(self):
-        """A clock that is not a time of day is named in the key line, as text, and nothing plays."""
+        """A clock that is not a time of day is named in the key line, as text, shortened and with
+        what does not show escaped; nothing plays, and the line leaves the button in view."""
+        browser = Browser(self, 400, 800)
+        wants = "?clock= wants a time of day HH:MM:SS or HH:MM:SS.cc, from 00:00:00 to 23:59:59.99, not "
+        for query, shown in (('%3Cimg%20src%3Dx%3E25:00:00', "'<img src=x>25:00:00'"),
+                             ('%00', "'%00'"),
+                             ('12:00:00%E2%80%8B', "'12:00:00%E2%80%8B'"),
+                             ('1' * 5000, "'" + '1' * 40 + "...'")):
+            browser.open(page_url('?clock=' + query))
+            line = browser.driver.find_element(By.ID, 'keyline').text
+            self.assertEqual(line, wants + shown)
+            self.assertEqual(browser.driver.find_elements(By.TAG_NAME, 'img'), [])
+            box = browser.boxes('fullscreen')['fullscreen']
+            self.assertTrue(0 <= box[0] and box[2] <= 400 and 0 <= box[1] and box[3] <= 800,
+                            'the button is out of view: %s' % box)
+            time.sleep(0.5)
+            self.assertEqual(browser.hook('virtualSeconds()'), 0)
+            self.assertEqual(browser.console_problems(), [])
+
+    def assert_layout_fits(self, browser, width, height):
+        """The picture, then the rows under it, all in view; the button whole on one line; the
+        canvas one pixel for each of the display's."""
+        boxes = browser.boxes('screen', 'below', 'keyline', 'fullscreen')
+        screen, below, button = boxes['screen'], boxes['below'], boxes['fullscreen']
+        where = '%dx%d: %s' % (width, height, boxes)
+        for box in boxes.values():
+            self.assertTrue(0 <= box[0] <= box[2] <= width and 0 <= box[1] <= box[3] <= height, where)
+        self.assertLessEqual(screen[3], below[1], 'the rows overlap the picture: ' + where)
+        self.assertGreater(screen[3] - screen[1], height / 4, 'the picture is squeezed: ' + where)
+        self.assertLess(button[3] - button[1], 30, 'the button is on more than one line: ' + where)
+        browser.wait_for(lambda: browser.driver.execute_script(
+            'var c = document.getElementById("picture"), r = window.devicePixelRatio;'
+            'return c.width == Math.round(c.clientWidth * r) && c.height == Math.round(c.clientHeight * r)'),
+            30, 'the canvas to take its size: ' + where)
+
+    def test_layout_fits_every_width(self):
+        """From 320 px wide up, in a window and in full screen, the controls fit under the picture."""
         browser = Browser(self)
-        browser.open(page_url('?clock=%3Cimg%20src%3Dx%3E25:00:00'))
-        line = browser.driver.find_element(By.ID, 'keyline').text
-        self.assertEqual(line, "?clock= wants a time of day HH:MM:SS or HH:MM:SS.cc, from 00:00:00 to 23:59:59.99, "
-                               "not '<img src=x>25:00:00'")
-        self.assertEqual(browser.driver.find_elements(By.TAG_NAME, 'img'), [])
-        time.sleep(0.5)
-        self.assertEqual(browser.hook('virtualSeconds()'), 0)
+        driver = browser.driver
+        browser.open(page_url('?clock=12:00:00'))
+        for width, height in ((320, 640), (360, 480), (640, 360), (1280, 1024), (3840, 2160)):
+            driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                                   {'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': False})
+            browser.wait_for(lambda: driver.execute_script('return window.innerWidth') == width, 30, 'the new size')
+            self.assertIn('Alt+Enter', driver.find_element(By.ID, 'keyline').text)
+            self.assert_layout_fits(browser, width, height)
+        driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+        driver.find_element(By.ID, 'fullscreen').click()
+        browser.wait_for(lambda: browser.fullscreen_element() == 'page', 30, 'full screen')
+        self.assert_layout_fits(browser, *driver.execute_script('return [window.innerWidth, window.innerHeight]'))
+        driver.find_element(By.ID, 'fullscreen').click()
+        browser.wait_for(lambda: browser.fullscreen_element() is None, 30, 'the window again')
+        self.assertEqual(browser.console_problems(), [])
+
+    def test_phone_tap_ends_the_rings_then_play_again(self):
+        """On a phone (touch only, 400x800) the key line says a tap is a key; a tap on the picture
+        during the notice is the key that ends the run after the rings' first pass, and a tap on
+        the button plays again."""
+        browser = Browser(self, 400, 800, touch=True)
+        # The tap comes in the notice's pause; on a busy machine that came later, a new page tries again.
+        notice_end = render_timeline('06:30:00', [])[0].split()[2]
+        for attempt in range(3):
+            browser.open(page_url('?clock=06:30:00'))
+            self.assertTrue(browser.driver.find_element(By.ID, 'keyline').text.startswith('A tap on the picture'))
+            self.assert_layout_fits(browser, 400, 800)
+            browser.wait_virtual(3.6)
+            browser.tap('picture')
+            browser.wait_playing(lambda: browser.keys_entered(), 'the tap', 20)
+            if browser.keys_entered()[0] < float(notice_end) * 1e9:
+                break
+        browser.wait_playing(lambda: browser.hook('runsEnded()') == 1, 'the end of the run', 45)
+
+        keys = browser.keys_entered()
+        self.assertEqual(len(keys), 1)
+        self.assertLess(keys[0], float(notice_end) * 1e9, 'the tap came after the notice, three times')
+        timeline = browser.timeline()
+        self.assertEqual([line.split()[0] for line in timeline], ['notice', 'loading', 'title', 'face', 'ring'])
+        self.assertEqual(timeline, render_timeline('06:30:00', keys))
+
+        again = browser.driver.find_element(By.ID, 'again')
+        browser.wait_for(again.is_displayed, 30, 'the play-again button')
+        browser.tap('again')
+        browser.wait_for(lambda: browser.hook('picture().mode') == 7, 60, 'the second run')
+        self.assertLess(browser.hook('virtualSeconds()'), float(notice_end))
+        self.assertEqual(browser.hook('keys()'), [])
         self.assertEqual(browser.console_problems(), [])
 
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The page around the demo: the canvas, the page's clock, the refresh and key wake-ups, full
-// screen and the offer to play again. The run itself is C++ (WebDisplay); it reaches this object
-// through EM_JS calls and suspends in GwPage.wait.
+// The page around the demo: the canvas, the page's clock, the refresh and key wake-ups, taps on
+// the picture, full screen and the offer to play again. The run itself is C++ (WebDisplay); it
+// reaches this object through EM_JS calls and suspends in GwPage.wait.
 var GwPage = (function () {
-  var screen = document.getElementById('screen');
+  var page = document.getElementById('page');
   var canvas = document.getElementById('picture');
   var context = canvas.getContext('2d', { alpha: false });
   var native = document.createElement('canvas');   // the picture at its own size
@@ -13,15 +13,23 @@ var GwPage = (function () {
   var resized = true;
   var waiter = null;       // the run's wait: { untilMs, onKey, resolve }
   var firstPictureMs = null;
+  // A phone or a tablet: a tap on the picture is its key.
+  var touch = navigator.maxTouchPoints > 0 || window.matchMedia('(pointer: coarse)').matches;
+  var lines = touch
+    ? { playing: 'A tap on the picture ends a pause, the rings or the closing scroller, as any key does',
+        end: 'The end. The button plays it again' }
+    : { playing: 'Any key or a click on the picture ends a pause, the rings or the closing scroller \u00b7 Alt+Enter: full screen',
+        end: 'The end. Enter or the button: play again' };
 
   // The page's clock. A hidden page gets no refresh, so the run stands still meanwhile; the
   // display's pacing then takes up from there instead of playing the gap through.
   function now() { return performance.now(); }
 
+  // The canvas holds one pixel for each of the display's.
   function fitCanvas() {
     var ratio = window.devicePixelRatio || 1;
-    var width = Math.max(1, Math.round(screen.clientWidth * ratio));
-    var height = Math.max(1, Math.round(screen.clientHeight * ratio));
+    var width = Math.max(1, Math.round(canvas.clientWidth * ratio));
+    var height = Math.max(1, Math.round(canvas.clientHeight * ratio));
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
@@ -38,15 +46,15 @@ var GwPage = (function () {
 
   function refresh(timestamp) {
     requestAnimationFrame(refresh);
-    fitCanvas();
+    fitCanvas();  // the rows under the picture, the zoom or the monitor may have changed
     if (waiter !== null && now() >= waiter.untilMs) wake(false);
   }
 
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(function () {});
-    } else if (screen.requestFullscreen) {
-      screen.requestFullscreen().catch(function () {});
+    } else if (page.requestFullscreen) {
+      page.requestFullscreen().catch(function () {});
     }
   }
 
@@ -59,10 +67,15 @@ var GwPage = (function () {
     try { return use(p); } finally { _free(p); }
   }
 
+  // 1: the key went to the demo, 2: the page's full-screen key, 0: neither (yet).
+  function keyDown(key, mods, repeat) {
+    return withText(key, function (k) { return Module._gw_key_down(k, mods, repeat ? 1 : 0, now()); });
+  }
+
   function onKeyDown(event) {
     if (!runtimeInitialized) return;  // keys before the demo starts are not the demo's
     var mods = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0);
-    var kind = withText(event.key, function (key) { return Module._gw_key_down(key, mods, event.repeat ? 1 : 0, now()); });
+    var kind = keyDown(event.key, mods, event.repeat);
     if (kind !== 1) {
       event.preventDefault();
       if (kind === 2) toggleFullscreen();
@@ -80,15 +93,26 @@ var GwPage = (function () {
     if (withText(event.key, function (key) { return Module._gw_key_up(key, now()); }) === 1) wake(true);
   }
 
+  // A tap or a click on the picture is a key for the demo: the space bar, at the moment it came.
+  function onPointerDown(event) {
+    if (!event.isPrimary || event.button !== 0) return;
+    event.preventDefault();
+    canvas.focus();
+    if (runtimeInitialized && keyDown(' ', 0, false) === 1) wake(true);
+  }
+
   window.addEventListener('keydown', onKeyDown);
+  canvas.addEventListener('pointerdown', onPointerDown);
+  canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
   window.addEventListener('keyup', onKeyUp);
   window.addEventListener('blur', function () { if (runtimeInitialized) Module._gw_blur(); });
   document.getElementById('fullscreen').addEventListener('click', function (event) {
     toggleFullscreen();
     event.currentTarget.blur();
   });
-  document.addEventListener('fullscreenchange', fitCanvas);
+  document.getElementById('keyline').textContent = lines.playing;
   window.addEventListener('resize', fitCanvas);
+  document.addEventListener('fullscreenchange', fitCanvas);
   canvas.focus();
   fitCanvas();
   requestAnimationFrame(refresh);
@@ -118,13 +142,12 @@ var GwPage = (function () {
     offerPlayAgain: function () {
       var again = document.getElementById('again');
       var line = document.getElementById('keyline');
-      var playing = line.textContent;
       again.hidden = false;
-      line.textContent = 'The end. Enter or the button: play again';
+      line.textContent = lines.end;
       return new Promise(function (resolve) {
         function done() {
           again.hidden = true;
-          line.textContent = playing;
+          line.textContent = lines.playing;
           again.removeEventListener('click', done);
           window.removeEventListener('keydown', onEnter, true);
           canvas.focus();
