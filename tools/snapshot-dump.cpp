@@ -24,7 +24,6 @@
 #include "headless/HeadlessDisplay.h"
 #include "headless/ScrollerKey.h"
 #include "headless/Timeline.h"
-#include "scenes/effects/WaveScrollerScene.h"
 #include "screen/Machine.h"
 #include "screen/RunControl.h"
 

@@ -2,10 +2,15 @@
 // The demo's top level: the opening notice, the seven scenes, the end.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
 namespace gw {
+
+// Frames the closing scroller draws in one full pass of its text: where a run that is not
+// given a key stops it.
+constexpr int64_t kScrollerFramesPerPass = 2057;
 
 // The run's scenes by name, in the order RunDemo plays them: notice, loading, title, face, ring,
 // figure, starfield, scroller. Observers are told these names; snapshots are numbered in this order.

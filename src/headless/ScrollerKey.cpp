@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "headless/ScrollerKey.h"
 
-#include "driver/RunDemo.h"
-
 namespace gw {
 
 void ScrollerKey::SceneStarts(std::string_view name, int64_t) {

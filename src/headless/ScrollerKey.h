@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "driver/RunDemo.h"
 #include "headless/HeadlessDisplay.h"
-#include "scenes/effects/WaveScrollerScene.h"
 #include "screen/Machine.h"
 
 namespace gw {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/RunDemo.h"
 #include "platform/Timer.h"
-#include "scenes/effects/WaveScrollerScene.h"
 
 namespace gw::reference {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/RunDemo.h"
 #include "frontends/runfile/RunFile.h"
 #include "platform/Timer.h"
-#include "scenes/effects/WaveScrollerScene.h"
 
 namespace gw {
 

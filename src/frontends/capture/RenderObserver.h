@@ -17,7 +17,6 @@
 #include "frontends/capture/Scaling.h"
 #include "frontends/capture/Staging.h"
 #include "headless/ScrollerKey.h"
-#include "scenes/effects/WaveScrollerScene.h"
 #include "headless/Timeline.h"
 #include "screen/Machine.h"
 

@@ -6,10 +6,6 @@
 
 namespace gw {
 
-// Frames the closing scroller draws in one full pass of its text: where a run that is not
-// given a key stops it.
-constexpr int64_t kScrollerFramesPerPass = 2057;
-
 // The wave's strength, -1 to 1, for the frame at `scrollPos`.
 double WaveAmp(double scrollPos);
 // The top row at which screen column x of the text is pasted: 100 plus three sine terms.
