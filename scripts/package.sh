@@ -128,6 +128,29 @@ if [ $check -eq 1 ]; then
     fi
   done
 
+  # Hardening, read from the packaged programs: position independent, relocations read-only and
+  # bound at start, the stack protector and fortified functions in use.
+  for i in 0 1; do
+    rm -rf "$work/x" && dpkg-deb -x "${debs[i]}" "$work/x"
+    for program in "$work"/x/usr/games/* "$work"/x/usr/bin/*; do
+      [ -f "$program" ] || continue
+      dynamic=$(readelf -d "$program") symbols=$(readelf --dyn-syms -W "$program")
+      headers=$(readelf -lhW "$program")
+      missing=()
+      grep -q 'Position-Independent Executable' <<<"$headers" || missing+=(PIE)
+      grep -q 'GNU_RELRO' <<<"$headers" || missing+=(RELRO)
+      grep -q 'FLAGS.*BIND_NOW' <<<"$dynamic" || missing+=(BIND_NOW)
+      grep -q ' __stack_chk_fail' <<<"$symbols" || missing+=("stack protector")
+      grep -qE ' __[a-z]+_chk@' <<<"$symbols" || missing+=("fortified functions")
+      if [ ${#missing[@]} -gt 0 ]; then
+        echo "package: FAIL: ${program#"$work"/x} lacks: ${missing[*]}"
+        exit 1
+      fi
+      echo "package: ${program#"$work"/x}: PIE, RELRO, BIND_NOW, stack protector, fortified" \
+        "($(grep -oE ' __[a-z]+_chk@' <<<"$symbols" | sort -u | tr -d ' @' | paste -sd ' '))"
+    done
+  done
+
   lintian_out=$(lintian --pedantic --display-info --allow-root "${debs[@]}" 2>&1) || true
   if [ -n "$lintian_out" ]; then
     echo "$lintian_out"
