@@ -15,6 +15,7 @@
 #include "common/ClockOption.h"
 #include "common/CommandLine.h"
 #include "driver/RunDemo.h"
+#include "frontends/capture/VideoWriter.h"
 
 namespace gw {
 
@@ -93,15 +94,15 @@ ParsedOptions ParseOptions(int argc, char** argv) {
       "  DIR/        one PNG per frame: DIR/frame-000001.png, ..., 1280x960 as the video\n"
       "              (--native: indexed, at the screen's own sizes)\n"
       "  NAME.gif    animated GIF, 35 frames a second, 640x480\n"
-      "  NAME.mkv    lossless FFV1 video, for archiving; a repeated frame is stored once\n"
-      "              (--constant-rate: every frame)\n"
+      "  NAME.mkv    lossless FFV1 video, for archiving\n"
       "  NAME.mp4    H.264 video that plays in browsers\n"
       "  NAME.webm   VP9 video\n"
       "  NAME.avi    Motion JPEG video, for older players and editors\n"
-      "  Video is 70 frames a second, 1280x960; .mp4, .webm and .avi are encoded by the ffmpeg program.\n"
+      "  Video is 70 frames a second, 1280x960, encoded in the render; .mkv, .mp4 and .webm store a\n"
+      "  repeated frame once (--constant-rate: every frame).\n"
       "SCENE: notice, loading, title, face, ring, figure, starfield or scroller.\n"
       "OUTPUT may be left out when --snapshots or --timeline is given.");
-  std::string output, clockText, scrollerText, fpsText, sizeText, snapshots, replayPath, fromText, toText;
+  std::string output, clockText, scrollerText, fpsText, sizeText, snapshots, replayPath, fromText, toText, crfText;
   std::vector<std::string> keyTexts;
   bool timeline = false, quiet = false, native = false, constantRate = false;
   app.add_option("OUTPUT", output, "what to write (see below)");
@@ -131,7 +132,10 @@ ParsedOptions ParseOptions(int argc, char** argv) {
   app.add_option("--to", toText, "OUTPUT ends at this moment of virtual time, or where this scene ends")
       ->type_name("SECONDS|SCENE");
   app.add_flag("--constant-rate", constantRate,
-               ".mkv: store every frame, repeats included (by default a repeat lengthens the frame before it)");
+               "video: store every frame, repeats included (by default a repeat lengthens the frame before it)");
+  app.add_option("--crf", crfText,
+                 "quality of .mp4 (0 to 51, default 16) and .webm (0 to 63, default 24): lower is better and larger")
+      ->type_name("N");
   app.add_flag("--quiet", quiet, "no progress bar and no closing line on standard error");
   app.set_version_flag("--version", std::string("gnarfelwump-render ") + GNARF_VERSION);
 
@@ -237,11 +241,25 @@ ParsedOptions ParseOptions(int argc, char** argv) {
       return parsed;
     }
   }
-  if (constantRate && r.kind != OutputKind::Mkv) {
-    parsed.status = UsageError("--constant-rate is for .mkv (the other videos always store every frame)");
+  if (constantRate && !IsVideo(r.kind)) {
+    parsed.status = UsageError("--constant-rate is for video (.mkv, .mp4, .webm; .avi always stores every frame)");
     return parsed;
   }
   r.constantRate = constantRate;
+  if (app.count("--crf") > 0) {
+    const std::optional<CrfRange> range = CrfOf(r.kind);
+    const std::optional<int64_t> crf = range ? ParseWhole(crfText, range->least, range->most) : std::nullopt;
+    if (!range) {
+      parsed.status = UsageError("--crf is for .mp4 and .webm (.mkv is lossless, .avi has one quality)");
+      return parsed;
+    }
+    if (!crf) {
+      parsed.status = UsageError("--crf wants a whole number from " + std::to_string(range->least) + " to " +
+                                 std::to_string(range->most) + " for " + output + Not(crfText));
+      return parsed;
+    }
+    r.crf = int(*crf);
+  }
   for (const auto& [option, text, point] : {std::tuple{"--from", &fromText, &r.from}, {"--to", &toText, &r.to}}) {
     if (app.count(option) == 0) continue;
     if (r.kind == OutputKind::None) {
@@ -273,15 +291,6 @@ ParsedOptions ParseOptions(int argc, char** argv) {
       return parsed;
     }
     if (r.kind == OutputKind::PngFrames) r.size = {};
-  }
-  // How long an encoder may go without progress before it counts as stalled (tests shorten it).
-  if (const char* stall = std::getenv("GNARFELWUMP_RENDER_STALL_SECONDS")) {
-    const std::optional<int64_t> ns = ParseSeconds(stall);
-    if (!ns || *ns < 1'000'000) {
-      parsed.status = UsageError(std::string("GNARFELWUMP_RENDER_STALL_SECONDS wants seconds like 30") + Not(stall));
-      return parsed;
-    }
-    r.encoderStall = std::chrono::milliseconds(*ns / 1'000'000);
   }
   parsed.request = r;
   return parsed;

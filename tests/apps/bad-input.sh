@@ -159,17 +159,6 @@ chmod 755 "$scratch" "$nobody_render"
 as_root=0
 [ "$(id -u)" -eq 0 ] && as_root=1
 
-# fake_ffmpeg SCRIPT: an ffmpeg of its own on PATH for the next case ($fake_path).
-fake_bin=$scratch/fake-bin
-mkdir -p "$fake_bin"
-fake_ffmpeg() {
-  printf '#!/bin/sh\n%s\n' "$1" >"$fake_bin/ffmpeg"
-  chmod 755 "$fake_bin/ffmpeg"
-}
-fake_path=$fake_bin:$PATH
-have_ffmpeg=0
-command -v ffmpeg >/dev/null && have_ffmpeg=1
-
 # Small pictures, and a closing scroller that runs until the render is stopped (a watchdog
 # ends it after 60 s should a signal go unheard).
 long_run=(--clock 12:00:00 --quiet --size 160x120 --fps 10 --scroller-frames 1000000)
@@ -308,11 +297,9 @@ section_outputs() {
   as_nobody=$as_root
   must_not_exist=$scratch/read-only/run.gif
   expect error "render: GIF in a read-only directory" render "$scratch/read-only/run.gif" "${short[@]}"
-  if command -v ffmpeg >/dev/null; then
-    as_nobody=$as_root
-    must_not_exist=$scratch/read-only/run.mkv
-    expect error "render: video in a read-only directory" render "$scratch/read-only/run.mkv" "${short[@]}"
-  fi
+  as_nobody=$as_root
+  must_not_exist=$scratch/read-only/run.mkv
+  expect error "render: video in a read-only directory" render "$scratch/read-only/run.mkv" "${short[@]}"
 
   # A device that is always full.
   stdout_to=/dev/full
@@ -325,7 +312,6 @@ section_outputs() {
   expect error "player: --version to a full device" player --version
 
   # Small disks: every output that does not fit fails with one line and leaves the disk empty.
-  # Fake encoders that lie about their success are found out by reading the file back.
   # small_disk NAME SIZE: a tmpfs of that size (root only), its path in $disk.
   small_disk() {
     disk=$scratch/disk-$1
@@ -333,9 +319,9 @@ section_outputs() {
     mount -t tmpfs -o "size=$2,mode=755" tmpfs "$disk" 2>/dev/null || { rmdir "$disk"; return 1; }
     mounts+=("$disk")
   }
-  if command -v ffmpeg >/dev/null && [ "$as_root" = 1 ] && small_disk probe 8k; then
+  if [ "$as_root" = 1 ] && small_disk probe 8k; then
     umount "$disk" && rmdir "$disk"
-    for output in x.mp4:64k x.mkv:64k x.webm:64k x.avi:64k x.gif:8k frames/:200k; do
+    for output in x.mp4:16k x.mkv:64k x.webm:16k x.avi:64k x.gif:8k frames/:200k; do
       name=${output%%:*}
       small_disk "${name%/}" "${output#*:}"
       must_be_empty=$disk
@@ -347,22 +333,8 @@ section_outputs() {
     must_be_empty=$disk
     expect error "render: snapshots on a full disk" render "${short[@]}" --snapshots "$disk/s"
 
-    # Status 0 from encoders that wrote nothing, wrote less than they read, or reported an error.
-    last_arg='for last; do :; done; file=${last#file:}'
-    for fake in \
-      "cat >/dev/null; exit 0" \
-      "/usr/bin/ffmpeg \"\$@\"; $last_arg; truncate -s -30000 \"\$file\"; exit 0" \
-      "/usr/bin/ffmpeg \"\$@\"; echo 'Error writing trailer: No space left on device' >&2; exit 0"; do
-      for name in x.mp4 x.avi; do  # .mkv is encoded in the render, without ffmpeg
-        fake_ffmpeg "$fake"
-        small_disk "fake-$name" 4m
-        must_be_empty=$disk
-        PATH=$fake_path expect error "render: $name by an ffmpeg that says it succeeded: $fake" render "${short[@]}" \
-          --quiet --size 160x120 --fps 10 "$disk/$name"
-      done
-    done
   else
-    echo "SKIP: small disks (needs root, tmpfs and ffmpeg)"
+    echo "SKIP: small disks (needs root and tmpfs)"
     skipped=$((skipped + 1))
   fi
 
@@ -379,13 +351,29 @@ section_outputs() {
   odd_gif="$scratch/ünï cødé \$(touch injected).gif"
   then_check='cmp -s "$scratch/plain.gif" "$odd_gif" || fail "not the GIF of the same run elsewhere"'
   expect 0 "render: GIF path with spaces, non-ASCII and shell syntax" render "$odd_gif" "${short[@]}"
+
+  # A limit on threads (as container runtimes set): a thread that cannot start is one line,
+  # status 1, nothing left. Under nobody when root, whose limits the kernel does not apply.
+  mkdir -p "$scratch/threads"
+  chmod 777 "$scratch/threads"
+  for output in frames/ x.mp4 x.webm; do
+    case_name="render: $output under a limit of 3 processes"
+    case_ok=1
+    local runner=() exe=$render
+    if [ "$as_root" = 1 ]; then runner=(setpriv --reuid=65534 --regid=65534 --clear-groups --); exe=$nobody_render; fi
+    prlimit --nproc=3 "${runner[@]}" "$exe" "${short[@]}" --size 320x240 --quiet "$scratch/threads/$output" \
+      </dev/null >/dev/null 2>"$scratch/err"
+    status=$?
+    judge 1 "$status" gnarfelwump-render
+    [ "$case_ok" = 1 ] && [ -n "$(ls -A "$scratch/threads")" ] && fail "left $(ls -A "$scratch/threads" | head -n 1)"
+    count_case
+  done
 }
 
-# --- Signals, locks and stalled encoders -----------------------------------------------------
+# --- Signals, locks and a stopped render ---------------------------------------------------
 section_signals() {
   # Every signal that ends a program by default, at a random moment, into each kind of output.
-  outputs=(x.gif frames/ x.gif)
-  [ "$have_ffmpeg" = 1 ] && outputs=(x.gif frames/ x.mp4 x.mkv)
+  outputs=(x.gif frames/ x.mp4 x.mkv x.webm x.avi)
   i=0
   for signal in INT TERM HUP QUIT ALRM USR1 USR2 PIPE XFSZ INT TERM; do
     output=${outputs[$((i % ${#outputs[@]}))]}
@@ -406,8 +394,7 @@ section_signals() {
 
   # Killed outright: the encoder dies with the render, and the next render to the same output
   # removes what the killed one left.
-  kill_outputs=(frames/ x.gif)
-  [ "$have_ffmpeg" = 1 ] && kill_outputs+=(x.mp4 x.mkv)
+  kill_outputs=(frames/ x.gif x.mp4 x.mkv)
   for output in "${kill_outputs[@]}"; do
     case_name="render: SIGKILL into $output, then a render to the same output"
     case_ok=1
@@ -479,27 +466,23 @@ section_signals() {
   fi
   count_case
 
-  # Encoders that stall or die, with a short stall limit; nothing of theirs runs on.
-  if [ "$have_ffmpeg" = 1 ]; then
-    mkdir -p "$scratch/stall"
-    note_pid="echo \$\$ >>'$scratch/fake-pids'"
-    for fake in "$note_pid; exec sleep 1000:read nothing for 0.5 s" \
-      "$note_pid; cat >/dev/null; exec sleep 1000:made no progress for 0.5 s" \
-      'kill -ABRT $$:was killed by SIGABRT (Aborted)'; do
-      fake_ffmpeg "${fake%%:*}"
-      must_be_empty=$scratch/stall
-      must_say="ffmpeg ${fake#*:}"
-      GNARFELWUMP_RENDER_STALL_SECONDS=0.5 PATH=$fake_path \
-        expect 1 "render: an encoder that does this: ${fake%%:*}" render "${short[@]}" --quiet "$scratch/stall/x.mp4"
-    done
-    case_name="render: a stalled encoder is gone once the render ends"
+  # A render stopped (SIGSTOP, a freezer, a suspended laptop) and continued is no failure:
+  # nothing in it counts time it did not run (the stall limit that earlier renders read from
+  # GNARFELWUMP_RENDER_STALL_SECONDS is set, and must do nothing).
+  for output in x.mp4 frames/; do
+    case_name="render: stopped for 2 s while writing $output, then continued"
     case_ok=1
-    [ "$(wc -l <"$scratch/fake-pids")" -eq 2 ] || fail "the fake encoders did not run"
-    while read -r fake_pid; do
-      kill -0 "$fake_pid" 2>/dev/null && fail "it still runs"
-    done <"$scratch/fake-pids"
+    GNARFELWUMP_RENDER_STALL_SECONDS=0.5 start_render "frozen-${output%/}" --clock 12:00:00 --quiet --size 320x240 \
+      "$scratch/run-frozen-${output%/}/$output"
+    until_exists "$(staged "$output")"
+    kill -s STOP "$pid"
+    sleep 2
+    kill -s CONT "$pid"
+    end_render
+    judge 0 "$status" gnarfelwump-render
+    [ "$case_ok" = 1 ] && [ ! -e "$place/$output" ] && fail "no output"
     count_case
-  fi
+  done
 }
 
 # --- Clear messages ----------------------------------------------------------------------

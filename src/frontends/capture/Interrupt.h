@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Every signal that ends a program by default and asks for an end (HUP, INT, QUIT, TERM, ALRM,
 // USR1, USR2, PIPE, XFSZ) asks the render to stop: the render looks between frames and while it
-// waits, and unwinds so that every staged output is removed and the encoder is reaped.
+// waits, and unwinds so that every staged output is removed.
 #pragma once
 
 #include <string>
@@ -10,8 +10,8 @@ namespace gw {
 
 // Notes those signals (a blocked call returns).
 void InstallInterruptHandlers();
-// Blocks them in a helper thread, so that they reach the main thread; a write to a vanished
-// encoder then fails with EPIPE and is not taken for a request to stop.
+// Blocks them in a worker thread (every thread of the frame pipeline), so that they reach the
+// main thread.
 void BlockInterruptSignals();
 // Throws Interrupted once a signal asked to stop.
 void ThrowIfInterrupted();

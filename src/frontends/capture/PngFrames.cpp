@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontends/capture/PngFrames.h"
 
+#include <sched.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <regex>
+#include <thread>
 
 #include "frontends/capture/CaptureError.h"
-#include "frontends/capture/Interrupt.h"
 #include "frontends/capture/PngWriter.h"
 
 namespace gw {
@@ -23,110 +24,73 @@ bool IsFrameFileName(const std::string& name) {
   return std::regex_match(name, pattern);
 }
 
+namespace {
+
+// The cores this process may run on.
+int Cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+}  // namespace
+
 PngFrames::PngFrames(const std::filesystem::path& directory, int width, int height, int threads)
     : staged_(directory, "frames"), aspect_(width > 0 ? PixelAspect::Square : PixelAspect::Native) {
   if (width > 0) scaler_.emplace(width, height);
-  if (threads <= 0) threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-  queueLimit_ = size_t(threads) * 2;
-  for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+  if (threads <= 0) threads = Cores();
+  pipeline_.emplace(staged_.Target().string(), threads, size_t(threads) * 2, [this](FrameJob& job) { Encode(job); });
 }
 
-PngFrames::~PngFrames() {
-  {
-    // Abandoned: the waiting frames are not worth encoding.
-    std::lock_guard lock(mutex_);
-    queue_.clear();
-  }
-  Stop();
-}
-
-void PngFrames::Stop() {
-  {
-    std::lock_guard lock(mutex_);
-    closing_ = true;
-  }
-  workAvailable_.notify_all();
-  for (std::thread& t : workers_) t.join();
-  workers_.clear();
-}
-
-void PngFrames::RethrowWorkerError() {
-  if (!error_.empty()) throw CaptureError(error_);
-}
+PngFrames::~PngFrames() = default;
 
 void PngFrames::Write(const Frame& frame) {
-  std::unique_lock lock(mutex_);
-  while (queue_.size() >= queueLimit_ && error_.empty()) {
-    roomAvailable_.wait_for(lock, std::chrono::milliseconds(50));
-    ThrowIfInterrupted();
+  // A picture that repeats is written by the job of the frame it repeats.
+  if (held_ && held_->picture.SamePicture(frame)) {
+    ++held_->duration;
+    ++written_;
+    return;
   }
-  RethrowWorkerError();
-  Job job;
-  if (!spare_.empty()) {
-    job = std::move(spare_.back());
-    spare_.pop_back();
-  }
-  job.number = ++written_;
-  lock.unlock();
+  if (held_) pipeline_->Push(std::move(*held_));
+  held_ = pipeline_->Take();
+  held_->number = ++written_;
+  // The native picture is kept to recognise a repeat; a scaled one is what the job writes.
+  held_->picture = OwnedFrame::Of(frame);
   if (scaler_) {
     const std::vector<uint8_t>& scaled = scaler_->Scale(frame);
-    job.rgb.assign(scaled.begin(), scaled.end());
-  } else {
-    job.picture = OwnedFrame::Of(frame);
+    held_->rgb.assign(scaled.begin(), scaled.end());
   }
-  lock.lock();
-  queue_.push_back(std::move(job));
-  lock.unlock();
-  workAvailable_.notify_one();
 }
 
-void PngFrames::Work() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    workAvailable_.wait(lock, [this] { return closing_ || !queue_.empty(); });
-    if (queue_.empty() || !error_.empty()) {
-      if (closing_) return;
-      queue_.clear();
-      continue;
+// Writes the job's picture as its frame, then copies that file for each repeat after it.
+void PngFrames::Encode(FrameJob& job) {
+  int64_t number = job.number;
+  try {
+    const std::filesystem::path first = staged_.Temp() / FrameFileName(job.number);
+    if (scaler_) {
+      WriteRgbPng(first.string(), scaler_->Width(), scaler_->Height(), job.rgb.data(), {aspect_});
+    } else {
+      WriteIndexedPng(first.string(), job.picture.View(), {aspect_});
     }
-    Job job = std::move(queue_.front());
-    queue_.pop_front();
-    lock.unlock();
-    roomAvailable_.notify_one();
-    std::string failure;
-    try {
-      const std::string path = (staged_.Temp() / FrameFileName(job.number)).string();
-      if (scaler_) {
-        WriteRgbPng(path, scaler_->Width(), scaler_->Height(), job.rgb.data(), {aspect_});
-      } else {
-        WriteIndexedPng(path, job.picture.View(), {aspect_});
-      }
-    } catch (const std::exception& e) {
-      failure = e.what();
+    for (++number; number < job.number + job.duration; ++number) {
+      std::filesystem::copy_file(first, staged_.Temp() / FrameFileName(number));
     }
-    lock.lock();
-    if (!failure.empty() && error_.empty()) {
-      // Name the frame as it would be called, not by its temporary folder.
-      error_ = "cannot write " + Quoted(staged_.Target() / FrameFileName(job.number));
-      const size_t reason = failure.rfind(": ");
-      if (reason != std::string::npos) error_ += failure.substr(reason);
-    }
-    spare_.push_back(std::move(job));
-    roomAvailable_.notify_one();
+  } catch (const std::exception& e) {
+    // Name the frame as it would be called, not by its temporary folder.
+    std::string message = "cannot write " + Quoted(staged_.Target() / FrameFileName(number));
+    const std::string failure = e.what();
+    const size_t reason = failure.rfind(": ");
+    if (reason != std::string::npos) message += failure.substr(reason);
+    throw CaptureError(message);
   }
 }
 
 void PngFrames::Finish(int64_t endNs) {
   (void)endNs;
-  {
-    std::unique_lock lock(mutex_);
-    while (!queue_.empty() && error_.empty()) {
-      roomAvailable_.wait_for(lock, std::chrono::milliseconds(50));
-      ThrowIfInterrupted();
-    }
-  }
-  Stop();
-  RethrowWorkerError();
+  if (held_) pipeline_->Push(std::move(*held_));
+  held_.reset();
+  pipeline_->Finish();
   staged_.Commit(IsFrameFileName);
 }
 

@@ -1,17 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// One indexed PNG per frame in a directory: frame-000001.png, ... Frames are encoded on
-// several threads; only a few wait at any time, so memory stays flat however long the run.
+// One PNG per frame in a directory: frame-000001.png, ... Frames are encoded on one thread
+// a core (the frame pipeline's workers).
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "frontends/capture/FramePipeline.h"
 #include "frontends/capture/FrameWriter.h"
 #include "frontends/capture/PngWriter.h"
 #include "frontends/capture/Scaling.h"
@@ -35,27 +31,14 @@ class PngFrames : public FrameWriter {
   void Finish(int64_t endNs) override;
 
  private:
-  struct Job {
-    int64_t number = 0;
-    OwnedFrame picture;  // native frames
-    std::vector<uint8_t> rgb;  // scaled frames
-  };
-  void Work();
-  void Stop();
-  void RethrowWorkerError();
+  void Encode(FrameJob& job);
 
   StagedDirectory staged_;
   std::optional<SharpScaler> scaler_;
   PixelAspect aspect_;
   int64_t written_ = 0;
-  size_t queueLimit_;
-  std::mutex mutex_;
-  std::condition_variable workAvailable_, roomAvailable_;
-  std::deque<Job> queue_;
-  std::vector<Job> spare_;  // pictures to reuse
-  bool closing_ = false;
-  std::string error_;
-  std::vector<std::thread> workers_;
+  std::optional<FrameJob> held_;  // the last picture, queued once the next one differs
+  std::optional<FramePipeline> pipeline_;
 };
 
 }  // namespace gw

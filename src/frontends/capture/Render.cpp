@@ -12,7 +12,6 @@
 #include "driver/RunDemo.h"
 #include "frontends/capture/CaptureError.h"
 #include "frontends/capture/GifWriter.h"
-#include "frontends/capture/MatroskaWriter.h"
 #include "frontends/capture/Interrupt.h"
 #include "frontends/capture/PngFrames.h"
 #include "frontends/capture/Progress.h"
@@ -66,10 +65,10 @@ std::unique_ptr<FrameWriter> MakeWriter(const RenderRequest& r) {
     }
     case OutputKind::Gif: return std::make_unique<GifWriter>(r.output, r.size.width, r.size.height);
     case OutputKind::Mkv:
-      return std::make_unique<MatroskaWriter>(r.output, r.size.width, r.size.height, r.fps, r.constantRate);
     case OutputKind::Mp4:
     case OutputKind::Webm:
-    case OutputKind::Avi: return std::make_unique<VideoWriter>(r.output, r.kind, r.size.width, r.size.height, r.fps, r.encoderStall);
+    case OutputKind::Avi:
+      return std::make_unique<VideoWriter>(r.output, r.kind, r.size.width, r.size.height, r.fps, r.constantRate, r.crf);
   }
   return nullptr;
 }

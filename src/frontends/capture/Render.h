@@ -55,11 +55,11 @@ struct RenderRequest {
   int fps = 70;
   FrameSize size;                                     // 0 x 0: native (PNG frames)
   std::optional<FrameSize> snapshotSize;              // nothing: native
-  bool constantRate = false;                          // .mkv: store repeated frames too
+  bool constantRate = false;                          // video: store repeated frames too
+  std::optional<int> crf;                             // .mp4, .webm: the quality; nothing: the default
   std::optional<CutPoint> from, to;                   // OUTPUT holds only the frames from..to
   bool progress = false;                              // the progress bar on standard error
   bool summary = false;                               // the closing line on standard error
-  std::chrono::milliseconds encoderStall{30'000};     // an encoder this long without progress has failed
   std::optional<RunRecord> replay;                    // a recorded run: its keys and end, in place of keysNs
 };
 

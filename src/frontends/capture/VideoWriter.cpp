@@ -1,21 +1,20 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontends/capture/VideoWriter.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <mutex>
+#include <utility>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+}
 
 #include "frontends/capture/CaptureError.h"
-#include "frontends/capture/Interrupt.h"
+#include "frontends/capture/PixelConversion.h"
 
 namespace fs = std::filesystem;
 
@@ -23,302 +22,299 @@ namespace gw {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Fixed, so that a render gives the same file on any host (FFV1's slices fix its bitstream, its
+// threads only share them out; x264's and VP9's threads change theirs).
+constexpr int kFfv1Slices = 24;
+constexpr int kEncoderThreads = 8;
+constexpr int kMjpegQuality = 2;  // the scale of ffmpeg's -q:v, 2 the best
+constexpr size_t kQueued = 2;
 
-// Everything written to a memory file, from its start.
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n = 0;
-  ::lseek(fd, 0, SEEK_SET);
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+std::string AvError(int error) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(error, text, sizeof text);
   return text;
 }
 
-// A program's last line of error output, trimmed to fit a message.
-std::string LastLine(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-  const size_t lineStart = text.find_last_of("\r\n");
-  std::string last = lineStart == std::string::npos ? text : text.substr(lineStart + 1);
-  if (last.size() > 300) last = last.substr(0, 300) + "...";
-  return last;
+// The libraries' own lines are not printed; the last error among them details our message.
+std::mutex libraryErrorMutex;
+std::string libraryError;
+
+void KeepLibraryError(void*, int level, const char* format, va_list args) {
+  if (level > AV_LOG_ERROR) return;
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  std::string line = text;
+  while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+  const size_t start = line.find_first_not_of(' ');
+  line = start == std::string::npos ? "" : line.substr(start);
+  if (line.rfind("Additional information: ", 0) == 0) line = line.substr(24);
+  std::lock_guard lock(libraryErrorMutex);
+  libraryError = line;
 }
 
-int64_t SizeOf(int fd) {
-  struct stat info {};
-  return ::fstat(fd, &info) == 0 ? int64_t(info.st_size) : -1;
+std::string TakeLibraryError() {
+  std::lock_guard lock(libraryErrorMutex);
+  return std::exchange(libraryError, {});
 }
 
-int64_t SizeOf(const fs::path& file) {
-  struct stat info {};
-  return ::stat(file.c_str(), &info) == 0 ? int64_t(info.st_size) : -1;
+void SetOption(AVCodecContext* codec, const char* name, const char* value) {
+  av_opt_set(codec->priv_data, name, value, 0);
 }
 
-int MemoryFile(const char* name) {
-  const int fd = ::memfd_create(name, MFD_CLOEXEC);
-  if (fd < 0) throw CaptureError(std::string("cannot start ffmpeg: ") + std::strerror(errno));
-  return fd;
-}
-
-std::string Seconds(std::chrono::milliseconds d) {
-  char text[32];
-  if (d.count() % 1000 == 0) {
-    std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(d.count() / 1000));
-  } else {
-    std::snprintf(text, sizeof text, "%.1f s", double(d.count()) / 1000);
-  }
-  return text;
+void Bt709(AVCodecContext* codec) {
+  codec->colorspace = AVCOL_SPC_BT709;
+  codec->color_primaries = AVCOL_PRI_BT709;
+  codec->color_trc = AVCOL_TRC_BT709;
+  codec->color_range = AVCOL_RANGE_MPEG;
 }
 
 }  // namespace
 
-std::vector<std::string> FfmpegArguments(OutputKind kind, int width, int height, int fps, const fs::path& file) {
-  std::vector<std::string> a = {
-      "-hide_banner", "-loglevel", "error", "-nostats",
-      "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", std::to_string(width) + "x" + std::to_string(height),
-      "-framerate", std::to_string(fps), "-i", "pipe:0",
-      "-an", "-sn", "-dn", "-map_metadata", "-1", "-fflags", "+bitexact",
-  };
-  auto add = [&](std::initializer_list<const char*> more) { a.insert(a.end(), more.begin(), more.end()); };
-  // Colours as a browser expects them from HD video.
-  auto bt709 = [&] {
-    add({"-vf", "scale=out_color_matrix=bt709:out_range=tv", "-colorspace", "bt709", "-color_primaries", "bt709",
-         "-color_trc", "bt709", "-color_range", "tv"});
-  };
+std::optional<CrfRange> CrfOf(OutputKind kind) {
+  if (kind == OutputKind::Mp4) return CrfRange{0, 51, 16};
+  if (kind == OutputKind::Webm) return CrfRange{0, 63, 24};
+  return std::nullopt;
+}
+
+VideoWriter::VideoWriter(const fs::path& target, OutputKind kind, int width, int height, int fps, bool constantRate,
+                         std::optional<int> crf)
+    : staged_(target), scaler_(width, height), kind_(kind), constantRate_(constantRate || kind == OutputKind::Avi) {
+  av_log_set_callback(KeepLibraryError);
+  TakeLibraryError();
+  const char* container = kind == OutputKind::Mkv ? "matroska" : kind == OutputKind::Mp4 ? "mp4"
+                          : kind == OutputKind::Webm ? "webm" : "avi";
+  const std::string url = "file:" + staged_.Temp().string();
+  int error = avformat_alloc_output_context2(&format_, nullptr, container, url.c_str());
+  if (error < 0) Fail("cannot start the video writer", error);
+  format_->flags |= AVFMT_FLAG_BITEXACT;
+
+  OpenEncoder(kind, fps, crf);
+
+  stream_ = avformat_new_stream(format_, nullptr);
+  if (stream_ == nullptr) Fail("cannot start the video writer", AVERROR(ENOMEM));
+  stream_->time_base = codec_->time_base;
+  stream_->avg_frame_rate = codec_->framerate;
+  error = avcodec_parameters_from_context(stream_->codecpar, codec_);
+  if (error < 0) Fail("cannot start the video writer", error);
+
+  picture_ = av_frame_alloc();
+  packet_ = av_packet_alloc();
+  lastPacket_ = av_packet_alloc();
+  if (!picture_ || !packet_ || !lastPacket_) Fail(std::string("cannot start the ") + codecName_ + " encoder", AVERROR(ENOMEM));
+  picture_->format = codec_->pix_fmt;
+  picture_->width = width;
+  picture_->height = height;
+  error = av_frame_get_buffer(picture_, 0);
+  if (error < 0) Fail(std::string("cannot start the ") + codecName_ + " encoder", error);
+
+  error = avio_open(&format_->pb, url.c_str(), AVIO_FLAG_WRITE);
+  if (error < 0) Fail("cannot write " + Quoted(staged_.Target()), error);
+  AVDictionary* options = nullptr;
+  // The index first, so that a browser plays the file while it loads.
+  if (kind == OutputKind::Mp4) av_dict_set(&options, "movflags", "+faststart", 0);
+  error = avformat_write_header(format_, &options);
+  av_dict_free(&options);
+  if (error < 0) Fail("cannot write " + Quoted(staged_.Target()), error);
+
+  pipeline_.emplace(staged_.Target().string(), 1, kQueued, [this](FrameJob& job) { Encode(job); });
+}
+
+void VideoWriter::OpenEncoder(OutputKind kind, int fps, std::optional<int> crf) {
+  const struct {
+    OutputKind kind;
+    const char* encoder;
+    const char* name;
+    AVPixelFormat format;
+  } encoders[] = {{OutputKind::Mkv, "ffv1", "FFV1", AV_PIX_FMT_BGR0},
+                  {OutputKind::Mp4, "libx264", "H.264", AV_PIX_FMT_YUV420P},
+                  {OutputKind::Webm, "libvpx-vp9", "VP9", AV_PIX_FMT_YUV420P},
+                  {OutputKind::Avi, "mjpeg", "Motion JPEG", AV_PIX_FMT_YUVJ422P}};
+  const auto* e = &encoders[0];
+  while (e->kind != kind) ++e;
+  codecName_ = e->name;
+  const std::string cannot = std::string("cannot start the ") + e->name + " encoder";
+  const AVCodec* encoder = avcodec_find_encoder_by_name(e->encoder);
+  if (encoder == nullptr) Fail("this libavcodec has no " + std::string(e->name) + " encoder", AVERROR_ENCODER_NOT_FOUND);
+  codec_ = avcodec_alloc_context3(encoder);
+  if (codec_ == nullptr) Fail(cannot, AVERROR(ENOMEM));
+  codec_->width = scaler_.Width();
+  codec_->height = scaler_.Height();
+  codec_->pix_fmt = e->format;
+  codec_->time_base = AVRational{1, fps};
+  codec_->framerate = AVRational{fps, 1};
+  codec_->thread_count = kEncoderThreads;
+  codec_->flags |= AV_CODEC_FLAG_BITEXACT;
+  if (format_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  const std::optional<CrfRange> crfRange = CrfOf(kind);
+  const std::string crfText = crfRange ? std::to_string(crf.value_or(crfRange->standard)) : "";
   switch (kind) {
+    case OutputKind::Mkv:
+      intraOnly_ = true;
+      codec_->gop_size = 1;
+      codec_->level = 3;
+      codec_->slices = kFfv1Slices;
+      codec_->thread_type = FF_THREAD_SLICE;
+      av_opt_set_int(codec_->priv_data, "slicecrc", 1, 0);
+      break;
     case OutputKind::Mp4:
-      add({"-c:v", "libx264", "-preset", "veryfast", "-tune", "animation", "-crf", "16", "-profile:v", "high", "-threads", "8",
-           "-pix_fmt", "yuv420p"});
-      bt709();
-      add({"-movflags", "+faststart", "-f", "mp4"});
+      SetOption(codec_, "preset", "veryfast");
+      SetOption(codec_, "tune", "animation");
+      SetOption(codec_, "crf", crfText.c_str());
+      codec_->profile = FF_PROFILE_H264_HIGH;
+      Bt709(codec_);
       break;
     case OutputKind::Webm:
-      add({"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "realtime", "-cpu-used", "6", "-row-mt", "1",
-           "-tile-columns", "2", "-threads", "8", "-pix_fmt", "yuv420p"});
-      bt709();
-      add({"-f", "webm"});
+      SetOption(codec_, "crf", crfText.c_str());
+      codec_->bit_rate = 0;
+      SetOption(codec_, "deadline", "realtime");
+      SetOption(codec_, "cpu-used", "6");
+      SetOption(codec_, "row-mt", "1");
+      SetOption(codec_, "tile-columns", "2");
+      Bt709(codec_);
       break;
     case OutputKind::Avi:
-      add({"-c:v", "mjpeg", "-q:v", "2", "-pix_fmt", "yuvj422p", "-threads", "3", "-f", "avi"});
+      intraOnly_ = true;
+      // Slices, not frames, on the threads: each picture's packet comes out as it goes in.
+      codec_->thread_type = FF_THREAD_SLICE;
+      codec_->flags |= AV_CODEC_FLAG_QSCALE;
+      codec_->global_quality = FF_QP2LAMBDA * kMjpegQuality;
+      codec_->color_range = AVCOL_RANGE_JPEG;
       break;
     default:
       break;
   }
-  // "file:" so that no part of the name is read as a protocol or an option.
-  add({"-y"});
-  a.push_back("file:" + file.string());
-  return a;
-}
-
-
-VideoWriter::VideoWriter(const fs::path& target, OutputKind kind, int width, int height, int fps,
-                         std::chrono::milliseconds stall)
-    : staged_(target), scaler_(width, height), stall_(stall) {
-  const std::optional<std::string> ffmpeg = FindOnPath("ffmpeg");
-  if (!ffmpeg) {
-    throw CaptureError("cannot write " + Quoted(target) + ": the ffmpeg program is not on PATH (install ffmpeg)");
-  }
-  // What ffmpeg writes is read back with ffprobe, which comes with it, before it counts as done.
-  const std::optional<std::string> ffprobe = FindOnPath("ffprobe");
-  if (!ffprobe) {
-    throw CaptureError("cannot write " + Quoted(target) + ": the ffprobe program is not on PATH (install ffmpeg)");
-  }
-  ffprobe_ = *ffprobe;
-  std::vector<std::string> args = FfmpegArguments(kind, width, height, fps, staged_.Temp());
-  args.insert(args.begin(), "ffmpeg");
-
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw CaptureError(std::string("cannot start ffmpeg: ") + std::strerror(errno));
-  input_ = pipeFds[1];
-  // Our end never blocks, so that an encoder that stops reading is noticed.
-  ::fcntl(input_, F_SETFL, O_NONBLOCK);
-  // A frame is megabytes: a larger pipe means fewer trips between us and ffmpeg.
-  ::fcntl(input_, F_SETPIPE_SZ, 1 << 20);
-  try {
-    errors_ = MemoryFile("ffmpeg-errors");
-    ffmpeg_ = std::make_unique<ChildProcess>(*ffmpeg, args, pipeFds[0], -1, errors_);
-  } catch (...) {
-    ::close(pipeFds[0]);
-    throw;
-  }
-  ::close(pipeFds[0]);
+  const int error = avcodec_open2(codec_, encoder, nullptr);
+  if (error < 0) Fail(cannot, error);
 }
 
 VideoWriter::~VideoWriter() {
-  // Unfinished: ffmpeg goes first, so that the sending thread's write fails at once.
-  abandon_ = true;
-  if (ffmpeg_) ffmpeg_->Kill();
-  StopSending();
-  if (input_ >= 0) ::close(input_);
-  if (errors_ >= 0) ::close(errors_);
+  pipeline_.reset();  // the encoding thread ends first
+  Close();
 }
 
-void VideoWriter::StopSending() {
-  {
-    std::lock_guard lock(mutex_);
-    closing_ = true;
-  }
-  changed_.notify_all();
-  if (sender_.joinable()) sender_.join();
+void VideoWriter::Close() {
+  if (format_ != nullptr && format_->pb != nullptr) avio_closep(&format_->pb);
+  avformat_free_context(format_);
+  format_ = nullptr;
+  avcodec_free_context(&codec_);
+  av_frame_free(&picture_);
+  av_packet_free(&packet_);
+  av_packet_free(&lastPacket_);
 }
 
-bool VideoWriter::Send(const uint8_t* data, size_t left) {
-  auto lastProgress = Clock::now();
-  while (left > 0) {
-    const ssize_t n = ::write(input_, data, left);
-    if (n > 0) {
-      data += n;
-      left -= size_t(n);
-      lastProgress = Clock::now();
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return false;  // ffmpeg has gone (EPIPE): it says why
-    if (abandon_) return false;
-    if (Clock::now() - lastProgress >= stall_) {
-      stalled_ = true;
-      return false;
-    }
-    pollfd ready{input_, POLLOUT, 0};
-    ::poll(&ready, 1, 100);
-  }
-  return true;
-}
-
-void VideoWriter::SendFrames() {
-  BlockInterruptSignals();
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
-    if (queue_.empty()) return;
-    std::vector<uint8_t> rgb = std::move(queue_.front());
-    queue_.pop_front();
-    lock.unlock();
-    const bool sent = Send(rgb.data(), rgb.size());
-    lock.lock();
-    spare_.push_back(std::move(rgb));
-    changed_.notify_all();
-    if (!sent) {
-      sendFailed_ = true;
-      queue_.clear();
-      return;
-    }
-  }
-}
-
-std::string VideoWriter::Said(int fd) const {
-  // The file under the name the user gave, not its temporary one.
-  std::string text = LastLine(ReadAll(fd));
-  for (const std::string& temp : {"file:" + staged_.Temp().string(), staged_.Temp().string()}) {
-    for (size_t at = text.find(temp); at != std::string::npos; at = text.find(temp, at)) {
-      text.replace(at, temp.size(), staged_.Target().string());
-    }
-  }
-  return text;
-}
-
-void VideoWriter::Failed(std::optional<int> end) {
-  std::string why;
-  const std::string said = Said(errors_);
-  if (!end) {
-    why = "ffmpeg made no progress for " + Seconds(stall_);
-  } else if (stalled_) {
-    why = "ffmpeg read nothing for " + Seconds(stall_);
-  } else if (WIFSIGNALED(*end)) {
-    why = "ffmpeg " + DescribeEnd(*end);
-  } else if (!said.empty()) {
-    why = "ffmpeg failed: " + said;
-  } else {
-    why = "ffmpeg " + DescribeEnd(*end) + " without saying why";
-  }
-  throw CaptureError("cannot write " + Quoted(staged_.Target()) + ": " + why);
-}
-
-void VideoWriter::SendingFailed() {
-  StopSending();
-  Failed(stalled_ ? std::optional<int>(ffmpeg_->Kill()) : ffmpeg_->WaitWatched(stall_));
+void VideoWriter::Fail(const std::string& what, int error) const {
+  const std::string detail = TakeLibraryError();
+  throw CaptureError(what + ": " + AvError(error) + (detail.empty() ? "" : " (" + detail + ")"));
 }
 
 void VideoWriter::Write(const Frame& frame) {
-  if (scaled_ == nullptr || !last_.SamePicture(frame)) {
+  const int64_t number = frames_++;
+  const bool same = lastScaled_ != nullptr && last_.SamePicture(frame);
+  if (same && !constantRate_) return;  // the frame held back lasts longer
+  Release(number);
+  FrameJob job = pipeline_->Take();
+  job.number = number;
+  job.repeat = same;
+  if (!same) {
     last_ = OwnedFrame::Of(frame);
-    scaled_ = &scaler_.Scale(frame);
+    lastScaled_ = &scaler_.Scale(frame);
   }
-  std::unique_lock lock(mutex_);
-  while (queue_.size() >= 2 && !sendFailed_) {
-    changed_.wait_for(lock, std::chrono::milliseconds(50));
-    ThrowIfInterrupted();
+  // A repeat of an intra-only picture is its packet again: no pixels needed.
+  if (!same || !intraOnly_) job.rgb.assign(lastScaled_->begin(), lastScaled_->end());
+  held_ = std::move(job);
+  lastHeld_ = number;
+}
+
+void VideoWriter::Release(int64_t endNumber) {
+  if (!held_) return;
+  held_->duration = endNumber - held_->number;
+  pipeline_->Push(std::move(*held_));
+  held_.reset();
+}
+
+void VideoWriter::Encode(FrameJob& job) {
+  if (job.repeat && intraOnly_ && lastPacket_->size > 0) {
+    int error = av_packet_ref(packet_, lastPacket_);
+    if (error < 0) Fail("cannot write " + Quoted(staged_.Target()), error);
+    packet_->pts = packet_->dts = job.number;
+    packet_->duration = job.duration;
+    Store(packet_);
+    return;
   }
-  if (sendFailed_) {
-    lock.unlock();
-    SendingFailed();
+  int error = av_frame_make_writable(picture_);
+  if (error < 0) Fail("cannot write " + Quoted(staged_.Target()), error);
+  Planes planes;
+  for (int i = 0; i < 3; ++i) {
+    planes.data[i] = picture_->data[i];
+    planes.linesize[i] = picture_->linesize[i];
   }
-  std::vector<uint8_t> rgb;
-  if (!spare_.empty()) {
-    rgb = std::move(spare_.back());
-    spare_.pop_back();
+  const int width = scaler_.Width(), height = scaler_.Height();
+  switch (kind_) {
+    case OutputKind::Mkv: RgbToBgr0(job.rgb.data(), width, height, planes); break;
+    case OutputKind::Avi: RgbToYuv422Jpeg(job.rgb.data(), width, height, planes); break;
+    default: RgbToYuv420Bt709(job.rgb.data(), width, height, planes); break;
   }
-  lock.unlock();
-  rgb.assign(scaled_->begin(), scaled_->end());
-  lock.lock();
-  queue_.push_back(std::move(rgb));
-  ++framesSent_;
-  lock.unlock();
-  changed_.notify_all();
-  if (!sender_.joinable()) sender_ = std::thread([this] { SendFrames(); });
+  picture_->pts = job.number;
+  picture_->quality = codec_->global_quality;
+  durations_[job.number] = job.duration;
+  error = avcodec_send_frame(codec_, picture_);
+  if (error < 0) Fail("cannot write " + Quoted(staged_.Target()) + ": the " + codecName_ + " encoder failed", error);
+  Drain(false);
+}
+
+void VideoWriter::Drain(bool flushing) {
+  for (;;) {
+    const int error = avcodec_receive_packet(codec_, packet_);
+    if (error == AVERROR(EAGAIN) || (flushing && error == AVERROR_EOF)) return;
+    if (error < 0) Fail("cannot write " + Quoted(staged_.Target()) + ": the " + codecName_ + " encoder failed", error);
+    const auto duration = durations_.find(packet_->pts);
+    if (duration != durations_.end()) {
+      packet_->duration = duration->second;
+      durations_.erase(duration);
+    }
+    if (intraOnly_) {
+      av_packet_unref(lastPacket_);
+      const int refError = av_packet_ref(lastPacket_, packet_);
+      if (refError < 0) Fail("cannot write " + Quoted(staged_.Target()), refError);
+    }
+    Store(packet_);
+  }
+}
+
+void VideoWriter::Store(AVPacket* packet) {
+  packet->stream_index = stream_->index;
+  av_packet_rescale_ts(packet, codec_->time_base, stream_->time_base);
+  const int error = av_write_frame(format_, packet);
+  av_packet_unref(packet);
+  if (error < 0) Fail("cannot write " + Quoted(staged_.Target()), error);
+  ++stored_;
 }
 
 void VideoWriter::Finish(int64_t endNs) {
   (void)endNs;
-  {
-    std::unique_lock lock(mutex_);
-    while (!queue_.empty() && !sendFailed_) {
-      changed_.wait_for(lock, std::chrono::milliseconds(50));
-      ThrowIfInterrupted();
-    }
+  // The last frame is stored even when it repeats, so that the file ends at its last frame's
+  // moment for every reader (a container keeps no duration for a frame of its own).
+  if (frames_ > 0 && lastHeld_ != frames_ - 1) {
+    Release(frames_ - 1);
+    FrameJob job = pipeline_->Take();
+    job.number = frames_ - 1;
+    job.repeat = true;
+    if (!intraOnly_) job.rgb.assign(lastScaled_->begin(), lastScaled_->end());
+    held_ = std::move(job);
   }
-  StopSending();
-  if (sendFailed_) SendingFailed();
-  ::close(input_);
-  input_ = -1;
-  // Writing the file's end can take a while (a large video is rewritten to put its index
-  // first): it counts as progress while the file or ffmpeg's CPU time grow.
-  const std::optional<int> end = ffmpeg_->WaitWatched(stall_, [this] { return SizeOf(staged_.Temp()) + SizeOf(errors_); });
-  // ffmpeg may report a failed write of the file's end and still exit with status 0.
-  if (!end || !EndedWell(*end) || SizeOf(errors_) != 0) Failed(end);
-  CheckWritten();
+  Release(frames_);
+  pipeline_->Finish();
+  const std::string target = "cannot write " + Quoted(staged_.Target());
+  int error = avcodec_send_frame(codec_, nullptr);
+  if (error < 0) Fail(target, error);
+  Drain(true);
+  error = av_write_trailer(format_);
+  if (error < 0) Fail(target, error);
+  avio_flush(format_->pb);
+  if (format_->pb->error < 0) Fail(target, format_->pb->error);
+  error = avio_closep(&format_->pb);
+  if (error < 0) Fail(target, error);
   staged_.Commit();
-}
-
-void VideoWriter::CheckWritten() {
-  const int out = MemoryFile("ffprobe-output"), errors = MemoryFile("ffprobe-errors");
-  std::optional<int> end;
-  std::string counted, said;
-  try {
-    ChildProcess probe(ffprobe_,
-                       {"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
-                        "stream=nb_read_packets", "-of", "default=noprint_wrappers=1:nokey=1", "file:" + staged_.Temp().string()},
-                       -1, out, errors);
-    end = probe.WaitWatched(stall_);
-    counted = ReadAll(out);
-    said = Said(errors);
-  } catch (...) {
-    ::close(out);
-    ::close(errors);
-    throw;
-  }
-  ::close(out);
-  ::close(errors);
-  while (!counted.empty() && (counted.back() == '\n' || counted.back() == '\r')) counted.pop_back();
-  const std::string start = "cannot write " + Quoted(staged_.Target()) + ": ffmpeg reported success but ";
-  if (!end || !EndedWell(*end) || !said.empty() || counted.empty() ||
-      counted.find_first_not_of("0123456789") != std::string::npos) {
-    throw CaptureError(start + "the file cannot be read back" +
-                       (said.empty() ? (end ? " (ffprobe " + DescribeEnd(*end) + ")" : "") : ": " + said));
-  }
-  if (std::stoll(counted) != framesSent_) {
-    throw CaptureError(start + "the file holds " + counted + " of " + std::to_string(framesSent_) + " frames");
-  }
 }
 
 }  // namespace gw

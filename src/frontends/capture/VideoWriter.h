@@ -1,88 +1,92 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// .mp4, .webm and .avi through the ffmpeg program (.mkv is MatroskaWriter's): run as a child
-// with an argument vector (never a shell), fed raw RGB frames of one size on its standard
-// input, at a constant frame rate.
-//   .mp4   H.264 High, yuv420p, CRF 16, BT.709: plays in browsers and on phones
-//   .webm  VP9, yuv420p, CRF 24, BT.709: the open web format
-//   .avi   Motion JPEG, 4:2:2, high quality: every frame a picture of its own, which the
-//          players and editors that still want AVI all read; three threads keep the render
-//          and ffmpeg together under 150 MB
-// Encoder threads are fixed, so that a render gives the same video on any host.
+// Every video, encoded in this process through libavcodec and stored by libavformat:
+//   .mkv   FFV1 level 3 of RGB, slices with CRCs, every frame a key frame: lossless
+//   .mp4   H.264 High, 4:2:0, BT.709, CRF 16 by default: plays in browsers and on phones
+//   .webm  VP9, 4:2:0, BT.709, CRF 24 by default: the open web format
+//   .avi   Motion JPEG, 4:2:2, quality 2: every frame a picture of its own, which the players
+//          and editors that still want AVI all read
+// A frame that repeats the previous one is not stored again where the container keeps each
+// frame's moment (.mkv, .mp4, .webm): the previous frame lasts longer instead, so each stored
+// frame keeps its exact moment and a still screen costs nothing. With `constantRate`, and
+// always in .avi, every frame is stored; a repeat of an intra-only picture (FFV1, Motion JPEG)
+// is the same packet again, not encoded again. Encoder threads are fixed, so that a render
+// gives the same video on any host.
 #pragma once
 
-#include <sys/types.h>
-
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <deque>
+#include <cstdint>
 #include <filesystem>
-#include <memory>
-#include <mutex>
+#include <map>
 #include <optional>
-#include <string>
-#include <thread>
 #include <vector>
 
-#include "frontends/capture/ChildProcess.h"
+#include "frontends/capture/FramePipeline.h"
 #include "frontends/capture/FrameWriter.h"
 #include "frontends/capture/Render.h"
 #include "frontends/capture/Scaling.h"
 #include "frontends/capture/Staging.h"
 #include "platform/OwnedFrame.h"
 
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVStream;
+struct AVFrame;
+struct AVPacket;
+
 namespace gw {
 
-// ffmpeg's arguments (without the program) for a video of this kind into `file`.
-std::vector<std::string> FfmpegArguments(OutputKind kind, int width, int height, int fps, const std::filesystem::path& file);
+// What --crf takes for a kind of video, and its default (nothing: the kind has no CRF).
+struct CrfRange {
+  int least = 0, most = 0, standard = 0;
+};
+std::optional<CrfRange> CrfOf(OutputKind kind);
 
 class VideoWriter : public FrameWriter {
  public:
-  // Starts ffmpeg; throws CaptureError when it is not on PATH or the file cannot be written.
-  // An ffmpeg that makes no progress for `stall` is taken for failed.
-  VideoWriter(const std::filesystem::path& target, OutputKind kind, int width, int height, int fps,
-              std::chrono::milliseconds stall);
-  // Unfinished: kills and reaps ffmpeg; the staged file goes with it.
+  // `crf`: nothing for the default. Throws CaptureError when the file cannot be written or the
+  // encoder cannot start.
+  VideoWriter(const std::filesystem::path& target, OutputKind kind, int width, int height, int fps, bool constantRate,
+              std::optional<int> crf = std::nullopt);
   ~VideoWriter() override;
 
   void Write(const Frame& frame) override;
   void Finish(int64_t endNs) override;
+  int64_t FramesDone() const override { return pipeline_ ? pipeline_->FramesDone() : 0; }
+
+  // Frames stored in the file (repeats left out), once finished.
+  int64_t StoredFrames() const { return stored_; }
 
  private:
-  // The sending thread: writes queued frames to ffmpeg, so that scaling the next frame
-  // overlaps with ffmpeg reading this one.
-  void SendFrames();
-  // Writes one frame; false when ffmpeg has gone or read nothing for `stall_`.
-  bool Send(const uint8_t* data, size_t size);
-  void StopSending();
-  // The sending thread gave up: reaps ffmpeg and says why.
-  [[noreturn]] void SendingFailed();
-  // Throws the reason, from ffmpeg's wait status (nothing: it stalled) and its error output.
-  [[noreturn]] void Failed(std::optional<int> end);
-  // A helper's last line of error output, the file named as the user named it.
-  std::string Said(int fd) const;
-  // Reads the finished file back with ffprobe: it must hold every frame sent.
-  void CheckWritten();
+  void OpenEncoder(OutputKind kind, int fps, std::optional<int> crf);
+  // The encoding thread's work: converts, encodes and stores one frame.
+  void Encode(FrameJob& job);
+  void Drain(bool flushing);
+  void Store(AVPacket* packet);
+  void Close();
+  // Queues the frame held back, now that the frame after it says how long it lasts.
+  void Release(int64_t endNumber);
+  [[noreturn]] void Fail(const std::string& what, int error) const;
 
   StagedFile staged_;
   SharpScaler scaler_;
-  std::chrono::milliseconds stall_;
-  std::string ffprobe_;
-  std::unique_ptr<ChildProcess> ffmpeg_;
-  int input_ = -1;      // the pipe to ffmpeg's standard input
-  int errors_ = -1;     // ffmpeg's standard error, kept in memory
-  int64_t framesSent_ = 0;
-  // The last frame sent, to send its picture again without scaling when nothing changed.
-  OwnedFrame last_;
-  const std::vector<uint8_t>* scaled_ = nullptr;
+  OutputKind kind_;
+  bool constantRate_, intraOnly_ = false;
+  const char* codecName_ = "";
+  AVFormatContext* format_ = nullptr;
+  AVCodecContext* codec_ = nullptr;
+  AVStream* stream_ = nullptr;
+  AVFrame* picture_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  AVPacket* lastPacket_ = nullptr;  // the last one stored, for repeats of intra-only pictures
+  std::map<int64_t, int64_t> durations_;  // of the frames sent to the encoder, by moment
+  int64_t stored_ = 0;
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::vector<uint8_t>> queue_;  // frames waiting to be sent, two at most
-  std::vector<std::vector<uint8_t>> spare_;
-  bool closing_ = false, sendFailed_ = false;
-  std::atomic<bool> abandon_ = false, stalled_ = false;
-  std::thread sender_;
+  // On the main thread: the previous picture, to recognise a repeat without scaling it.
+  OwnedFrame last_;
+  int64_t frames_ = 0;  // frames given so far
+  const std::vector<uint8_t>* lastScaled_ = nullptr;
+  std::optional<FrameJob> held_;  // the last stored frame, until its duration is known
+  int64_t lastHeld_ = -1;
+  std::optional<FramePipeline> pipeline_;
 };
 
 }  // namespace gw

@@ -23,7 +23,7 @@ TEST(RenderOptions, HelpAndVersion) {
   const ProcessResult help = RunRender({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* option : {"--clock", "--key", "--scroller-frames", "--snapshots", "--timeline", "--fps", "--size",
-                             "--native", "--from", "--to", "--constant-rate", "--quiet", "--version", ".mkv", ".gif", "DIR/"}) {
+                             "--native", "--from", "--to", "--constant-rate", "--crf", "--quiet", "--version", ".mkv", ".gif", "DIR/"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   const ProcessResult version = RunRender({"--version"});
@@ -72,7 +72,13 @@ TEST(RenderOptions, BadArgumentsGiveOneLineAndStatusTwo) {
       {{"--to", "1e3", "a.mkv"}, "--to"},
       {{"--from", "10", "--to", "5", "a.mkv"}, "--to"},
       {{"--from", "5", "--timeline"}, "--from"},
-      {{"--constant-rate", "a.mp4"}, "--constant-rate"},
+      {{"--constant-rate", "a.gif"}, "--constant-rate"},
+      {{"--constant-rate", "frames/"}, "--constant-rate"},
+      {{"--crf", "20", "a.mkv"}, "--crf"},
+      {{"--crf", "52", "a.mp4"}, "0 to 51"},
+      {{"--crf", "64", "a.webm"}, "0 to 63"},
+      {{"--crf", "-1", "a.mp4"}, "--crf"},
+      {{"--crf", "1.5", "a.webm"}, "--crf"},
       {{"out.xyz"}, "out.xyz"},
       {{"movie"}, "movie"},
       {{""}, "OUTPUT"},

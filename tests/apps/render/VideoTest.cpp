@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// gnarfelwump-render writing video through ffmpeg, checked with ffprobe and by decoding.
+// gnarfelwump-render writing video, read back with ffprobe and decoded with ffmpeg.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -153,8 +152,7 @@ TEST(Video, EachFormatHasItsCodecRateCountAndSize) {
     int fps;  // 0: the default
   } formats[] = {{"a.mkv", "ffv1", 0}, {"a.mp4", "h264", 0}, {"a.webm", "vp9", 25}, {"a.avi", "mjpeg", 25}};
   for (const auto& f : formats) {
-    std::vector<std::string> args{"--size", "320x240", f.file};
-    if (std::string(f.file) == "a.mkv") args.push_back("--constant-rate");
+    std::vector<std::string> args{"--size", "320x240", "--constant-rate", f.file};
     if (f.fps) args.insert(args.end(), {"--fps", std::to_string(f.fps)});
     const ProcessResult r = RunRender(ShortRun(args), {.cwd = dir.Path()});
     ASSERT_EQ(r.status, 0) << f.file << ": " << r.err;
@@ -191,42 +189,88 @@ TEST(Video, SameArgumentsGiveTheSameDecodedFrames) {
   }
 }
 
-TEST(Video, FfmpegMissingOrFailingIsOneLineStatusOneAndNothingLeft) {
+// The moment of every stored frame, in frames of the output.
+std::vector<int64_t> StoredMoments(const fs::path& file, int fps) {
+  const ProcessResult r = RunProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time",
+                                      "-of", "csv=p=0", "file:" + file.string()});
+  std::vector<int64_t> moments;
+  std::istringstream in(r.out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty()) moments.push_back(std::llround(std::stod(line) * fps));
+  }
+  std::sort(moments.begin(), moments.end());
+  return moments;
+}
+
+// The least PSNR of any frame of `video` (at the run's rate) against the PNG frames, both in
+// the video's own pixel format: what the encoder lost, not what 4:2:0 or 4:2:2 cannot hold.
+double LeastPsnr(const fs::path& video, const fs::path& frames, const std::string& toVideoFormat) {
+  const ProcessResult r = RunProcess({"ffmpeg", "-v", "info", "-nostats", "-i", "file:" + video.string(), "-framerate", "70",
+                                      "-i", (frames / "frame-%06d.png").string(), "-filter_complex",
+                                      "[0:v]fps=70[a];[1:v]" + toVideoFormat + "[b];[a][b]psnr", "-f", "null", "-"});
+  const size_t at = r.err.find(" min:");
+  if (at == std::string::npos) return 0;
+  return std::stod(r.err.substr(at + 5));
+}
+
+// The lossy videos against the PNG frames of the same cut: every frame within a PSNR bound
+// (40 dB, in the video's pixel format; ffmpeg's own encodes of the same frames with the same
+// settings reach 46 to 49 dB, a wrong colour matrix or a frame out of place falls below 30),
+// each stored at the moment the .mkv stores it, and repeats stored once but with --constant-rate.
+TEST(Video, LossyVideosShowThePngFramesAtTheirMoments) {
   ScratchDir dir;
-  fs::create_directory(dir / "bin");
-  std::ofstream(dir / "bin" / "ffmpeg") << "#!/bin/sh\necho \"Unknown encoder 'libx264'\" >&2\nexit 1\n";
-  fs::permissions(dir / "bin" / "ffmpeg", fs::perms::owner_all);
-  std::ofstream(dir / "bin" / "ffprobe") << "#!/bin/sh\nexec /usr/bin/ffprobe \"$@\"\n";
-  fs::permissions(dir / "bin" / "ffprobe", fs::perms::owner_all);
-  const struct {
-    std::string path;
-    const char* says;
-  } cases[] = {{(dir / "nothing-here").string(), "ffmpeg"}, {(dir / "bin").string(), "Unknown encoder 'libx264'"}};
-  for (const auto& c : cases) {
-    const ProcessResult r = RunRender(ShortRun({"out.mp4"}), {.cwd = dir.Path(), .path = c.path});
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_NE(r.err.find("out.mp4"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-    EXPECT_EQ(dir.Listing(), (std::vector<std::string>{"bin", "bin/ffmpeg", "bin/ffprobe"}));
+  const std::vector<std::string> cut{"--size", "320x240", "--from", "4.5", "--to", "7"};
+  for (const char* output : {"cut.mkv", "cut.mp4", "cut.webm", "cut.avi", "frames/"}) {
+    std::vector<std::string> args = cut;
+    args.push_back(output);
+    const ProcessResult r = RunRender(ShortRun(args), {.cwd = dir.Path()});
+    ASSERT_EQ(r.status, 0) << output << ": " << r.err;
+    EXPECT_EQ(r.err, "") << output;
+  }
+  const std::string bt709 = "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p";
+  for (const auto& [file, format] : {std::pair{"cut.mp4", bt709}, {"cut.webm", bt709},
+                                      {"cut.avi", std::string("scale=out_range=pc,format=yuvj422p")}}) {
+    EXPECT_GE(LeastPsnr(dir / file, dir / "frames", format), 40.0) << file;
+  }
+  const std::vector<int64_t> moments = StoredMoments(dir / "cut.mkv", 70);
+  ASSERT_GT(moments.size(), 2u);
+  EXPECT_LT(moments.size(), 175u);
+  EXPECT_EQ(StoredMoments(dir / "cut.mp4", 70), moments);
+  EXPECT_EQ(StoredMoments(dir / "cut.webm", 70), moments);
+  std::vector<int64_t> every(175);  // 4.5 s to 7 s at 70 frames a second
+  for (size_t i = 0; i < every.size(); ++i) every[i] = int64_t(i);
+  EXPECT_EQ(StoredMoments(dir / "cut.avi", 70), every);  // AVI stores every frame
+  for (const char* file : {"constant.mp4", "constant.webm"}) {
+    std::vector<std::string> args = cut;
+    args.insert(args.end(), {"--constant-rate", file});
+    ASSERT_EQ(RunRender(ShortRun(args), {.cwd = dir.Path()}).status, 0) << file;
+    EXPECT_EQ(StoredMoments(dir / file, 70), every) << file;
   }
 }
 
-// Whether any process still runs with `text` in its command line.
-bool ProcessMentions(const std::string& text) {
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string cmdline = ReadBytes(entry.path() / "cmdline");
-    if (cmdline.find(text) != std::string::npos) return true;
+// --crf trades size for quality; no ffmpeg program is needed for any video.
+TEST(Video, CrfAndNoFfmpegProgram) {
+  ScratchDir dir;
+  fs::create_directory(dir / "empty");
+  for (const char* file : {"a.mkv", "a.mp4", "a.webm", "a.avi"}) {
+    const ProcessResult r =
+        RunRender(ShortRun({"--size", "320x240", file}), {.cwd = dir.Path(), .path = (dir / "empty").string()});
+    EXPECT_EQ(r.status, 0) << file << ": " << r.err;
   }
-  return false;
+  for (const char* file : {"low.mp4", "low.webm"}) {
+    ASSERT_EQ(RunRender(ShortRun({"--size", "320x240", "--crf", "45", file}), {.cwd = dir.Path()}).status, 0) << file;
+  }
+  EXPECT_LT(fs::file_size(dir / "low.mp4"), fs::file_size(dir / "a.mp4") / 2);
+  EXPECT_LT(fs::file_size(dir / "low.webm"), fs::file_size(dir / "a.webm") / 2);
 }
 
-TEST(Video, InterruptedRenderRemovesItsFileAndReapsFfmpeg) {
-  // .mkv is encoded in the render itself, the others by an ffmpeg child.
-  for (const auto& [signal, output] : {std::pair{SIGTERM, "out.mp4"}, {SIGINT, "out.mp4"}, {SIGTERM, "out.mkv"}}) {
+TEST(Video, InterruptedRenderRemovesItsFile) {
+  for (const auto& [signal, output] :
+       {std::pair{SIGTERM, "out.mp4"}, {SIGINT, "out.webm"}, {SIGTERM, "out.mkv"}, {SIGINT, "out.avi"}}) {
     ScratchDir dir;
     Child render(RenderArgv({"--clock", "12:00:00", output}), {.cwd = dir.Path()});
-    // Wait until ffmpeg writes the temporary file, then ask the render to stop.
+    // Wait until the temporary file is there, then ask the render to stop.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (dir.Listing().empty() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -238,8 +282,7 @@ TEST(Video, InterruptedRenderRemovesItsFileAndReapsFfmpeg) {
     EXPECT_EQ(r.status, 128 + signal) << r.err;
     EXPECT_NE(r.err.find("interrupted"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_TRUE(dir.Listing().empty());
-    EXPECT_FALSE(ProcessMentions(dir.Path().string())) << "ffmpeg still running";
+    EXPECT_TRUE(dir.Listing().empty()) << output;
   }
 }
 

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "frontends/capture/FramePipeline.h"
+
+#include <chrono>
+#include <system_error>
+
+#include "frontends/capture/CaptureError.h"
+#include "frontends/capture/Interrupt.h"
+#include "frontends/capture/Staging.h"
+
+namespace gw {
+
+namespace {
+// How often a waiting main thread looks for a signal.
+constexpr auto kSignalLook = std::chrono::milliseconds(50);
+}  // namespace
+
+FramePipeline::FramePipeline(const std::string& output, int workers, size_t depth, Work work)
+    : work_(std::move(work)), depth_(depth) {
+  try {
+    for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { Run(); });
+  } catch (const std::system_error& e) {
+    Stop();
+    throw CaptureError("cannot start a thread to write " + Quoted(output) + ": " + e.code().message());
+  }
+}
+
+FramePipeline::~FramePipeline() {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.clear();
+  }
+  Stop();
+}
+
+void FramePipeline::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  workAvailable_.notify_all();
+  for (std::thread& t : workers_) t.join();
+  workers_.clear();
+}
+
+void FramePipeline::RethrowFailure() {
+  if (!failure_.empty()) throw CaptureError(failure_);
+}
+
+FrameJob FramePipeline::Take() {
+  std::unique_lock lock(mutex_);
+  while (queue_.size() >= depth_ && failure_.empty()) {
+    jobDone_.wait_for(lock, kSignalLook);
+    ThrowIfInterrupted();
+  }
+  RethrowFailure();
+  FrameJob job;
+  if (!spare_.empty()) {
+    job = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  job.duration = 1;
+  job.repeat = false;
+  return job;
+}
+
+void FramePipeline::Push(FrameJob job) {
+  {
+    std::lock_guard lock(mutex_);
+    RethrowFailure();
+    queue_.push_back(std::move(job));
+  }
+  workAvailable_.notify_one();
+}
+
+void FramePipeline::Run() {
+  BlockInterruptSignals();
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    workAvailable_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+    if (queue_.empty()) return;
+    FrameJob job = std::move(queue_.front());
+    queue_.pop_front();
+    ++busy_;
+    lock.unlock();
+    std::string failure;
+    try {
+      work_(job);
+    } catch (const std::exception& e) {
+      failure = e.what();
+      if (failure.empty()) failure = "an encoder failed";
+    }
+    lock.lock();
+    --busy_;
+    if (failure.empty()) {
+      ++jobsDone_;
+      framesDone_ += job.duration;
+    } else if (failure_.empty()) {
+      failure_ = failure;
+      queue_.clear();  // nothing more is worth doing
+    }
+    spare_.push_back(std::move(job));
+    jobDone_.notify_all();
+  }
+}
+
+void FramePipeline::Finish() {
+  {
+    std::unique_lock lock(mutex_);
+    while ((!queue_.empty() || busy_ > 0) && failure_.empty()) {
+      jobDone_.wait_for(lock, kSignalLook);
+      ThrowIfInterrupted();
+    }
+  }
+  Stop();
+  RethrowFailure();
+}
+
+int64_t FramePipeline::JobsDone() const {
+  std::lock_guard lock(mutex_);
+  return jobsDone_;
+}
+
+int64_t FramePipeline::FramesDone() const {
+  std::lock_guard lock(mutex_);
+  return framesDone_;
+}
+
+}  // namespace gw

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The one road from the run to an output's encoder: a bounded queue of frame jobs and the
+// worker threads that take them. The run waits while the queue is full, so memory stays flat
+// however long the run; the buffers of finished jobs are handed out again; every worker blocks
+// the stop signals, which so reach the main thread; and the first failure of a worker ends the
+// pipeline and reaches the main thread as one CaptureError. With one worker the jobs are done in
+// the order they came; with more, in any order.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/OwnedFrame.h"
+
+namespace gw {
+
+struct FrameJob {
+  int64_t number = 0;    // the frame's place in the output, from 0
+  int64_t duration = 1;  // frames of the output it lasts (more than one: the repeats after it)
+  bool repeat = false;   // shows the same picture as the job before it
+  OwnedFrame picture;        // a native frame
+  std::vector<uint8_t> rgb;  // a scaled frame
+};
+
+class FramePipeline {
+ public:
+  // Does one job; throws (CaptureError, or any std::exception) when it fails.
+  using Work = std::function<void(FrameJob& job)>;
+
+  // Starts `workers` threads; throws CaptureError ("cannot start a thread to write `output`: ...")
+  // when one cannot be started, the others ended.
+  FramePipeline(const std::string& output, int workers, size_t depth, Work work);
+  // Unfinished: the waiting jobs are dropped and the workers end.
+  ~FramePipeline();
+  FramePipeline(const FramePipeline&) = delete;
+  FramePipeline& operator=(const FramePipeline&) = delete;
+
+  // A job to fill, with a used job's buffers when there is one. Waits while the queue is full;
+  // throws a worker's failure, or Interrupted when a signal asked to stop.
+  FrameJob Take();
+  void Push(FrameJob job);
+  // Waits until every job is done and ends the workers; throws a worker's failure.
+  void Finish();
+  // Jobs done so far, and the frames of the output they hold (their durations).
+  int64_t JobsDone() const;
+  int64_t FramesDone() const;
+
+ private:
+  void Run();
+  void Stop();
+  void RethrowFailure();
+
+  Work work_;
+  size_t depth_;
+  mutable std::mutex mutex_;
+  std::condition_variable workAvailable_, jobDone_;
+  std::deque<FrameJob> queue_;
+  std::vector<FrameJob> spare_;
+  size_t busy_ = 0;  // jobs being done
+  int64_t jobsDone_ = 0, framesDone_ = 0;
+  bool closing_ = false;
+  std::string failure_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace gw
