@@ -22,7 +22,6 @@ play=(
   libcli11-dev
   zlib1g-dev
   console-data
-  ffmpeg
 )
 
 # To make the Debian package, on top of the play set.
@@ -34,6 +33,7 @@ package=(
 # To test, on top of the play and package sets.
 test=(
   git
+  ffmpeg
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
