@@ -17,7 +17,7 @@
 #include "frontends/capture/Screenshot.h"
 #include "frontends/runfile/RecordingDisplay.h"
 #include "frontends/runfile/ReplayDisplay.h"
-#include "frontends/sdl/SdlDisplay.h"
+#include "frontends/sdl/PlayerWindow.h"
 #include "frontends/signals/StopSignals.h"
 #include "headless/Timeline.h"
 #include "platform/StandardInput.h"
@@ -92,9 +92,9 @@ int main(int argc, char** argv) {
   const std::filesystem::path screenshots = o.screenshotDir ? std::filesystem::path(*o.screenshotDir) : gw::DefaultScreenshotFolder();
 
   gw::CatchStopSignals(gw::RepeatedSignal::EndsProcess);
-  std::unique_ptr<gw::SdlDisplay> display;
+  std::unique_ptr<gw::PlayerWindow> display;
   try {
-    display = std::make_unique<gw::SdlDisplay>(gw::SdlDisplayOptions{o.fullscreen, o.monitor});
+    display = gw::OpenPlayerWindow(gw::SdlDisplayOptions{o.fullscreen, o.monitor});
   } catch (const gw::NoDisplayError& e) {
     std::fprintf(stderr, "gnarfelwump: no display available (%s); try gnarfelwump-render to render the demo to files\n",
                  e.what());

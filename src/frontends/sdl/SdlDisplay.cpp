@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -499,6 +500,10 @@ SDL_Texture* SdlDisplay::ScaledOnGpu(const PictureLayout& layout, const std::arr
   SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
   SDL_SetRenderTarget(renderer_, nullptr);
   return upscaled_;
+}
+
+std::unique_ptr<PlayerWindow> OpenPlayerWindow(SdlDisplayOptions options) {
+  return std::make_unique<SdlDisplay>(options);
 }
 
 }  // namespace gw

@@ -10,46 +10,20 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 #include "frontends/host/Pacing.h"
 #include "frontends/sdl/KeyTranslator.h"
 #include "frontends/presentation/PictureLayout.h"
 #include "frontends/presentation/SharpScaling.h"
-#include "platform/Display.h"
+#include "frontends/sdl/PlayerWindow.h"
 #include "platform/OwnedFrame.h"
 
 namespace gw {
 
-// There is no display to open a window on (no X server or Wayland compositor).
-struct NoDisplayError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// --display names a monitor that is not there.
-struct NoSuchMonitorError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-struct SdlDisplayOptions {
-  bool fullscreen = true;
-  int monitor = 0;  // SDL's display index, 0 for the first
-};
-
-// The 4:3 picture as the window shows it, 0xAARRGGBB, top row first.
-struct ShownPicture {
-  int width = 0, height = 0;
-  std::vector<uint32_t> argb;
-};
-
-class SdlDisplay : public Display {
+class SdlDisplay : public PlayerWindow {
  public:
-  // Gets the native picture on screen and the 4:3 picture as shown when Ctrl+F5 is pressed.
-  using ScreenshotSink = std::function<void(const Frame& native, const ShownPicture& shown)>;
-
   // Opens the window; throws NoDisplayError when no display can be reached, NoSuchMonitorError
   // for a monitor that is not there, and std::runtime_error when the window cannot be drawn in.
   explicit SdlDisplay(SdlDisplayOptions options = {});
@@ -67,7 +41,7 @@ class SdlDisplay : public Display {
   // The window was closed, Ctrl+Q or Ctrl+C typed in it, or SIGINT or SIGTERM came.
   bool QuitRequested() override;
 
-  void SetScreenshotSink(ScreenshotSink sink) { screenshotSink_ = std::move(sink); }
+  void SetScreenshotSink(ScreenshotSink sink) override { screenshotSink_ = std::move(sink); }
 
  private:
   // Handles events as they come until virtual moment `untilNs` has come (with none, only what

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The player's window as the program sees it: how to open one, what can go wrong, and what it
+// hands the program besides being a Display. No SDL here, so the program's own files never see
+// SDL's headers; SdlDisplay is the window itself.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/Display.h"
+
+namespace gw {
+
+// There is no display to open a window on (no X server or Wayland compositor).
+struct NoDisplayError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// --display names a monitor that is not there.
+struct NoSuchMonitorError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct SdlDisplayOptions {
+  bool fullscreen = true;
+  int monitor = 0;  // SDL's display index, 0 for the first
+};
+
+// The 4:3 picture as the window shows it, 0xAARRGGBB, top row first.
+struct ShownPicture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> argb;
+};
+
+class PlayerWindow : public Display {
+ public:
+  // Gets the native picture on screen and the 4:3 picture as shown when Ctrl+F5 is pressed.
+  using ScreenshotSink = std::function<void(const Frame& native, const ShownPicture& shown)>;
+  virtual void SetScreenshotSink(ScreenshotSink sink) = 0;
+};
+
+// Opens the window; throws NoDisplayError when no display can be reached, NoSuchMonitorError
+// for a monitor that is not there, and std::runtime_error when the window cannot be drawn in.
+std::unique_ptr<PlayerWindow> OpenPlayerWindow(SdlDisplayOptions options = {});
+
+}  // namespace gw
