@@ -60,22 +60,24 @@ gw::BrowserModifiers Modifiers(int bits) {
 extern "C" {
 
 // Called by the page for every key-down: 1 when a key went to the demo, 2 for the page's own
-// full-screen key, 0 when nothing did (yet).
+// full-screen key, 3 for the browser's own keys (the page leaves them to the browser), 0 when
+// nothing did (yet).
 EMSCRIPTEN_KEEPALIVE int gw_key_down(const char* key, int modifiers, int repeat, double atMs) {
   gw::PageKeyboard& keyboard = gDisplay->Keyboard();
   switch (keyboard.KeyDown(key, Modifiers(modifiers), repeat != 0, int64_t(atMs * 1e6))) {
     case gw::BrowserKey::Command::None: return 1;
     case gw::BrowserKey::Command::ToggleFullscreen: return 2;
     case gw::BrowserKey::Command::Ignore: return 0;
+    case gw::BrowserKey::Command::Browser: return 3;
   }
   return 0;
 }
 
 // Called by the page for every key-up: 1 when that let a held key go to the demo.
-EMSCRIPTEN_KEEPALIVE int gw_key_up(const char* key, double atMs) {
+EMSCRIPTEN_KEEPALIVE int gw_key_up(const char* key) {
   gw::PageKeyboard& keyboard = gDisplay->Keyboard();
   const size_t before = keyboard.Keys().size();
-  keyboard.KeyUp(key, int64_t(atMs * 1e6));
+  keyboard.KeyUp(key);
   return keyboard.Keys().size() > before ? 1 : 0;
 }
 

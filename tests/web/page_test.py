@@ -340,12 +340,50 @@ class PageTest(unittest.TestCase):
         scroller_key_at = browser.hook('virtualSeconds()')
         browser.wait_playing(lambda: browser.hook('runsEnded()') == 1, 'the end of the run', scroller_key_at + 5)
 
-        # Only the scroller's key reached the demo: Alt+Enter and its Alt did not.
-        self.assertEqual(len(browser.hook('keys()')), 1)
+        # Only the scroller's key entered anything: Alt+Enter did not. (Its Alt reaches the demo,
+        # as a key that enters nothing, only when it was held longer than a frame, as in the
+        # player; at 1 s that is in no pause.)
         keys = browser.keys_entered()
+        self.assertEqual(len(keys), 1)
+        self.assertTrue(all(int(k['atNs']) < 3.5e9 for k in browser.hook('keys()') if not k['entered']))
         timeline = browser.timeline()
         self.assertEqual([line.split()[0] for line in timeline][-2:], ['starfield', 'scroller'])
         self.assertEqual(timeline, render_timeline('00:00:00.00', keys))
+        self.assertEqual(browser.console_problems(), [])
+
+    def test_browsers_keys_never_reach_the_demo(self):
+        """F11, zoom, find, the developer tools and the menu stay the browser's: the page leaves
+        them to it and the demo never gets them (a Ctrl held longer than a frame reaches it as a
+        key that enters nothing, as in the player); a key of the demo's still does."""
+        browser = Browser(self)
+        driver = browser.driver
+        browser.open(page_url('?clock=12:00:00'))
+        # What the page did with each key: left to the browser or taken.
+        driver.execute_script('window.keysSeen = []; window.addEventListener("keydown", function (e) {'
+                              ' keysSeen.push([e.key, e.ctrlKey, e.defaultPrevented]); })')
+        browser.wait_virtual(1.0)
+        chord = ActionChains(driver)
+        for key in (Keys.F11, Keys.F3, Keys.F10, Keys.F12):
+            chord.send_keys(key)
+        for key in ('=', '-', '0', 'f', Keys.TAB):
+            chord.key_down(Keys.CONTROL).send_keys(key).key_up(Keys.CONTROL)
+        chord.key_down(Keys.CONTROL).key_down(Keys.SHIFT).send_keys('i').key_up(Keys.SHIFT).key_up(Keys.CONTROL)
+        chord.key_down(Keys.ALT).send_keys('f').key_up(Keys.ALT)
+        chord.perform()
+        browser.wait_for(lambda: len(driver.execute_script('return keysSeen')) >= 17, 30, 'the keys')
+        seen = driver.execute_script('return keysSeen')
+        self.assertEqual(browser.keys_entered(), [])
+        for key, ctrl, prevented in seen:
+            if key not in ('Control', 'Shift', 'Alt'):
+                self.assertFalse(prevented, 'the page kept %r from the browser' % key)
+        # A key of the demo's: the page takes it, and the demo gets it.
+        browser.press('x')
+        browser.wait_playing(lambda: browser.keys_entered(), 'the key', 20)
+        self.assertEqual(len(browser.keys_entered()), 1)
+        self.assertTrue(driver.execute_script('return keysSeen[keysSeen.length - 1]')[2])
+        # Keys that entered nothing (Ctrl or Alt held past their frame) came before the x.
+        keys = browser.hook('keys()')
+        self.assertEqual([k['entered'] for k in keys], [False] * (len(keys) - 1) + [True])
         self.assertEqual(browser.console_problems(), [])
 
     def test_bad_clock_is_refused_as_text(self):

@@ -39,13 +39,34 @@ int ScanCodeOf(std::string_view key) {
   return 0;
 }
 
+bool IsModifier(std::string_view key) {
+  return key == "Shift" || key == "Control" || key == "Alt" || key == "AltGraph" || key == "Meta" ||
+         key == "OS" || key == "Hyper" || key == "Super" || key == "Fn" || key == "CapsLock" ||
+         key == "NumLock" || key == "ScrollLock";
+}
+
+// The browser's own keys. The function keys it uses: help, find again, reload, the address bar,
+// caret browsing, the menu, full screen, the developer tools. With Ctrl (zoom, tabs, windows,
+// reload, find, print, save, history, ...), the system key or Alt alone (back and forward, the
+// menus), every key is the browser's or the desktop's; Ctrl with Alt is AltGr typing a character.
+bool IsBrowsersKey(std::string_view key, BrowserModifiers mods) {
+  static constexpr std::string_view kFunctionKeys[] = {"F1", "F3", "F5", "F6", "F7", "F10", "F11", "F12"};
+  for (std::string_view f : kFunctionKeys) {
+    if (key == f) return true;
+  }
+  if (IsModifier(key)) return false;
+  if (mods.meta || mods.ctrl != mods.alt) return true;
+  return mods.ctrl && DecodeUtf8(key).size() != 1;
+}
+
 }  // namespace
 
 BrowserKey MeaningOfBrowserKey(std::string_view key, BrowserModifiers mods, bool repeat) {
-  if (key == "Enter" && mods.alt) {
+  if (key == "Enter" && mods.alt && !mods.ctrl && !mods.meta) {
     // Alt+Enter switches full screen, as in the player; held down it does nothing more.
     return {repeat ? BrowserKey::Command::Ignore : BrowserKey::Command::ToggleFullscreen, ""};
   }
+  if (IsBrowsersKey(key, mods)) return {BrowserKey::Command::Browser, ""};
   if (key == "Enter") return {BrowserKey::Command::None, "\r"};
   if (key == "Escape") return {BrowserKey::Command::None, "\x1b"};
   if (key == "Backspace") return {BrowserKey::Command::None, "\b"};
@@ -57,15 +78,7 @@ BrowserKey MeaningOfBrowserKey(std::string_view key, BrowserModifiers mods, bool
     // pauses only.
     return {};
   }
-  const char32_t c = chars[0];
-  // Ctrl with a letter enters its control code, as on the PC.
-  if (mods.ctrl && !mods.alt) {
-    if (c >= 'a' && c <= 'z') return {BrowserKey::Command::None, std::string(1, char(c - 'a' + 1))};
-    if (c >= 'A' && c <= 'Z') return {BrowserKey::Command::None, std::string(1, char(c - 'A' + 1))};
-  }
-  // With the system key held the character is the desktop's, not typed text.
-  if (mods.meta) return {};
-  const std::optional<uint8_t> byte = Cp437Of(c);
+  const std::optional<uint8_t> byte = Cp437Of(chars[0]);
   return {BrowserKey::Command::None, byte ? std::string(1, char(*byte)) : std::string()};
 }
 
@@ -74,25 +87,37 @@ BrowserKey MeaningOfBrowserKey(std::string_view key, BrowserModifiers mods, bool
 namespace gw {
 
 BrowserKey::Command PageKeyboard::KeyDown(std::string_view key, BrowserModifiers mods, bool repeat, int64_t realNs) {
-  if (key == "Alt") {
-    if (!repeat && !altHeld_) altHeld_ = true;
-    return BrowserKey::Command::Ignore;
-  }
   BrowserKey meaning = MeaningOfBrowserKey(key, mods, repeat);
   if (meaning.command != BrowserKey::Command::None) {
-    altHeld_ = false;  // it was the page's Alt
+    held_.clear();  // the Ctrl or Alt held back was part of the page's or the browser's key
     return meaning.command;
   }
-  if (altHeld_) keys_.push_back({realNs, ""});
-  altHeld_ = false;
+  if (key == "Control" || key == "Alt" || (!held_.empty() && IsModifier(key))) {
+    // Shift or another modifier pressed while Ctrl or Alt is held back waits with it.
+    held_.push_back({realNs, ""});
+    return BrowserKey::Command::Ignore;
+  }
+  LetHeldGo();
   keys_.push_back({realNs, std::move(meaning.code)});
   return BrowserKey::Command::None;
 }
 
-void PageKeyboard::KeyUp(std::string_view key, int64_t realNs) {
-  if (key != "Alt" || !altHeld_) return;
-  altHeld_ = false;
-  keys_.push_back({realNs, ""});
+void PageKeyboard::KeyUp(std::string_view key) {
+  if (key == "Control" || key == "Alt") LetHeldGo();
+}
+
+void PageKeyboard::Settle(int64_t realNs) {
+  if (std::optional<int64_t> deadline = SettleDeadline(); deadline && realNs >= *deadline) LetHeldGo();
+}
+
+std::optional<int64_t> PageKeyboard::SettleDeadline() const {
+  if (held_.empty()) return std::nullopt;
+  return held_.front().realNs + kModifierHoldNs;
+}
+
+void PageKeyboard::LetHeldGo() {
+  for (Key& key : held_) keys_.push_back(std::move(key));
+  held_.clear();
 }
 
 }  // namespace gw

@@ -3,8 +3,10 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 #include "frontends/presentation/Colours.h"
 #include "frontends/presentation/PictureLayout.h"
@@ -68,11 +70,17 @@ void WebDisplay::Restart() {
 
 void WebDisplay::WaitUntil(int64_t untilNs, bool untilKey) {
   for (;;) {
+    keyboard_.Settle(pacing_.RealNow());
     const std::deque<PageKeyboard::Key>& keys = keyboard_.Keys();
     if (untilKey && !keys.empty() && pacing_.KeyMoment(keys.front().realNs) <= untilNs) return;
-    if (pacing_.Come(untilNs)) return;
+    // A Ctrl or Alt that went down in time but is held back is worth its few milliseconds.
+    const int64_t realUntil = pacing_.RealFor(untilNs);
+    const bool held = untilKey && keyboard_.WaitingFor(realUntil);
+    if (pacing_.Come(untilNs) && !held) return;
+    int64_t wakeAt = held ? std::numeric_limits<int64_t>::max() : realUntil;
+    if (std::optional<int64_t> settle = keyboard_.SettleDeadline()) wakeAt = std::min(wakeAt, *settle);
     Flush();
-    PageWait(double(pacing_.RealFor(untilNs)) / 1e6, untilKey ? 1 : 0);
+    PageWait(double(wakeAt) / 1e6, untilKey ? 1 : 0);
   }
 }
 

@@ -67,7 +67,8 @@ var GwPage = (function () {
     try { return use(p); } finally { _free(p); }
   }
 
-  // 1: the key went to the demo, 2: the page's full-screen key, 0: neither (yet).
+  // 1: the key went to the demo, 2: the page's full-screen key, 3: the browser's own key, 0:
+  // none of them (yet).
   function keyDown(key, mods, repeat) {
     return withText(key, function (k) { return Module._gw_key_down(k, mods, repeat ? 1 : 0, now()); });
   }
@@ -76,21 +77,15 @@ var GwPage = (function () {
     if (!runtimeInitialized) return;  // keys before the demo starts are not the demo's
     var mods = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0);
     var kind = keyDown(event.key, mods, event.repeat);
-    if (kind !== 1) {
-      event.preventDefault();
-      if (kind === 2) toggleFullscreen();
-      return;
-    }
-    // The demo takes the key; the browser keeps its reload, full-screen and developer keys and
-    // its shortcuts with Ctrl, Alt or the system key.
-    var browsers = event.key === 'F5' || event.key === 'F11' || event.key === 'F12';
-    if (!browsers && !event.ctrlKey && !event.altKey && !event.metaKey) event.preventDefault();
-    wake(true);
+    if (kind === 3) return;  // the browser does what it does with it
+    event.preventDefault();
+    if (kind === 2) toggleFullscreen();
+    if (kind === 1) wake(true);
   }
 
   function onKeyUp(event) {
     if (!runtimeInitialized) return;
-    if (withText(event.key, function (key) { return Module._gw_key_up(key, now()); }) === 1) wake(true);
+    if (withText(event.key, function (key) { return Module._gw_key_up(key); }) === 1) wake(true);
   }
 
   // A tap or a click on the picture is a key for the demo: the space bar, at the moment it came.

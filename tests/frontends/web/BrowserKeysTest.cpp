@@ -25,8 +25,8 @@ TEST(BrowserKeys, KeysEnterWhatThePlayerEntersForThem) {
       {"ArrowUp", none, Ext(72)},   {"ArrowDown", none, Ext(80)}, {"ArrowLeft", none, Ext(75)},
       {"ArrowRight", none, Ext(77)}, {"Home", none, Ext(71)},     {"End", none, Ext(79)},
       {"PageUp", none, Ext(73)},    {"PageDown", none, Ext(81)},  {"Insert", none, Ext(82)},
-      {"Delete", none, Ext(83)},    {"F1", none, Ext(59)},        {"F10", none, Ext(68)},
-      {"F11", none, Ext(133)},      {"F12", none, Ext(134)},
+      {"Delete", none, Ext(83)},    {"F2", none, Ext(60)},        {"F4", shift, Ext(62)},
+      {"F8", none, Ext(66)},        {"F9", none, Ext(67)},
       // Shift, Ctrl, Alt, the lock keys and keys the PC lacked end pauses and enter nothing.
       {"Shift", shift, ""},         {"Control", ctrl, ""},        {"Alt", alt, ""},
       {"AltGraph", none, ""},       {"CapsLock", none, ""},       {"NumLock", none, ""},
@@ -35,9 +35,9 @@ TEST(BrowserKeys, KeysEnterWhatThePlayerEntersForThem) {
       {"Clear", none, ""},          {"", none, ""},
       // Characters are typed in code page 437; Ctrl+letter is its control code.
       {"a", none, "a"},             {"A", shift, "A"},            {" ", none, " "},
-      {"1", ctrl, "1"},             {"a", ctrl, "\x01"},          {"Z", ctrl, "\x1a"},
       {"\xc3\xa9", none, "\x82"},   {"\xc3\x9f", none, "\xe1"},   {"\xe2\x82\xac", none, ""},
-      {"@", ctrlAlt, "@"},          {"a", alt, "a"},              {"a", meta, ""},
+      // AltGr, which some systems report as Ctrl and Alt, types its character.
+      {"@", ctrlAlt, "@"},
   };
   for (const auto& c : cases) {
     const BrowserKey k = MeaningOfBrowserKey(c.key, c.mods, false);
@@ -45,6 +45,41 @@ TEST(BrowserKeys, KeysEnterWhatThePlayerEntersForThem) {
     EXPECT_EQ(k.code, c.code) << c.key;
     // An auto-repeat enters the same again.
     EXPECT_EQ(MeaningOfBrowserKey(c.key, c.mods, true).code, c.code) << c.key;
+  }
+}
+
+TEST(BrowserKeys, TheBrowsersOwnKeysStayTheBrowsers) {
+  const BrowserModifiers none, shift{true, false, false, false}, ctrl{false, true, false, false},
+      ctrlShift{true, true, false, false}, alt{false, false, true, false}, meta{false, false, false, true},
+      ctrlAlt{false, true, true, false};
+  const struct {
+    const char* key;
+    BrowserModifiers mods;
+  } cases[] = {
+      // Help, find again, reload, the address bar, caret browsing, the menu, full screen, the
+      // developer tools; with any modifier.
+      {"F1", none}, {"F3", shift}, {"F5", none}, {"F5", ctrl}, {"F6", none}, {"F7", none}, {"F10", none},
+      {"F11", none}, {"F12", none}, {"F12", ctrlShift},
+      // Zoom, tabs, windows, reload, the address bar, find, print, save, developer tools.
+      {"+", ctrl}, {"=", ctrl}, {"-", ctrl}, {"_", ctrlShift}, {"0", ctrl}, {"Tab", ctrl}, {"Tab", ctrlShift},
+      {"PageDown", ctrl}, {"1", ctrl}, {"w", ctrl}, {"t", ctrl}, {"T", ctrlShift}, {"n", ctrl}, {"r", ctrl},
+      {"l", ctrl}, {"f", ctrl}, {"p", ctrl}, {"s", ctrl}, {"I", ctrlShift}, {"F4", ctrl}, {"a", ctrl},
+      // Back, forward and home; the menus; closing the window.
+      {"ArrowLeft", alt}, {"ArrowRight", alt}, {"Home", alt}, {"f", alt}, {"d", alt}, {"F4", alt},
+      {"Enter", ctrlAlt}, {"ArrowLeft", ctrlAlt},
+      // The system key's: the desktop's and, on a Mac, the browser's.
+      {"w", meta}, {"q", meta}, {"Enter", meta}, {"ArrowUp", meta},
+  };
+  for (const auto& c : cases) {
+    for (bool repeat : {false, true}) {
+      const BrowserKey k = MeaningOfBrowserKey(c.key, c.mods, repeat);
+      EXPECT_EQ(k.command, BrowserKey::Command::Browser) << c.key;
+      EXPECT_EQ(k.code, "") << c.key;
+    }
+  }
+  // Ctrl, Alt and Shift themselves are not the browser's.
+  for (const char* key : {"Control", "Alt", "Shift", "Meta"}) {
+    EXPECT_EQ(MeaningOfBrowserKey(key, ctrlAlt, false).command, BrowserKey::Command::None) << key;
   }
 }
 
@@ -74,38 +109,57 @@ std::vector<std::pair<int64_t, std::string>> Taken(PageKeyboard& k) {
 
 using Keys = std::vector<std::pair<int64_t, std::string>>;
 
-TEST(PageKeyboard, AltReachesTheDemoOnlyWhenItCannotBeAltEnterAnyMore) {
-  const BrowserModifiers none, alt{false, false, true, false}, shift{true, false, false, false};
+TEST(PageKeyboard, CtrlOrAltIsHeldBackOneFrameForThePagesAndTheBrowsersKeys) {
+  const BrowserModifiers none, alt{false, false, true, false}, ctrl{false, true, false, false},
+      ctrlShift{true, true, false, false}, shift{true, false, false, false};
+  const int64_t hold = PageKeyboard::kModifierHoldNs;
   PageKeyboard k;
-  // Alt+Enter: neither key reaches the demo, however long Alt was held or repeated.
+  // Alt+Enter within the frame: neither key reaches the demo, nor a repeat of Enter.
   EXPECT_EQ(k.KeyDown("Alt", alt, false, 10), BrowserKey::Command::Ignore);
-  EXPECT_EQ(k.KeyDown("Alt", alt, true, 20), BrowserKey::Command::Ignore);
-  EXPECT_EQ(k.KeyDown("Enter", alt, false, 30), BrowserKey::Command::ToggleFullscreen);
-  EXPECT_EQ(k.KeyDown("Enter", alt, true, 40), BrowserKey::Command::Ignore);
-  k.KeyUp("Enter", 45);
-  k.KeyUp("Alt", 50);
+  EXPECT_TRUE(k.WaitingFor(10));
+  EXPECT_FALSE(k.WaitingFor(9));
+  EXPECT_EQ(k.SettleDeadline(), 10 + hold);
+  EXPECT_EQ(k.KeyDown("Enter", alt, false, 10 + hold - 1), BrowserKey::Command::ToggleFullscreen);
+  EXPECT_EQ(k.KeyDown("Enter", alt, true, 10 + hold + 5), BrowserKey::Command::Ignore);
+  k.KeyUp("Enter");
+  k.KeyUp("Alt");
+  EXPECT_EQ(k.SettleDeadline(), std::nullopt);
   EXPECT_EQ(Taken(k), Keys{});
-  // A lone Alt reaches it when it is released, at that moment.
-  k.KeyDown("Alt", alt, false, 100);
+  // Ctrl+Shift+T and Ctrl+Plus within the frame: the browser's, with their Ctrl and Shift.
+  k.KeyDown("Control", ctrl, false, 100);
+  EXPECT_EQ(k.KeyDown("Shift", ctrlShift, false, 105), BrowserKey::Command::Ignore);
+  EXPECT_EQ(k.KeyDown("T", ctrlShift, false, 110), BrowserKey::Command::Browser);
+  k.KeyDown("Control", ctrl, false, 200);
+  EXPECT_EQ(k.KeyDown("+", ctrl, false, 210), BrowserKey::Command::Browser);
+  k.KeyUp("Control");
   EXPECT_EQ(Taken(k), Keys{});
-  k.KeyUp("Alt", 180);
-  EXPECT_EQ(Taken(k), (Keys{{180, ""}}));
-  // Alt with another key: Alt at that key's moment, then the key.
-  k.KeyDown("Alt", alt, false, 200);
-  EXPECT_EQ(k.KeyDown("x", alt, false, 260), BrowserKey::Command::None);
-  k.KeyUp("Alt", 300);
-  EXPECT_EQ(Taken(k), (Keys{{260, ""}, {260, "x"}}));
-  // Alt held when the page loses the keyboard was the desktop's (Alt+Tab).
-  k.KeyDown("Alt", alt, false, 400);
+  // A lone Ctrl reaches the demo at the moment it went down: when its frame is over ...
+  k.KeyDown("Control", ctrl, false, 1000);
+  k.Settle(1000 + hold - 1);
+  EXPECT_EQ(Taken(k), Keys{});
+  k.Settle(1000 + hold);
+  EXPECT_EQ(Taken(k), (Keys{{1000, ""}}));
+  // ... or sooner, when it is released or a key of the demo's goes down.
+  k.KeyDown("Alt", alt, false, 2000);
+  k.KeyUp("Alt");
+  k.KeyDown("Alt", alt, false, 3000);
+  EXPECT_EQ(k.KeyDown("x", none, false, 3005), BrowserKey::Command::None);
+  EXPECT_EQ(Taken(k), (Keys{{2000, ""}, {3000, ""}, {3005, "x"}}));
+  // Held past its frame, Ctrl has reached the demo; the browser's key still does not.
+  k.KeyDown("Control", ctrl, false, 4000);
+  k.Settle(4000 + hold);
+  EXPECT_EQ(k.KeyDown("w", ctrl, false, 4000 + 10 * hold), BrowserKey::Command::Browser);
+  EXPECT_EQ(Taken(k), (Keys{{4000, ""}}));
+  // Alt held back when the page loses the keyboard was the desktop's (Alt+Tab).
+  k.KeyDown("Alt", alt, false, 5000);
   k.Blur();
-  k.KeyUp("Alt", 500);
+  k.KeyUp("Alt");
   EXPECT_EQ(Taken(k), Keys{});
-  // Other modifiers and their repeats reach the demo at once, as keys that enter nothing.
-  k.KeyDown("Shift", shift, false, 600);
-  k.KeyDown("Shift", shift, true, 630);
-  k.KeyDown("Control", BrowserModifiers{false, true, false, false}, false, 650);
-  k.KeyDown("a", none, false, 700);
-  EXPECT_EQ(Taken(k), (Keys{{600, ""}, {630, ""}, {650, ""}, {700, "a"}}));
+  // Shift, and its repeats, reach the demo at once, as keys that enter nothing.
+  k.KeyDown("Shift", shift, false, 6000);
+  k.KeyDown("Shift", shift, true, 6030);
+  k.KeyDown("a", none, false, 6100);
+  EXPECT_EQ(Taken(k), (Keys{{6000, ""}, {6030, ""}, {6100, "a"}}));
 }
 
 }  // namespace
