@@ -54,7 +54,11 @@ test=(
   chromium
   chromium-driver
   python3-selenium
+  googletest
   g++-aarch64-linux-gnu
+  g++-arm-linux-gnueabihf
+  g++-i686-linux-gnu
+  g++-s390x-linux-gnu
   qemu-user
 )
 

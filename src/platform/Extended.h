@@ -1,22 +1,25 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Extended: the 80-bit format with a 64-bit significand in which every expression is evaluated.
-// Where the host's long double is that format it is used as it is (the FPU does the work);
-// everywhere else, or when GNARF_SOFTWARE_EXTENDED is set, the software type gives the same bits.
+// Where the host's long double is that format in the x87's layout it is used as it is (the FPU
+// does the work); everywhere else, or when GNARF_SOFTWARE_EXTENDED is set, the software type
+// gives the same bits. The build defines GNARF_HOST_EXTENDED (1 where long double is the x87's)
+// and GNARF_SOFTWARE_EXTENDED from its configure check.
 // Code that computes in extended precision names Extended and the helpers below, never a host
 // long double function, so the software build calls none.
 #pragma once
 
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
+#include "platform/HostLongDouble.h"
 #include "platform/SoftExtended.h"
 
-#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
-#define GNARF_HOST_EXTENDED 1
-#else
+#ifndef GNARF_HOST_EXTENDED
 #define GNARF_HOST_EXTENDED 0
+#endif
+#if GNARF_HOST_EXTENDED
+static_assert(gw::HostLongDoubleIsX87(), "GNARF_HOST_EXTENDED is set but long double is not the x87 format");
 #endif
 
 namespace gw {
@@ -24,7 +27,7 @@ namespace gw {
 #if GNARF_SOFTWARE_EXTENDED
 using Extended = SoftExtended;
 #else
-static_assert(GNARF_HOST_EXTENDED, "long double is not the 80-bit format: build with GNARF_SOFTWARE_EXTENDED");
+static_assert(GNARF_HOST_EXTENDED, "long double is not the x87 format: build with GNARF_SOFTWARE_EXTENDED");
 using Extended = long double;
 #endif
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "platform/Extended.h"
+#include "platform/Wide.h"
 
 namespace gw {
 
@@ -51,17 +52,16 @@ ReducedAngle<T> Reduce(T x) {
 // |x| (at least 2^32) modulo the extended value nearest 2 pi, exactly, from the encodings.
 template <class T>
 T ReduceLarge(T x) {
-  using Wide = UInt128;
   constexpr uint64_t kTwoPi = 0xC90F'DAA2'2168'C235;  // 2 pi = kTwoPi × 2^−61
   constexpr int kTwoPiScale = -61;
   const int scale = (ExtendedBits<T>::SignExponent(x) & 0x7FFF) - 16383 - 63;
   // (significand × 2^(scale + 61)) mod kTwoPi, by squaring and multiplying.
-  Wide power = 1, base = 2;
+  uint64_t power = 1, base = 2;
   for (int e = scale - kTwoPiScale; e > 0; e >>= 1) {
-    if (e & 1) power = power * base % kTwoPi;
-    base = base * base % kTwoPi;
+    if (e & 1) power = wide::MultiplyModulo(power, base, kTwoPi);
+    base = wide::MultiplyModulo(base, base, kTwoPi);
   }
-  const auto remainder = uint64_t(Wide(ExtendedBits<T>::Significand(x) % kTwoPi) * power % kTwoPi);
+  const uint64_t remainder = wide::MultiplyModulo(ExtendedBits<T>::Significand(x) % kTwoPi, power, kTwoPi);
   return T(remainder) * Constant<T>(16383 + kTwoPiScale, uint64_t(1) << 63);
 }
 

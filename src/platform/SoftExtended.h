@@ -4,28 +4,27 @@
 // 64-bit precision, rounding to nearest with ties to even, every exception masked. Subnormals,
 // signed zeros and infinities behave as there; an invalid operation gives the FPU's default NaN
 // (negative, significand C000000000000000h) and a NaN operand passes through quieted. Only
-// canonical encodings are produced; an operand with the integer bit wrong for its exponent (which
-// the FPU calls unsupported) is an invalid operation.
+// canonical encodings are produced. Operands need not be: a pseudo-denormal (exponent zero,
+// integer bit set) is the number it stands for, as the FPU reads it; an unnormal, a
+// pseudo-infinity or a pseudo-NaN (integer bit clear, exponent not zero), which the FPU calls
+// unsupported, is an invalid operation.
 #pragma once
 
 #include <bit>
 #include <compare>
 #include <concepts>
 #include <cstdint>
-#include <cstring>
+#include <utility>
+
+#include "platform/Wide.h"
 
 namespace gw {
 
-// 128-bit products and quotients of significands (a GCC and Clang extension).
-__extension__ typedef unsigned __int128 UInt128;
-
 class SoftExtended {
  public:
-  using Wide = UInt128;
-
   constexpr SoftExtended() = default;  // +0
   template <std::integral T>
-  SoftExtended(T v) {  // NOLINT: integers widen exactly, as in any mixed expression
+  constexpr SoftExtended(T v) {  // NOLINT: integers widen exactly, as in any mixed expression
     if constexpr (std::is_signed_v<T>) {
       const bool negative = v < 0;
       const uint64_t magnitude = negative ? 0 - uint64_t(int64_t(v)) : uint64_t(v);
@@ -34,14 +33,12 @@ class SoftExtended {
       *this = FromInteger(false, uint64_t(v));
     }
   }
-  SoftExtended(float v) {  // NOLINT: exact
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
+  constexpr SoftExtended(float v) {  // NOLINT: exact
+    const auto bits = std::bit_cast<uint32_t>(v);
     *this = FromBinary(bits >> 31, (bits >> 23) & 0xFF, bits & 0x7F'FFFF, 23, 127);
   }
-  SoftExtended(double v) {  // NOLINT: exact
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
+  constexpr SoftExtended(double v) {  // NOLINT: exact
+    const auto bits = std::bit_cast<uint64_t>(v);
     *this = FromBinary(bits >> 63, (bits >> 52) & 0x7FF, bits & 0xF'FFFF'FFFF'FFFF, 52, 1023);
   }
 
@@ -55,21 +52,10 @@ class SoftExtended {
   constexpr uint64_t Significand() const { return m_; }
 
   // Rounded once from the exact value, ties to even; overflow gives an infinity.
-  explicit operator float() const {
-    const uint64_t bits = ToBinary(23, 127, 8);
-    const auto narrow = uint32_t(bits);
-    float f;
-    std::memcpy(&f, &narrow, sizeof f);
-    return f;
-  }
-  explicit operator double() const {
-    const uint64_t bits = ToBinary(52, 1023, 11);
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-  }
+  explicit operator float() const { return std::bit_cast<float>(uint32_t(ToBinary(Read(*this), 23, 127, 8))); }
+  explicit operator double() const { return std::bit_cast<double>(ToBinary(Read(*this), 52, 1023, 11)); }
 
-  friend SoftExtended operator-(SoftExtended x) {
+  friend constexpr SoftExtended operator-(SoftExtended x) {
     x.se_ ^= 0x8000;
     return x;
   }
@@ -85,14 +71,16 @@ class SoftExtended {
   friend bool operator==(SoftExtended a, SoftExtended b) { return Compare(a, b) == std::partial_ordering::equivalent; }
   friend std::partial_ordering operator<=>(SoftExtended a, SoftExtended b) { return Compare(a, b); }
 
+  // NaNs, and the unsupported encodings with the largest exponent.
   bool IsNaN() const { return Exponent() == kMaxExponent && (!IntegerBit() || (m_ << 1) != 0); }
-  bool IsFinite() const { return Exponent() != kMaxExponent && Canonical(); }
+  // Zeros, subnormals, pseudo-denormals and normals.
+  bool IsFinite() const { return Exponent() == 0 || (Exponent() != kMaxExponent && IntegerBit()); }
   bool Negative() const { return se_ >> 15; }
 
   // The greatest whole number not above x.
-  friend SoftExtended Floor(SoftExtended x) { return ToIntegral(x, true); }
+  friend SoftExtended Floor(SoftExtended x) { return ToIntegral(Read(x), true); }
   // The nearest whole number, ties to even.
-  friend SoftExtended RoundTiesToEven(SoftExtended x) { return ToIntegral(x, false); }
+  friend SoftExtended RoundTiesToEven(SoftExtended x) { return ToIntegral(Read(x), false); }
 
  private:
   static constexpr int kMaxExponent = 0x7FFF;
@@ -101,31 +89,39 @@ class SoftExtended {
   static constexpr uint64_t kIntegerBit = uint64_t(1) << 63;
   static constexpr uint64_t kQuietBit = uint64_t(1) << 62;
 
-  int Exponent() const { return se_ & 0x7FFF; }
-  bool IntegerBit() const { return m_ >> 63; }
-  bool Canonical() const { return IntegerBit() == (Exponent() != 0); }
-  bool IsZero() const { return Exponent() == 0 && m_ == 0; }
-  bool IsInfinity() const { return Exponent() == kMaxExponent && m_ == kIntegerBit; }
+  constexpr int Exponent() const { return se_ & 0x7FFF; }
+  constexpr bool IntegerBit() const { return m_ >> 63; }
+  // After Read: false only for the unsupported encodings.
+  constexpr bool Canonical() const { return IntegerBit() == (Exponent() != 0); }
+  constexpr bool IsZero() const { return Exponent() == 0 && m_ == 0; }
+  constexpr bool IsInfinity() const { return Exponent() == kMaxExponent && m_ == kIntegerBit; }
   // For finite values: the value is Significand() × 2^Scale().
-  int Scale() const { return Exponent() == 0 ? kSubnormalScale : Exponent() - kBias - 63; }
+  constexpr int Scale() const { return Exponent() == 0 ? kSubnormalScale : Exponent() - kBias - 63; }
+
+  // An operand as the FPU reads it: a pseudo-denormal has the weight of exponent 1, so it is that
+  // number's canonical encoding with exponent 1. Every other encoding stays as it is.
+  static constexpr SoftExtended Read(SoftExtended x) {
+    if ((x.se_ & 0x7FFF) == 0 && (x.m_ >> 63)) x.se_ |= 1;
+    return x;
+  }
 
   static constexpr SoftExtended Make(bool negative, int exponent, uint64_t significand) {
     return FromBits(uint16_t((negative ? 0x8000 : 0) | exponent), significand);
   }
   static constexpr SoftExtended Infinity(bool negative) { return Make(negative, kMaxExponent, kIntegerBit); }
   static constexpr SoftExtended DefaultNaN() { return Make(true, kMaxExponent, kIntegerBit | kQuietBit); }
-  static SoftExtended Quieted(SoftExtended x) {
+  static constexpr SoftExtended Quieted(SoftExtended x) {
     x.m_ |= kQuietBit;
     return x;
   }
 
-  // The NaN an operation with at least one NaN operand gives: a NaN operand quieted; of two,
-  // a quiet one before a signalling one, else the one with the larger significand. Operands
-  // that are not canonical are invalid.
+  // The NaN an operation with at least one NaN or unsupported operand gives: an unsupported
+  // operand is invalid (the default NaN, even beside a NaN); otherwise a NaN operand quieted; of
+  // two, a quiet one before a signalling one, else the one with the larger significand. Operands
+  // are read.
   static bool Special(SoftExtended a, SoftExtended b, SoftExtended& result) {
     if (!a.Canonical() || !b.Canonical()) {
-      const bool aNaN = a.IsNaN() && a.Canonical(), bNaN = b.IsNaN() && b.Canonical();
-      result = aNaN ? Quieted(a) : bNaN ? Quieted(b) : DefaultNaN();
+      result = DefaultNaN();
       return true;
     }
     const bool aNaN = a.IsNaN(), bNaN = b.IsNaN();
@@ -143,26 +139,25 @@ class SoftExtended {
     return true;
   }
 
-  // Rounds the exact value (-1)^negative × (significand + sticky) × 2^scale, where sticky stands
-  // for bits below the last that are not all zero, to the nearest extended value, ties to even.
-  static SoftExtended Round(bool negative, int scale, Wide significand, bool sticky) {
-    if (significand == 0) return Make(negative, 0, 0);
-    // Put the top bit at 126: 64 bits, then 63 guard bits above sticky.
-    const int top = 127 - CountLeadingZeros(significand);
-    if (top == 127) {
-      sticky |= significand & 1;
-      significand >>= 1;
-      ++scale;
-    } else if (top < 126) {
-      significand <<= 126 - top;
-      scale -= 126 - top;
+  // Rounds the exact value (-1)^negative × (hi × 2^64 + lo + sticky) × 2^scale, where sticky
+  // stands for bits below the last that are not all zero, to the nearest extended value, ties to
+  // even. hi and lo are not both zero.
+  static constexpr SoftExtended Round(bool negative, int scale, uint64_t hi, uint64_t lo, bool sticky) {
+    // Put the top bit at 127: the 64 bits kept are hi, the guard bits lo.
+    if (hi == 0) {
+      hi = lo;
+      lo = 0;
+      scale -= 64;
     }
-    int exponent = scale + 126 + kBias;  // biased exponent of a normal result
+    if (const int shift = std::countl_zero(hi); shift != 0) {
+      hi = (hi << shift) | (lo >> (64 - shift));
+      lo <<= shift;
+      scale -= shift;
+    }
+    int exponent = scale + 127 + kBias;  // biased exponent of a normal result
     if (exponent > 0) {
-      // The usual case: the rounding position is bit 63, so 64-bit arithmetic does.
-      uint64_t kept = uint64_t(significand >> 63);
-      const uint64_t rest = uint64_t(significand) & (kIntegerBit - 1), half = uint64_t(1) << 62;
-      if (rest > half || (rest == half && (sticky || (kept & 1)))) {
+      uint64_t kept = hi;
+      if (lo > kIntegerBit || (lo == kIntegerBit && (sticky || (kept & 1)))) {
         if (++kept == 0) {  // carried out of 64 bits
           kept = kIntegerBit;
           ++exponent;
@@ -171,35 +166,33 @@ class SoftExtended {
       if (exponent >= kMaxExponent) return Infinity(negative);
       return Make(negative, exponent, kept);
     }
-    const int drop = kSubnormalScale - scale;  // the quantum of the subnormals; at least 64
-    exponent = 0;
-    uint64_t kept;
-    bool roundUp;
-    if (drop >= 128) {
-      kept = 0;  // less than half the smallest subnormal: the top bit is at 126
-      roundUp = false;
-    } else {
-      kept = uint64_t(significand >> drop);
-      const Wide half = Wide(1) << (drop - 1);
-      const Wide rest = significand & ((Wide(1) << drop) - 1);
-      roundUp = rest > half || (rest == half && (sticky || (kept & 1)));
+    // A subnormal: the last bit kept has the weight 2^kSubnormalScale.
+    const int drop = kSubnormalScale - scale;  // bits below it: all of lo and at least one of hi
+    uint64_t kept = 0;
+    bool roundUp = false;
+    if (drop <= 128) {  // else less than half the smallest subnormal
+      const int fromHi = drop - 64;
+      kept = fromHi == 64 ? 0 : hi >> fromHi;
+      const uint64_t rest = fromHi == 64 ? hi : hi & ((uint64_t(1) << fromHi) - 1);
+      const uint64_t half = uint64_t(1) << (fromHi - 1);
+      roundUp = rest > half || (rest == half && (lo != 0 || sticky || (kept & 1)));
     }
+    exponent = 0;
     if (roundUp && ++kept == kIntegerBit) exponent = 1;  // rounded up to the smallest normal
     return Make(negative, exponent, kept);
   }
 
-  static int CountLeadingZeros(Wide v) {
-    const auto high = uint64_t(v >> 64);
-    return high ? std::countl_zero(high) : 64 + std::countl_zero(uint64_t(v));
-  }
-
-  static SoftExtended FromInteger(bool negative, uint64_t magnitude) {
+  // Integers below 2^64 are exact: only normalised.
+  static constexpr SoftExtended FromInteger(bool negative, uint64_t magnitude) {
     if (magnitude == 0) return {};
-    return Round(negative, 0, magnitude, false);
+    const int shift = std::countl_zero(magnitude);
+    return Make(negative, kBias + 63 - shift, magnitude << shift);
   }
 
-  // An IEEE binary format with fractionBits stored bits and the given bias, widened exactly.
-  static SoftExtended FromBinary(bool negative, uint32_t exponent, uint64_t fraction, int fractionBits, int bias) {
+  // An IEEE binary format with fractionBits stored bits and the given bias, widened exactly:
+  // even its subnormals are normal here.
+  static constexpr SoftExtended FromBinary(bool negative, uint32_t exponent, uint64_t fraction, int fractionBits,
+                                           int bias) {
     const uint32_t maxExponent = uint32_t(2 * bias + 1);
     if (exponent == maxExponent) {
       if (fraction == 0) return Infinity(negative);
@@ -207,26 +200,27 @@ class SoftExtended {
     }
     if (exponent == 0) {
       if (fraction == 0) return Make(negative, 0, 0);
-      return Round(negative, 1 - bias - fractionBits, fraction, false);
+      const int shift = std::countl_zero(fraction);
+      return Make(negative, kBias + 63 - shift + 1 - bias - fractionBits, fraction << shift);
     }
-    return Round(negative, int(exponent) - bias - fractionBits, fraction | (uint64_t(1) << fractionBits), false);
+    return Make(negative, int(exponent) - bias + kBias, (fraction | (uint64_t(1) << fractionBits)) << (63 - fractionBits));
   }
 
-  // This value rounded once to an IEEE binary format; returns its bits.
-  uint64_t ToBinary(int fractionBits, int bias, int exponentBits) const {
-    const uint64_t sign = uint64_t(Negative()) << (fractionBits + exponentBits);
+  // x (read) rounded once to an IEEE binary format; returns its bits.
+  static uint64_t ToBinary(SoftExtended x, int fractionBits, int bias, int exponentBits) {
+    const uint64_t sign = uint64_t(x.Negative()) << (fractionBits + exponentBits);
     const uint64_t maxExponent = (uint64_t(1) << exponentBits) - 1;
     const uint64_t infinity = sign | (maxExponent << fractionBits);
-    if (!Canonical() || IsNaN()) {
-      const SoftExtended n = Canonical() ? Quieted(*this) : DefaultNaN();
+    if (!x.Canonical() || x.IsNaN()) {
+      const SoftExtended n = x.Canonical() ? Quieted(x) : DefaultNaN();
       const uint64_t fraction = (n.m_ & ~kIntegerBit) >> (63 - fractionBits);
       return (uint64_t(n.Negative()) << (fractionBits + exponentBits)) | (maxExponent << fractionBits) | fraction;
     }
-    if (IsInfinity()) return infinity;
-    if (IsZero()) return sign;
+    if (x.IsInfinity()) return infinity;
+    if (x.IsZero()) return sign;
     // Normalise, then find where the target's last bit falls.
-    int scale = Scale();
-    uint64_t m = m_;
+    int scale = x.Scale();
+    uint64_t m = x.m_;
     const int shiftUp = std::countl_zero(m);
     m <<= shiftUp;
     scale -= shiftUp;
@@ -256,6 +250,8 @@ class SoftExtended {
   }
 
   static SoftExtended Add(SoftExtended a, SoftExtended b, bool subtract) {
+    a = Read(a);
+    b = Read(b);
     SoftExtended special;
     if (Special(a, b, special)) return special;
     if (subtract) b.se_ ^= 0x8000;
@@ -267,31 +263,41 @@ class SoftExtended {
     if (b.IsZero()) return a;
     if (a.IsZero()) return b;
     if (a.Scale() < b.Scale() || (a.Scale() == b.Scale() && a.m_ < b.m_)) std::swap(a, b);
-    // a is now the larger in magnitude; line both up with a's significand at bits 63 to 126.
+    // a is now the larger in magnitude; line both up with a's significand at bits 63 to 126 of
+    // a 128-bit pair, which leaves room for the carry of a sum.
     const int distance = a.Scale() - b.Scale();
-    const Wide big = Wide(a.m_) << 63;
-    Wide small;
+    const uint64_t bigHi = a.m_ >> 1, bigLo = a.m_ << 63;
+    uint64_t smallHi = 0, smallLo = 0;
     bool sticky = false;
     if (distance <= 63) {
-      small = Wide(b.m_) << (63 - distance);
+      const int up = 63 - distance;
+      smallHi = up == 0 ? 0 : b.m_ >> (64 - up);
+      smallLo = b.m_ << up;
     } else if (distance < 127) {
-      const Wide shifted = Wide(b.m_) << 63;
-      const int right = distance;
-      small = shifted >> right;
-      sticky = (shifted & ((Wide(1) << right) - 1)) != 0;
+      const int right = distance - 63;
+      smallLo = b.m_ >> right;
+      sticky = (b.m_ & ((uint64_t(1) << right) - 1)) != 0;
     } else {
-      small = 0;
       sticky = true;
     }
     const int scale = a.Scale() - 63;
-    if (a.Negative() == b.Negative()) return Round(a.Negative(), scale, big + small, sticky);
-    Wide difference = big - small;
-    if (difference == 0 && !sticky) return {};  // exact cancellation gives +0
-    if (sticky) --difference;  // the bits below are then 1 minus the dropped part: still not zero
-    return Round(a.Negative(), scale, difference, sticky);
+    if (a.Negative() == b.Negative()) {
+      const uint64_t lo = bigLo + smallLo;
+      return Round(a.Negative(), scale, bigHi + smallHi + (lo < bigLo), lo, sticky);
+    }
+    uint64_t lo = bigLo - smallLo;
+    uint64_t hi = bigHi - smallHi - (bigLo < smallLo);
+    if (hi == 0 && lo == 0 && !sticky) return {};  // exact cancellation gives +0
+    if (sticky) {  // the bits below are then 1 minus the dropped part: still not zero
+      hi -= lo == 0;
+      --lo;
+    }
+    return Round(a.Negative(), scale, hi, lo, sticky);
   }
 
   static SoftExtended Multiply(SoftExtended a, SoftExtended b) {
+    a = Read(a);
+    b = Read(b);
     SoftExtended special;
     if (Special(a, b, special)) return special;
     const bool negative = a.Negative() != b.Negative();
@@ -300,10 +306,13 @@ class SoftExtended {
       return Infinity(negative);
     }
     if (a.IsZero() || b.IsZero()) return Make(negative, 0, 0);
-    return Round(negative, a.Scale() + b.Scale(), Wide(a.m_) * b.m_, false);
+    const wide::U128 product = wide::Multiply(a.m_, b.m_);
+    return Round(negative, a.Scale() + b.Scale(), product.hi, product.lo, false);
   }
 
   static SoftExtended Divide(SoftExtended a, SoftExtended b) {
+    a = Read(a);
+    b = Read(b);
     SoftExtended special;
     if (Special(a, b, special)) return special;
     const bool negative = a.Negative() != b.Negative();
@@ -311,8 +320,8 @@ class SoftExtended {
     if (b.IsInfinity()) return Make(negative, 0, 0);
     if (b.IsZero()) return a.IsZero() ? DefaultNaN() : Infinity(negative);
     if (a.IsZero()) return Make(negative, 0, 0);
-    // Both significands with their top bit at 63, so the quotient has 64 or 65 bits; two more
-    // bits and a sticky bit from the remainder are enough to round it.
+    // Both significands with their top bit at 63, so the quotient ma × 2^64 / mb has 64 or 65
+    // bits; two more bits and a sticky bit from the remainder are enough to round it.
     int scaleA = a.Scale(), scaleB = b.Scale();
     uint64_t ma = a.m_, mb = b.m_;
     const int za = std::countl_zero(ma), zb = std::countl_zero(mb);
@@ -320,16 +329,21 @@ class SoftExtended {
     scaleA -= za;
     mb <<= zb;
     scaleB -= zb;
-    const Wide numerator = Wide(ma) << 64;
-    const Wide quotient = numerator / mb;
-    Wide remainder = (numerator - quotient * mb) << 2;
-    Wide extended = quotient << 2;
-    while (remainder >= mb) {  // at most three times: the remainder was below mb
-      remainder -= mb;
-      ++extended;
+    const bool top = ma >= mb;  // the quotient's bit 64
+    uint64_t remainder = 0;
+    const uint64_t quotient = wide::DivideNormalised(top ? ma - mb : ma, 0, mb, remainder);
+    uint64_t more = 0;
+    for (int i = 0; i < 2; ++i) {  // long division, one bit at a time; the remainder stays below mb
+      const bool carry = remainder >> 63;
+      remainder <<= 1;
+      more <<= 1;
+      if (carry || remainder >= mb) {
+        remainder -= mb;
+        more |= 1;
+      }
     }
-    const bool sticky = remainder != 0;
-    return Round(negative, scaleA - 64 - scaleB - 2, extended, sticky);
+    return Round(negative, scaleA - 64 - scaleB - 2, (uint64_t(top) << 2) | (quotient >> 62), (quotient << 2) | more,
+                 remainder != 0);
   }
 
   static SoftExtended ToIntegral(SoftExtended x, bool floor) {
@@ -342,20 +356,23 @@ class SoftExtended {
       return floor && negative ? SoftExtended(-1) : Make(negative, 0, 0);
     }
     const int drop = -scale;  // 1 to 64 fraction bits
-    const Wide m = x.m_;
-    Wide whole = m >> drop;
-    const Wide rest = m & ((Wide(1) << drop) - 1);
+    const uint64_t whole = drop == 64 ? 0 : x.m_ >> drop;
+    const uint64_t rest = drop == 64 ? x.m_ : x.m_ & ((uint64_t(1) << drop) - 1);
+    const uint64_t half = uint64_t(1) << (drop - 1);
+    bool up;
     if (floor) {
-      if (negative && rest != 0) ++whole;
+      up = negative && rest != 0;
     } else {
-      const Wide half = Wide(1) << (drop - 1);
-      if (rest > half || (rest == half && (whole & 1))) ++whole;
+      up = rest > half || (rest == half && (whole & 1));
     }
-    if (whole == 0) return Make(negative, 0, 0);
-    return Round(negative, 0, whole, false);
+    const uint64_t rounded = whole + up;  // at most 2^63
+    if (rounded == 0) return Make(negative, 0, 0);
+    return FromInteger(negative, rounded);
   }
 
   static std::partial_ordering Compare(SoftExtended a, SoftExtended b) {
+    a = Read(a);
+    b = Read(b);
     if (a.IsNaN() || b.IsNaN() || !a.Canonical() || !b.Canonical()) return std::partial_ordering::unordered;
     if (a.IsZero() && b.IsZero()) return std::partial_ordering::equivalent;
     if (a.Negative() != b.Negative()) return a.Negative() ? std::partial_ordering::less : std::partial_ordering::greater;

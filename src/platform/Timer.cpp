@@ -4,19 +4,25 @@
 namespace gw {
 
 namespace {
-__extension__ typedef __int128 Int128;
-// One tick lasts 65536 / 1193182 s = kTickNumerator / kTickDenominator ns.
-constexpr Int128 kTickNumerator = Int128(65536) * 1'000'000'000;
-constexpr Int128 kTickDenominator = 1'193'182;
+// One tick lasts 65536 / 1193182 s = 65536 × 10^9 / kTickDenominator ns. The products below are
+// taken apart so that every step fits in 64 bits (virtual time is never negative).
+constexpr int64_t kTickDenominator = 1'193'182;
+constexpr int64_t kNsPerSecond = 1'000'000'000;
+constexpr int64_t kTickNumerator = 65'536 * kNsPerSecond;
 }  // namespace
 
 int64_t TickNs(int64_t tick) {
-  return int64_t((tick * kTickNumerator + kTickDenominator - 1) / kTickDenominator);
+  // ⌈tick × 65536 × 10^9 / D⌉ with tick = a·D + b and 65536·b = e·D + f, each remainder below D.
+  const int64_t a = tick / kTickDenominator, b = tick % kTickDenominator;
+  const int64_t e = b * 65'536 / kTickDenominator, f = b * 65'536 % kTickDenominator;
+  return a * kTickNumerator + e * kNsPerSecond + (f * kNsPerSecond + kTickDenominator - 1) / kTickDenominator;
 }
 
 int64_t FirstTickAfter(int64_t ns) {
-  // TickNs(k) > ns exactly when k * numerator / denominator > ns.
-  return int64_t(Int128(ns) * kTickDenominator / kTickNumerator) + 1;
+  // TickNs(k) > ns exactly when k > ⌊ns × D / (65536 × 10^9)⌋, which is ⌊⌊ns × D / 10^9⌋ / 65536⌋;
+  // with ns = a·10^9 + b, ⌊ns × D / 10^9⌋ = a·D + ⌊b·D / 10^9⌋.
+  const int64_t a = ns / kNsPerSecond, b = ns % kNsPerSecond;
+  return (a * kTickDenominator + b * kTickDenominator / kNsPerSecond) / 65'536 + 1;
 }
 
 int64_t PauseTicks(int32_t seconds) {

@@ -2,6 +2,9 @@
 // Scene-local arrays: one dimension, inclusive bounds, elements of 2, 4 or 8 bytes, zero-filled.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -29,16 +32,21 @@ class SceneArray {
   uint8_t* BytesFrom(int16_t index) { return bytes_.data() + Offset(index); }
   int64_t BytesLeftFrom(int16_t index) const { return int64_t(bytes_.size()) - Offset(index); }
 
-  // Element access; the scenes keep their indices within the bounds.
+  // Element access; the scenes keep their indices within the bounds. Elements are held as the
+  // PC holds them, lowest byte first, on every host, so that they agree with the block headers
+  // and pixels written into the same storage.
   template <class T>
   T Get(int16_t index) const {
-    T value;
-    std::memcpy(&value, bytes_.data() + Offset(index), sizeof(T));
-    return value;
+    std::array<uint8_t, sizeof(T)> bytes;
+    std::memcpy(bytes.data(), bytes_.data() + Offset(index), sizeof(T));
+    if constexpr (std::endian::native == std::endian::big) std::reverse(bytes.begin(), bytes.end());
+    return std::bit_cast<T>(bytes);
   }
   template <class T>
   void Set(int16_t index, T value) {
-    std::memcpy(bytes_.data() + Offset(index), &value, sizeof(T));
+    auto bytes = std::bit_cast<std::array<uint8_t, sizeof(T)>>(value);
+    if constexpr (std::endian::native == std::endian::big) std::reverse(bytes.begin(), bytes.end());
+    std::memcpy(bytes_.data() + Offset(index), bytes.data(), sizeof(T));
   }
 
  private:

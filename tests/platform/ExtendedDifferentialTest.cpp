@@ -2,15 +2,19 @@
 // The software extended type against the FPU's long double, operation by operation, bit for
 // bit: random encodings and the hard cases of rounding (ties, powers of two, subnormals, the
 // overflow edge, NaNs), and the exact values a whole run computes. Only where long double is
-// the 80-bit format. GNARF_DIFFERENTIAL_PAIRS sets the pairs of each class (a longer campaign);
-// the default gives 10^8 pairs in all in an optimised build.
+// the 80-bit format. The operands include the encodings the FPU reads but never writes
+// (pseudo-denormals, unnormals, pseudo-infinities, pseudo-NaNs), fed as they are.
+// GNARF_DIFFERENTIAL_PAIRS sets the pairs of each class (a longer campaign); the default gives
+// 1.1 × 10^8 pairs in all in an optimised build.
 #include <gtest/gtest.h>
 
 #include "platform/Extended.h"
 
 #if GNARF_HOST_EXTENDED
 
+#if GNARF_HAVE_QUADMATH
 #include <quadmath.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -60,8 +64,16 @@ class Generator {
   uint64_t s_[4];
 };
 
-// The kinds of operand pairs; each stresses another part of the rounding.
-enum class Kind { RandomBits, CloseExponents, ShortSignificands, NearTies, NearPowersOfTwo, Subnormals, OverflowEdge, Specials };
+// The kinds of operand pairs; each stresses another part of the rounding or of reading operands.
+enum class Kind {
+  RandomBits, CloseExponents, ShortSignificands, NearTies, NearPowersOfTwo, Subnormals, OverflowEdge, Specials,
+  NonCanonical
+};
+
+// Any encoding, canonical or not.
+S Raw(bool negative, int exponent, uint64_t significand) {
+  return S::FromBits(uint16_t((negative ? 0x8000 : 0) | exponent), significand);
+}
 
 uint64_t NearPowerOfTwo(Generator& g) {
   const uint64_t step = uint64_t(g.Range(0, 3));
@@ -113,6 +125,29 @@ std::pair<S, S> MakePair(Kind kind, Generator& g) {
       };
       return {special(sa), special(sb)};
     }
+    case Kind::NonCanonical: {  // one operand the FPU never writes, the other anything
+      auto odd = [&g](bool negative) {
+        switch (g.Range(0, 4)) {
+          case 0: case 1: return Raw(negative, 0, kIntegerBit | g.Next());  // pseudo-denormal
+          case 2: return Raw(negative, g.Range(1, 0x7FFE), g.Next() >> g.Range(1, 63));  // unnormal
+          case 3: return Raw(negative, 0x7FFF, 0);  // pseudo-infinity
+          default: return Raw(negative, 0x7FFF, (g.Next() >> 1) | 1);  // pseudo-NaN, quiet bit or not
+        }
+      };
+      auto other = [&g, &odd](bool negative) {
+        switch (g.Range(0, 6)) {
+          case 0: return odd(negative);
+          case 1: return Value(negative, g.Range(0, 2), g.Next() >> g.Range(0, 63));  // near the pseudo-denormals
+          case 2: return Value(negative, g.Range(0x3FFF - 70, 0x3FFF + 70), g.Next());
+          case 3: return Value(negative, 0, 0);
+          case 4: return Value(negative, 0x7FFF, kIntegerBit);
+          case 5: return Value(negative, 0x7FFF, kIntegerBit | (uint64_t(1) << 62) | (g.Next() >> g.Range(2, 63)));
+          default: return Value(negative, 0x7FFF, kIntegerBit | ((g.Next() >> 2) | 1));
+        }
+      };
+      const S a = odd(sa), b = other(sb);
+      return g.Flag() ? std::pair{a, b} : std::pair{b, a};
+    }
   }
   return {};
 }
@@ -120,7 +155,7 @@ std::pair<S, S> MakePair(Kind kind, Generator& g) {
 int64_t PairsPerKind() {
   if (const char* v = std::getenv("GNARF_DIFFERENTIAL_PAIRS")) return std::atoll(v);
 #ifdef NDEBUG
-  return 12'500'000;  // × 8 kinds = 10^8
+  return 12'500'000;  // × 9 kinds: 1.1 × 10^8
 #else
   return 200'000;  // unoptimised and sanitised builds
 #endif
@@ -128,7 +163,8 @@ int64_t PairsPerKind() {
 
 std::string KindName(const testing::TestParamInfo<Kind>& info) {
   static const char* const names[] = {"RandomBits",      "CloseExponents", "ShortSignificands", "NearTies",
-                                      "NearPowersOfTwo", "Subnormals",     "OverflowEdge",      "Specials"};
+                                      "NearPowersOfTwo", "Subnormals",     "OverflowEdge",      "Specials",
+                                      "NonCanonical"};
   return names[int(info.param)];
 }
 
@@ -141,6 +177,10 @@ TEST_P(Differential, EveryOperationGivesTheFpusBits) {
   for (int64_t i = 0; i < pairs; ++i) {
     const auto [a, b] = MakePair(GetParam(), g);
     ComparePair(a, b, d);
+    if (GetParam() == Kind::NonCanonical && i % 16 == 0) {  // how sine and cosine read them
+      d.Bits("sine", a, a, SineOf(a), SineOf(Hard(a)));
+      d.Bits("cosine", a, a, CosineOf(a), CosineOf(Hard(a)));
+    }
   }
   EXPECT_EQ(d.count, 0) << d.first;
 }
@@ -148,15 +188,46 @@ TEST_P(Differential, EveryOperationGivesTheFpusBits) {
 INSTANTIATE_TEST_SUITE_P(Kinds, Differential,
                          testing::Values(Kind::RandomBits, Kind::CloseExponents, Kind::ShortSignificands,
                                          Kind::NearTies, Kind::NearPowersOfTwo, Kind::Subnormals,
-                                         Kind::OverflowEdge, Kind::Specials),
+                                         Kind::OverflowEdge, Kind::Specials, Kind::NonCanonical),
                          KindName);
 
-// The ulps between an extended result and the true value, measured in quad precision.
-double UlpError(H result, __float128 exact) {
-  if (exact == 0) return result == 0 ? 0 : 1e30;
-  const int e = ilogbq(exact);
-  return double(fabsq(__float128(result) - exact) / ldexpq(1, e - 63));
-}
+#if GNARF_HAVE_QUADMATH
+// The worst error of sines and cosines, in ulps of the true value measured in quad precision.
+class Accuracy {
+ public:
+  // nearZero: also where the true value is tiny (below 10^-3), where an ulp of it is no measure.
+  void Sine(H x, bool nearZero = true) { Note(SineOf(x), sinq(__float128(x)), nearZero); }
+  void Cosine(H x, bool nearZero = true) { Note(CosineOf(x), cosq(__float128(x)), nearZero); }
+  void Check() const {
+    EXPECT_LT(worst_, 2.0);
+    testing::Test::RecordProperty("worst sine or cosine error in ulps", std::to_string(worst_));
+  }
+
+ private:
+  void Note(H result, __float128 exact, bool nearZero) {
+    if (!nearZero && fabsq(exact) <= __float128(1e-3)) return;
+    double error = 0;
+    if (exact == 0) {
+      error = result == 0 ? 0 : 1e30;
+    } else {
+      error = double(fabsq(__float128(result) - exact) / ldexpq(1, ilogbq(exact) - 63));
+    }
+    worst_ = std::max(worst_, error);
+  }
+  double worst_ = 0;
+};
+#else
+// Without quad precision (clang has no libquadmath of its own) the accuracy is not measured
+// here; the GCC builds measure it.
+class Accuracy {
+ public:
+  void Sine(H, bool = true) {}
+  void Cosine(H, bool = true) {}
+  void Check() const {
+    testing::Test::RecordProperty("worst sine or cosine error in ulps", "not measured: no quad precision");
+  }
+};
+#endif
 
 // What a whole run hands to the rounding services, sine and cosine (the scroller's full pass),
 // and every operation on consecutive pairs of them. Also: the sine and cosine stay within
@@ -174,7 +245,7 @@ TEST(Differential, TheValuesOfAWholeRunGiveTheSameBits) {
   }
   ASSERT_GT(values.size(), 2'000'000u);
   Differences d;
-  double worst = 0;
+  Accuracy accuracy;
   for (size_t i = 0; i + 1 < values.size(); ++i) {
     auto soft = [](Extended x) {
       return S::FromBits(ExtendedBits<Extended>::SignExponent(x), ExtendedBits<Extended>::Significand(x));
@@ -185,12 +256,12 @@ TEST(Differential, TheValuesOfAWholeRunGiveTheSameBits) {
       const H x = Hard(a);
       d.Bits("sine", a, a, SineOf(a), SineOf(x));
       d.Bits("cosine", a, a, CosineOf(a), CosineOf(x));
-      worst = std::max({worst, UlpError(SineOf(x), sinq(__float128(x))), UlpError(CosineOf(x), cosq(__float128(x)))});
+      accuracy.Sine(x);
+      accuracy.Cosine(x);
     }
   }
   EXPECT_EQ(d.count, 0) << d.first;
-  EXPECT_LT(worst, 2.0);
-  RecordProperty("worst sine or cosine error in ulps", std::to_string(worst));
+  accuracy.Check();
 }
 
 // Sine and cosine over a wide sweep of angles: the same bits from both types, within about an
@@ -198,16 +269,15 @@ TEST(Differential, TheValuesOfAWholeRunGiveTheSameBits) {
 TEST(Differential, SineAndCosineAgreeAndAreAccurate) {
   Generator g(0xA9C1E);
   Differences d;
-  double worst = 0;
+  Accuracy accuracy;
   for (int i = 0; i < 400'000; ++i) {
     const int e = g.Range(0x3FFF - 40, 0x3FFF + 31);
     const S x = Value(g.Flag(), e, g.Next());
     const H hx = Hard(x);
     d.Bits("sine", x, x, SineOf(x), SineOf(hx));
     d.Bits("cosine", x, x, CosineOf(x), CosineOf(hx));
-    const __float128 s = sinq(__float128(hx)), c = cosq(__float128(hx));
-    if (fabsq(s) > __float128(1e-3)) worst = std::max(worst, UlpError(SineOf(hx), s));
-    if (fabsq(c) > __float128(1e-3)) worst = std::max(worst, UlpError(CosineOf(hx), c));
+    accuracy.Sine(hx, false);
+    accuracy.Cosine(hx, false);
   }
   for (int i = 0; i < 20'000; ++i) {  // beyond 2^32: reduced modulo the extended 2 pi
     const S x = Value(g.Flag(), g.Range(0x3FFF + 32, 0x7FFE), g.Next());
@@ -215,8 +285,7 @@ TEST(Differential, SineAndCosineAgreeAndAreAccurate) {
     d.Bits("cosine", x, x, CosineOf(x), CosineOf(Hard(x)));
   }
   EXPECT_EQ(d.count, 0) << d.first;
-  EXPECT_LT(worst, 2.0);
-  RecordProperty("worst sine or cosine error in ulps", std::to_string(worst));
+  accuracy.Check();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/SineCosine.h"
 #include "platform/SoftExtended.h"
+#include "platform/Wide.h"
 
 namespace gw {
 namespace {
@@ -58,8 +59,18 @@ TEST(SoftExtended, ArithmeticRoundsToNearestTiesToEven) {
       {"0/0", X(0) / X(0), kDefaultNaN},
       // A NaN operand passes through, quieted.
       {"snan + 1", Make(0x7FFF, kOne | 5) + X(1), {0x7FFF, 0xC000'0000'0000'0005}},
-      // An unnormal (integer bit clear, exponent not zero) is unsupported: invalid.
+      // An unnormal (integer bit clear, exponent not zero) is unsupported: invalid, and so are
+      // a pseudo-infinity and a pseudo-NaN, even beside a NaN that would otherwise pass through.
       {"unnormal + 1", Make(0x3FFF, 1) + X(1), kDefaultNaN},
+      {"pseudo-infinity * 2", Make(0x7FFF, 0) * 2, kDefaultNaN},
+      {"pseudo-NaN - snan", Make(0xFFFF, 0x4000'0000'0000'0001) - Make(0x7FFF, kOne | 5), kDefaultNaN},
+      {"qnan / unnormal", Make(0x7FFF, kOne | (kOne >> 1) | 7) / Make(0x4000, 3), kDefaultNaN},
+      // A pseudo-denormal (exponent zero, integer bit set) is the number with exponent 1: the
+      // result is that number's canonical encoding.
+      {"pseudo-denormal + 0", Make(0x0000, kOne | 9) + X(0), {0x0001, kOne | 9}},
+      {"pseudo-denormal * -1", Make(0x0000, kOne) * -1, {0x8001, kOne}},
+      {"pseudo-denormal - subnormal", Make(0x0000, kOne) - Make(0x0000, 1), {0x0000, kOne - 1}},
+      {"pseudo-denormal * 2^64", Make(0x8000, kOne | 1) * Make(0x403F, kOne), {0x8041, kOne | 1}},
   };
   for (const auto& c : cases) EXPECT_EQ(BitsOf(c.result), c.bits) << c.what;
 }
@@ -107,6 +118,20 @@ TEST(SoftExtended, FloorAndRoundingToWholeNumbers) {
   EXPECT_EQ(BitsOf(RoundTiesToEven(x + 1)), (Bits{0x403D, kOne | 4}));
 }
 
+TEST(SoftExtended, ReadsPseudoDenormalsAsNumbers) {
+  const X pseudo = Make(0x0000, kOne | 3), twin = Make(0x0001, kOne | 3);
+  EXPECT_TRUE(pseudo == twin);
+  EXPECT_TRUE(pseudo > Make(0x0000, kOne - 1));
+  EXPECT_TRUE(-pseudo < X(0));
+  EXPECT_TRUE(pseudo.IsFinite());
+  EXPECT_FALSE(Make(0x3FFF, 1).IsFinite());  // an unnormal
+  EXPECT_FALSE(Make(0x3FFF, 1) == Make(0x3FFF, 1));
+  EXPECT_EQ(BitsOf(Floor(-pseudo)), (Bits{0xBFFF, kOne}));
+  EXPECT_EQ(BitsOf(RoundTiesToEven(pseudo)), (Bits{0x0000, 0}));
+  EXPECT_EQ(std::bit_cast<uint64_t>(double(-pseudo)), uint64_t(1) << 63);  // far below a double: -0
+  EXPECT_EQ(std::bit_cast<uint64_t>(double(Make(0x3FFF, 1))), 0xFFF8'0000'0000'0000u);  // invalid
+}
+
 TEST(SoftExtended, ComparesValues) {
   const X nan = X(0) / X(0);
   EXPECT_TRUE(X(0) == -X(0));
@@ -140,6 +165,49 @@ TEST(SineCosine, KnownValuesAndSymmetries) {
     EXPECT_NEAR(double(s * s + c * c), 1.0, 1e-18) << a;
   }
   EXPECT_TRUE(SineOf(kInfinity).IsNaN());
+}
+
+// The 128-bit helpers from 64-bit halves, on worked values, and against the compiler's own
+// 128-bit type where it has one.
+TEST(Wide, ProductsAndQuotientsFromHalves) {
+  const uint64_t max = ~uint64_t(0);
+  const wide::U128 square = wide::MultiplyPortable(max, max);  // (2^64 - 1)^2 = 2^128 - 2^65 + 1
+  EXPECT_EQ(square.hi, max - 1);
+  EXPECT_EQ(square.lo, 1u);
+  const wide::U128 p = wide::MultiplyPortable(0x1234'5678'9ABC'DEF0, 0x0FED'CBA9'8765'4321);
+  EXPECT_EQ(p.hi, 0x0121'FA00'AD77'D742u);
+  EXPECT_EQ(p.lo, 0x2236'D88F'E561'8CF0u);
+  uint64_t remainder = 0;
+  EXPECT_EQ(wide::Divide(square.hi, square.lo, max, remainder), max);  // back again
+  EXPECT_EQ(remainder, 0u);
+  EXPECT_EQ(wide::Divide(p.hi, p.lo + 5, 0x0FED'CBA9'8765'4321, remainder), 0x1234'5678'9ABC'DEF0u);
+  EXPECT_EQ(remainder, 5u);
+  EXPECT_EQ(wide::Divide(0, 1'000'000, 7, remainder), 142'857u);
+  EXPECT_EQ(remainder, 1u);
+  // A divisor with a small top half: the first estimate of each digit is too large.
+  EXPECT_EQ(wide::DivideNormalised(0x7FFF'FFFF'FFFF'FFFF, 0, 0x8000'0000'FFFF'FFFF, remainder), 0xFFFF'FFFE'0000'0003u);
+  EXPECT_EQ(remainder, 0x7FFF'FFFB'0000'0003u);
+  EXPECT_EQ(wide::MultiplyModulo(max - 1, max - 1, max), 1u);
+#if defined(__SIZEOF_INT128__)
+  __extension__ typedef unsigned __int128 Native;
+  uint64_t state = 0x9E37'79B9'7F4A'7C15;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int i = 0; i < 200'000; ++i) {
+    const uint64_t a = next() >> (i % 64), b = next() >> (i / 64 % 64);
+    const wide::U128 q = wide::MultiplyPortable(a, b);
+    ASSERT_EQ((Native(q.hi) << 64) | q.lo, Native(a) * b) << a << " * " << b;
+    const uint64_t d = next() >> (i % 61) | 1, hi = next() % d, lo = next();
+    const uint64_t quotient = wide::Divide(hi, lo, d, remainder);
+    const Native n = (Native(hi) << 64) | lo;
+    ASSERT_EQ(quotient, uint64_t(n / d)) << hi << ":" << lo << " / " << d;
+    ASSERT_EQ(remainder, uint64_t(n % d)) << hi << ":" << lo << " / " << d;
+  }
+#endif
 }
 
 }  // namespace

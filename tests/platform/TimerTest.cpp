@@ -19,6 +19,20 @@ TEST(Timer, FirstTickAfterIsStrictlyLater) {
   EXPECT_EQ(FirstTickAfter(3'518'015'000), 65);
 }
 
+// Far into a run (up to 290 years of virtual time) the tick moments stay exact, in 64-bit steps.
+TEST(Timer, TicksStayExactForLongRuns) {
+  EXPECT_EQ(TickNs(1'193'182), 65'536'000'000'000);  // one tick's length times its denominator
+  EXPECT_EQ(TickNs(1'000'000'000), 54'925'401'154'224'587);
+  EXPECT_EQ(TickNs(167'000'000'000), 9'172'541'992'755'505'866);
+  EXPECT_EQ(FirstTickAfter(1'000'000'000'000'000'000), 18'206'512'452);
+  EXPECT_EQ(FirstTickAfter(9'000'000'000'000'000'000), 163'858'612'061);
+  for (const int64_t k : {int64_t(2), int64_t(1'193'181), int64_t(1'193'183), int64_t(123'456'789'012),
+                          int64_t(167'000'000'000)}) {
+    EXPECT_EQ(FirstTickAfter(TickNs(k)), k + 1) << k;
+    EXPECT_EQ(FirstTickAfter(TickNs(k) - 1), k) << k;
+  }
+}
+
 TEST(Timer, PauseTicksAreEighteenPerSecondPlusAFifthRounded) {
   const struct { int32_t seconds; int64_t ticks; } cases[] = {
       {1, 18}, {2, 36}, {3, 55}, {4, 73}, {5, 91}, {7, 127}, {8, 146}, {131071, 18 * 131071 + 26214},

@@ -193,8 +193,11 @@ float RandomSequence::Next() {
 }
 
 void RandomSequence::Seed(double x) {
+  // The bytes of the double as the PC stores it, lowest first, on any host.
+  uint64_t bits = 0;
+  std::memcpy(&bits, &x, 8);
   uint8_t b[8];
-  std::memcpy(b, &x, 8);
+  for (int i = 0; i < 8; ++i) b[i] = uint8_t(bits >> (8 * i));
   const uint32_t w = (uint32_t(b[4]) | uint32_t(b[5]) << 8) ^ (uint32_t(b[6]) | uint32_t(b[7]) << 8);
   state = (w << 8) | (state & 0xFFu);
 }
