@@ -445,7 +445,15 @@ TEST(PlayerWindow, HostKeysNeverReachTheRunAndTheRenderReplaysItFrameForFrame) {
   };
   ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
   auto pausedAt = std::chrono::steady_clock::now();
-  EXPECT_EQ(RunTool({"xdotool", "search", "--name", "paused"}, {x.DisplayEnv()}).status, 0) << "no paused title";
+  // The key reaches the player a moment after xdotool returns: look for the title until it shows.
+  const auto pausedTitleShown = [&] {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (RunTool({"xdotool", "search", "--name", "paused"}, {x.DisplayEnv()}).status == 0) return true;
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+    return false;
+  };
+  EXPECT_TRUE(pausedTitleShown()) << "no paused title";
   EXPECT_TRUE(markShown(true)) << "no paused mark";
   ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
   auto pausedFor = std::chrono::steady_clock::now() - pausedAt;
