@@ -78,7 +78,7 @@ if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
   [ "$set_name" = package ] && tools="; for the package also ${package[*]}"
   [ "$set_name" = test ] && tools="; for the package and the tests also what these Debian packages hold: ${package[*]} ${test[*]}"
   echo "install-deps.sh: no dpkg and apt here, so nothing installed; get by hand a C++20 compiler, CMake," \
-    "Ninja, pkg-config, SDL2, libX11, libpng, giflib, CLI11, zlib, FFmpeg's libraries and program and the" \
+    "Ninja, pkg-config, SDL2, libX11, libpng, giflib, CLI11, zlib, FFmpeg's libraries and the" \
     "console-data fonts (README, Building elsewhere)$tools"
   exit 0
 fi

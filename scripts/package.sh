@@ -184,6 +184,10 @@ if [ $failed -eq 0 ]; then
   done
   /usr/bin/gnarfelwump-render --clock 12:00:00 --key 1 --size 160x120 --quiet "$work/run.gif" || fail "rendering a GIF: status $?"
   file -b "$work/run.gif" | grep -q '^GIF image data' || fail "the GIF is not one: $(file -b "$work/run.gif")"
+  # A video too: the render's package must bring every encoder it uses, with no ffmpeg program.
+  /usr/bin/gnarfelwump-render --clock 12:00:00 --key 1 --size 160x120 --to 3 --quiet "$work/run.mp4" \
+    || fail "rendering an .mp4: status $?"
+  file -b "$work/run.mp4" | grep -q '^ISO Media' || fail "the .mp4 is not one: $(file -b "$work/run.mp4")"
   for page in gnarfelwump:6 gnarfelwump-render:1; do
     name=${page%:*} section=${page#*:}
     found=$(man -w "$name" 2>&1) || fail "man -w $name: $found"
@@ -202,5 +206,6 @@ for path in /usr/games/gnarfelwump /usr/bin/gnarfelwump-render /usr/share/man/ma
   /usr/share/man/man1/gnarfelwump-render.1.gz /usr/share/doc/gnarfelwump /usr/share/doc/gnarfelwump-render; do
   [ -e "$path" ] && fail "$path is left after removal"
 done
-[ $failed -eq 0 ] && echo "package: installed, rendered a GIF ($(stat -c %s "$work/run.gif") bytes), found both pages, removed cleanly"
+[ $failed -eq 0 ] && echo "package: installed, rendered a GIF ($(stat -c %s "$work/run.gif") bytes) and an .mp4" \
+  "($(stat -c %s "$work/run.mp4") bytes), found both pages, removed cleanly"
 exit $failed
