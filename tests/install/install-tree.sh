@@ -53,6 +53,10 @@ done
 [ -s "$root/share/doc/gnarfelwump/copyright" ] || fail "no copyright notice"
 zcat "$root/share/doc/gnarfelwump/changelog.gz" | sed -n 1p | grep -q "^gnarfelwump ($version) " \
   || fail "the changelog does not start with an entry for $version"
+# Debian's changelog lines stay within 80 characters (CHANGELOG.md asks for under 78), but
+# for the maintainer line that closes each entry.
+long=$(zcat "$root/share/doc/gnarfelwump/changelog.gz" | awk '!/^ -- / && length > 80 { print NR ": " $0 }')
+[ -z "$long" ] || fail "changelog lines over 80 characters: $long"
 
 [ $failed -eq 0 ] && echo "install tree: both programs, pages, desktop entry, metainfo and $icons icons as expected"
 exit $failed
