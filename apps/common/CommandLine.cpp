@@ -5,10 +5,13 @@
 #include <iostream>
 #include <string_view>
 
+#include "frontends/runfile/ShownText.h"
+
 namespace gw {
 
 int UsageError(const std::string& program, const std::string& problem) {
-  std::fprintf(stderr, "%s: %s (see --help)\n", program.c_str(), problem.c_str());
+  // The problem may quote what was typed: its control characters are shown escaped.
+  std::fprintf(stderr, "%s: %s (see --help)\n", program.c_str(), Shown(problem).c_str());
   return 2;
 }
 

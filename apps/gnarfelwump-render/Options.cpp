@@ -15,7 +15,9 @@
 #include "common/ClockOption.h"
 #include "common/CommandLine.h"
 #include "driver/RunDemo.h"
+#include "frontends/capture/Interrupt.h"
 #include "frontends/capture/VideoWriter.h"
+#include "frontends/signals/StopSignals.h"
 
 namespace gw {
 
@@ -179,10 +181,20 @@ ParsedOptions ParseOptions(int argc, char** argv) {
     try {
       r.replay = ReadRunFile(replayPath);
     } catch (const RunFileError& e) {
+      // Ctrl+C while the file (a FIFO) is still being opened or read is an interruption.
+      if (const int signal = StopSignal(); signal != 0) {
+        std::fprintf(stderr, "gnarfelwump-render: interrupted by %s; nothing was written\n", SignalName(signal).c_str());
+        parsed.status = 128 + signal;
+        return parsed;
+      }
       std::fprintf(stderr, "gnarfelwump-render: %s\n", Describe(replayPath, e).c_str());
       parsed.status = 2;
       return parsed;
     }
+    if (r.replay->cutShortAfter > 0) {
+      std::fprintf(stderr, "gnarfelwump-render: warning: %s\n", CutShortWarning(replayPath, *r.replay).c_str());
+    }
+    r.replayPath = replayPath;
     r.clockHundredths = r.replay->clockHundredths;
   }
   if (app.count("--clock") > 0) {

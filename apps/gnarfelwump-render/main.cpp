@@ -8,9 +8,11 @@
 
 #include "Options.h"
 #include "common/CommandLine.h"
+#include "common/StandardDescriptors.h"
 #include "frontends/capture/CaptureError.h"
 #include "frontends/capture/Interrupt.h"
 #include "frontends/capture/Render.h"
+#include "frontends/runfile/ShownText.h"
 #include "frontends/signals/StopSignals.h"
 
 namespace {
@@ -25,8 +27,14 @@ int Stopped(int signal) {
 int main(int argc, char** argv) {
   // First of all, so that a signal that comes early is noted, not fatal.
   gw::InstallInterruptHandlers();
+  // --help and --version into a closed standard output fail; opened on /dev/null they would not.
   gw::ParsedOptions options = gw::ParseOptions(argc, argv);
   if (!options.request) return options.status;
+  const gw::ClosedStandardDescriptors closed = gw::FillClosedStandardDescriptors();
+  if (options.request->timeline && closed.output) {
+    std::fprintf(stderr, "gnarfelwump-render: --timeline writes to standard output, which is closed; nothing was written\n");
+    return 1;
+  }
   // The bar and the closing line are for a person watching; scripts get silence.
   options.request->progress = !options.quiet && isatty(STDERR_FILENO);
   options.request->summary = options.request->progress;
@@ -46,10 +54,10 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     // A failed write caused by a signal (SIGXFSZ, SIGPIPE) ends as the signal, and says what failed.
     if (const int signal = gw::StopSignal(); signal != 0) {
-      std::fprintf(stderr, "gnarfelwump-render: interrupted by %s: %s\n", gw::SignalName(signal).c_str(), e.what());
+      std::fprintf(stderr, "gnarfelwump-render: interrupted by %s: %s\n", gw::SignalName(signal).c_str(), gw::Shown(e.what()).c_str());
       return 128 + signal;
     }
-    std::fprintf(stderr, "gnarfelwump-render: %s\n", e.what());
+    std::fprintf(stderr, "gnarfelwump-render: %s\n", gw::Shown(e.what()).c_str());
     return 1;
   }
 }

@@ -40,7 +40,7 @@ ParsedPlayerOptions ParsePlayerOptions(int argc, char** argv) {
   app.footer(kKeys);
   app.set_help_flag("-h,--help", "print this help and exit");
   app.set_version_flag("--version", std::string("gnarfelwump ") + GNARF_VERSION);
-  bool window = false, fullscreen = false, keyboard = false;
+  bool window = false, fullscreen = false, keyboard = false, force = false;
   std::string clockText, monitorText, screenshotDir, recordPath, replayPath;
   app.add_flag("--window", window, "start in a window instead of full screen");
   app.add_flag("--fullscreen", fullscreen, "start full screen (the default)");
@@ -49,7 +49,11 @@ ParsedPlayerOptions ParsePlayerOptions(int argc, char** argv) {
   app.add_option("--display", monitorText, "the monitor to play on, 0 for the first (default 0)")->type_name("N");
   app.add_flag("--keyboard", keyboard, "keys come from the keyboard even when standard input is a file or a pipe");
   app.add_option("--screenshot-dir", screenshotDir, "where Ctrl+F5 writes its screenshots")->type_name("DIR");
-  app.add_option("--record", recordPath, "keep this run in a run file: its clock and every key")->type_name("FILE");
+  app.add_option("--record", recordPath,
+                 "keep this run in a run file: its clock and every key (written as FILE.recording while it plays; "
+                 "an existing FILE is kept unless --force)")
+      ->type_name("FILE");
+  app.add_flag("--force", force, "--record may replace an existing FILE");
   app.add_option("--replay", replayPath, "play a run file's run again: its clock and keys, not the keyboard's")
       ->type_name("FILE");
 
@@ -96,7 +100,12 @@ ParsedPlayerOptions ParsePlayerOptions(int argc, char** argv) {
     }
     o.screenshotDir = screenshotDir;
   }
+  if (force && app.count("--record") == 0) {
+    parsed.status = PlayerUsageError("--force is for --record, to replace an existing run file");
+    return parsed;
+  }
   if (app.count("--record") > 0) o.recordPath = recordPath;
+  o.force = force;
   if (app.count("--replay") > 0) o.replayPath = replayPath;
   parsed.options = o;
   return parsed;

@@ -15,6 +15,7 @@ struct PlayerOptions {
   bool keyboard = false;                   // keys from the keyboard whatever standard input is
   std::optional<std::string> screenshotDir;
   std::optional<std::string> recordPath;
+  bool force = false;                      // --record may replace an existing file
   std::optional<std::string> replayPath;
 };
 

@@ -10,14 +10,18 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "Options.h"
 #include "common/ClockOption.h"
+#include "common/StandardDescriptors.h"
 #include "driver/RunDemo.h"
 #include "frontends/capture/Screenshot.h"
 #include "frontends/runfile/RecordingDisplay.h"
 #include "frontends/runfile/ReplayDisplay.h"
+#include "frontends/runfile/ShownText.h"
 #include "frontends/sdl/PlayerWindow.h"
+#include "frontends/sdl/XConnectionLost.h"
 #include "frontends/signals/StopSignals.h"
 #include "headless/Timeline.h"
 #include "platform/StandardInput.h"
@@ -25,20 +29,6 @@
 #include "screen/RunControl.h"
 
 namespace {
-
-// Standard descriptors the program was started without are opened on /dev/null, before
-// anything else opens a file or a socket: otherwise the X connection could become "standard
-// input", or messages could go into it.
-void FillClosedStandardDescriptors() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (opened >= 0 && opened != fd) {
-      dup2(opened, fd);
-      close(opened);
-    }
-  }
-}
 
 void SaveScreenshot(const std::filesystem::path& folder, const gw::Frame& native, const gw::ShownPicture& shown) {
   try {
@@ -48,14 +38,32 @@ void SaveScreenshot(const std::filesystem::path& folder, const gw::Frame& native
                 gw::VirtualSeconds(native.atNs).c_str(), files.shown.c_str(), files.native.c_str());
     std::fflush(stdout);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "gnarfelwump: %s\n", e.what());
+    std::fprintf(stderr, "gnarfelwump: %s\n", gw::Shown(e.what()).c_str());
   }
+}
+
+// What a lost display must finish first: the recording, if any.
+gw::RecordingDisplay* gRecording = nullptr;
+gw::RunFileWriter* gRecorder = nullptr;
+const std::string* gRecordPath = nullptr;
+
+// The X server went away: the run ends as a quit after the last frame shown, and the run file
+// takes its name before the process ends.
+void DisplayLost() {
+  std::string kept;
+  if (gRecording) {
+    gRecording->FinishAsQuit();
+    kept = gRecorder->Error().empty() ? "; the run is kept in " + gw::Shown(*gRecordPath) : "; " + gRecorder->Error();
+  }
+  std::fprintf(stderr, "gnarfelwump: the connection to the X server was lost%s\n", kept.c_str());
+  std::fflush(stderr);
+  _exit(1);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  FillClosedStandardDescriptors();
+  gw::FillClosedStandardDescriptors();
   // Judged now, before SDL opens anything.
   const bool standardInputRedirected = gw::StandardInput::IsRedirected(STDIN_FILENO);
 
@@ -78,20 +86,26 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "gnarfelwump: %s\n", gw::Describe(*o.replayPath, e).c_str());
       return 2;
     }
+    if (replay->cutShortAfter > 0) {
+      std::fprintf(stderr, "gnarfelwump: warning: %s\n", gw::CutShortWarning(*o.replayPath, *replay).c_str());
+    }
   }
   const int64_t clock = replay ? replay->clockHundredths : o.clockHundredths.value_or(gw::LocalTimeHundredths());
   std::optional<gw::RunFileWriter> recorder;
   if (o.recordPath) {
     try {
-      recorder.emplace(*o.recordPath, clock);
+      recorder.emplace(*o.recordPath, clock, o.force);
+    } catch (const gw::RunFileExists& e) {
+      return gw::PlayerUsageError(e.what());
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "gnarfelwump: %s\n", e.what());
+      std::fprintf(stderr, "gnarfelwump: %s\n", gw::Shown(e.what()).c_str());
       return 1;
     }
   }
   const std::filesystem::path screenshots = o.screenshotDir ? std::filesystem::path(*o.screenshotDir) : gw::DefaultScreenshotFolder();
 
-  gw::CatchStopSignals(gw::RepeatedSignal::EndsProcess);
+  // A closed terminal (SIGHUP) ends the run as Ctrl+C does, and so do INT and TERM.
+  gw::CatchStopSignals(gw::RepeatedSignal::EndsProcess, {SIGHUP, SIGINT, SIGTERM});
   std::unique_ptr<gw::PlayerWindow> display;
   try {
     display = gw::OpenPlayerWindow(gw::SdlDisplayOptions{o.fullscreen, o.monitor});
@@ -102,7 +116,7 @@ int main(int argc, char** argv) {
   } catch (const gw::NoSuchMonitorError& e) {
     return gw::PlayerUsageError(e.what());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "gnarfelwump: %s\n", e.what());
+    std::fprintf(stderr, "gnarfelwump: %s\n", gw::Shown(e.what()).c_str());
     return 1;
   }
   display->SetScreenshotSink([&screenshots](const gw::Frame& native, const gw::ShownPicture& shown) {
@@ -117,6 +131,12 @@ int main(int argc, char** argv) {
   if (replay) shown = &replaying.emplace(*shown, *replay);
   std::optional<gw::RecordingDisplay> recording;
   if (recorder) shown = &recording.emplace(*shown, *recorder);
+  if (recording) {
+    gRecording = &*recording;
+    gRecorder = &*recorder;
+    gRecordPath = &*o.recordPath;
+  }
+  gw::WhenXConnectionIsLost(DisplayLost);
 
   gw::MachineSettings settings;
   settings.clockAtStartHundredths = clock;
@@ -125,13 +145,20 @@ int main(int argc, char** argv) {
   int status = 1;
   try {
     status = gw::RunProgram(machine, gw::RunDemo);
+    // A replayed run that ended by itself must end where its file says (not checked when the
+    // user ended it).
+    if (replaying && !display->QuitRequested()) replaying->CheckEnd(machine.Now());
+  } catch (const gw::RunFileError& e) {
+    std::fprintf(stderr, "gnarfelwump: %s\n", gw::Describe(*o.replayPath, e).c_str());
+    status = 2;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "gnarfelwump: %s\n", e.what());
+    std::fprintf(stderr, "gnarfelwump: %s\n", gw::Shown(e.what()).c_str());
   }
   if (recording) {
     recording->Finish(machine.Now());
+    gRecording = nullptr;
     if (!recorder->Error().empty()) {
-      std::fprintf(stderr, "gnarfelwump: %s\n", recorder->Error().c_str());
+      std::fprintf(stderr, "gnarfelwump: %s\n", gw::Shown(recorder->Error()).c_str());
       if (status == 0) status = 1;
     }
   }

@@ -87,6 +87,7 @@ reset_settings() {
   must_be_empty=
   must_say=
   must_keep=
+  time_limit=
   as_nobody=0
   no_display=0
   then_check=
@@ -104,6 +105,7 @@ expect() {
   local runner=()
   if [ "$as_nobody" = 1 ]; then runner=(setpriv --reuid=65534 --regid=65534 --clear-groups --); exe=$nobody_render; fi
   if [ "$no_display" = 1 ]; then runner+=(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER); fi
+  if [ -n "$time_limit" ]; then runner=(timeout -s KILL "$time_limit" "${runner[@]}"); fi
   local kept=
   [ -n "$must_keep" ] && kept=$(contents "$must_keep")
   "${runner[@]}" "$exe" "$@" <"$stdin_from" >"$stdout_to" 2>"$scratch/err"
@@ -159,6 +161,14 @@ chmod 755 "$scratch" "$nobody_render"
 as_root=0
 [ "$(id -u)" -eq 0 ] && as_root=1
 
+# small_disk NAME SIZE: a tmpfs of that size (root only), its path in $disk.
+small_disk() {
+  disk=$scratch/disk-$1
+  mkdir -p "$disk"
+  mount -t tmpfs -o "size=$2,mode=755" tmpfs "$disk" 2>/dev/null || { rmdir "$disk"; return 1; }
+  mounts+=("$disk")
+}
+
 # Small pictures, and a closing scroller that runs until the render is stopped (a watchdog
 # ends it after 60 s should a signal go unheard).
 long_run=(--clock 12:00:00 --quiet --size 160x120 --fps 10 --scroller-frames 1000000)
@@ -169,7 +179,9 @@ start_render() {
   place=$scratch/run-$1
   shift
   mkdir -p "$place"
-  "$render" "$@" </dev/null >/dev/null 2>"$scratch/err" &
+  # A background job of a script starts with SIGINT and SIGQUIT ignored, and the render keeps
+  # what it was started with ignored: these cases want every signal as a terminal sends it.
+  env --default-signal "$render" "$@" </dev/null >/dev/null 2>"$scratch/err" &
   pid=$!
   (sleep 60 && kill -s KILL "$pid") 2>/dev/null &
   watchdog=$!
@@ -262,7 +274,9 @@ section_arguments() {
   expect 2 "player: an argument it does not take" player extra
   expect 2 "player: a --clock out of range" player --clock 25:00:00
   expect 2 "player: --replay of a missing file" player --replay "$scratch/missing.run"
-  expect 1 "player: --record onto a full disk" player --record /dev/full
+  expect 2 "player: --record onto a device, which exists" player --record /dev/full
+  must_say="cannot write the run file /dev/full: it is not a regular file"
+  expect 1 "player: --record --force onto a device" player --record /dev/full --force
   expect 0 "player: --help" player --help
   expect 0 "player: --version" player --version
 }
@@ -312,13 +326,6 @@ section_outputs() {
   expect error "player: --version to a full device" player --version
 
   # Small disks: every output that does not fit fails with one line and leaves the disk empty.
-  # small_disk NAME SIZE: a tmpfs of that size (root only), its path in $disk.
-  small_disk() {
-    disk=$scratch/disk-$1
-    mkdir -p "$disk"
-    mount -t tmpfs -o "size=$2,mode=755" tmpfs "$disk" 2>/dev/null || { rmdir "$disk"; return 1; }
-    mounts+=("$disk")
-  }
   if [ "$as_root" = 1 ] && small_disk probe 8k; then
     umount "$disk" && rmdir "$disk"
     for output in x.mp4:16k x.mkv:64k x.webm:16k x.avi:64k x.gif:8k frames/:200k; do
@@ -613,7 +620,310 @@ section_cuts() {
   expect 2 "render: a cut at a scene the run does not play" render "${short[@]}" --to figure "$scratch/cuts/fr/"
 }
 
-sections=(arguments outputs signals messages stdin cuts)
+# --- Recording -----------------------------------------------------------------------------
+# The player's --record: an existing file stays as it was unless --force, a run that cannot
+# start touches nothing, and a run that ends any way but a crash leaves its whole file.
+# wait_for_window: waits (up to 20 s) until the player's window is on $xvfb_display.
+wait_for_window() {
+  local i
+  for i in $(seq 200); do
+    DISPLAY=$xvfb_display xdotool search --name '^Gnarfelwump' >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# check_run_file FILE LAST: FILE is a whole run file whose last line starts with LAST, and the
+# render replays it.
+check_run_file() {
+  if [ ! -f "$1" ] || [ "$(head -n 1 "$1")" != "gnarfelwump-run 1" ] || [[ "$(tail -n 1 "$1")" != "$2 "* ]]; then
+    fail "not a whole run file ending in '$2': $(tail -n 1 "$1" 2>/dev/null)"
+  elif ! "$render" --replay "$1" --timeline </dev/null >/dev/null 2>"$scratch/err-replay"; then
+    fail "the render does not replay it: $(cat "$scratch/err-replay")"
+  elif [ -n "$(ls -A "$(dirname "$1")" | grep -v -x -F "$(basename "$1")")" ]; then
+    fail "left $(ls -A "$(dirname "$1")" | grep -v -x -F "$(basename "$1")" | head -n 1)"
+  fi
+}
+section_recording() {
+  local r=$scratch/rec
+  mkdir -p "$r"
+  printf 'gnarfelwump-run 1\nclock 12:00:00.00\nkey 1000000000 20\nend 6000000000\n' >"$r/mine.run"
+  no_display=1
+  must_keep=$r
+  must_say="$r/mine.run exists already; --force replaces it"
+  expect 2 "player: --record onto an existing run file" player --keyboard --record "$r/mine.run"
+  no_display=1
+  must_keep=$r
+  expect 1 "player: --record --force, and no display" player --keyboard --record "$r/mine.run" --force
+  : >"$r/mine.run.recording"
+  no_display=1
+  must_keep=$r
+  must_say="$r/mine.run.recording is there already"
+  expect 1 "player: --record while FILE.recording is there (a recording cut short)" player --keyboard --record "$r/mine.run" --force
+  rm "$r/mine.run.recording"
+  if [ "$as_root" = 1 ] && small_disk record 64k; then
+    cp "$r/mine.run" "$disk/mine.run"
+    head -c 1m /dev/zero >"$disk/filler" 2>/dev/null
+    must_keep=$disk
+    must_say="No space left on device"
+    expect 1 "player: --record --force onto a full disk" player --keyboard --record "$disk/mine.run" --force
+  else
+    echo "SKIP: --record onto a full disk (needs root and tmpfs)"
+    skipped=$((skipped + 1))
+  fi
+
+  if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
+    echo "SKIP: the player's recordings in a real window (no Xvfb or xdotool)"
+    skipped=$((skipped + 4))
+    return
+  fi
+  if ! start_xvfb 1024x768 "$scratch"; then
+    echo "FAIL: Xvfb did not start"
+    failed=$((failed + 1))
+    return
+  fi
+  export DISPLAY=$xvfb_display
+  must_keep=$r
+  must_say="--display 7: there is only one monitor"
+  expect 2 "player: --record --force with a monitor that is not there" player --keyboard --record "$r/mine.run" --force --display 7
+
+  # A closed terminal (SIGHUP) ends the run as Ctrl+C does: status 0, the file whole.
+  for signal in HUP INT TERM; do
+    case_name="player: SIG$signal during a recorded run"
+    case_ok=1
+    mkdir -p "$scratch/rec-$signal"
+    env --default-signal "$player" --keyboard --window --record "$scratch/rec-$signal/run.txt" </dev/null >/dev/null 2>"$scratch/err" &
+    pid=$!
+    wait_for_window || fail "no window"
+    sleep 0.5
+    kill -s "$signal" "$pid"
+    wait "$pid"
+    status=$?
+    judge 0 "$status" gnarfelwump
+    [ "$case_ok" = 1 ] && [ -s "$scratch/err" ] && fail "said something: $(head -n 1 "$scratch/err")"
+    [ "$case_ok" = 1 ] && check_run_file "$scratch/rec-$signal/run.txt" quit
+    count_case
+  done
+
+  # Killed outright: FILE stays as it was, and FILE.recording holds the run up to then, which
+  # plays as far as it goes.
+  case_name="player: SIGKILL during a recorded run over an existing file"
+  case_ok=1
+  cp "$r/mine.run" "$scratch/rec-before"
+  "$player" --keyboard --window --record "$r/mine.run" --force </dev/null >/dev/null 2>"$scratch/err" &
+  pid=$!
+  wait_for_window || fail "no window"
+  sleep 0.5
+  kill -s KILL "$pid"
+  wait "$pid" 2>/dev/null
+  if ! cmp -s "$r/mine.run" "$scratch/rec-before"; then
+    fail "FILE changed"
+  elif ! "$render" --replay "$r/mine.run.recording" --timeline </dev/null >/dev/null 2>"$scratch/err"; then
+    fail "FILE.recording does not play"
+  elif [ "$(wc -l <"$scratch/err")" -ne 1 ] || ! grep -q "warning: .* stops after line 2 without its 'end' or 'quit' line" "$scratch/err"; then
+    fail "not one warning naming the line it stops at"
+  fi
+  rm -f "$r/mine.run.recording"
+  count_case
+
+  # The X server goes away: one line of ours, status 1, and the file whole.
+  case_name="player: the X server goes away during a recorded run"
+  case_ok=1
+  local main_xvfb=$xvfb_pid
+  if start_xvfb 640x480 "$scratch"; then
+    mkdir -p "$scratch/rec-x"
+    DISPLAY=$xvfb_display "$player" --keyboard --window --record "$scratch/rec-x/run.txt" </dev/null >/dev/null 2>"$scratch/err" &
+    pid=$!
+    wait_for_window || fail "no window"
+    sleep 0.5
+    kill "$xvfb_pid"
+    wait "$xvfb_pid" 2>/dev/null
+    wait "$pid"
+    status=$?
+    judge 1 "$status" gnarfelwump
+    if [ "$case_ok" = 1 ] && [ "$(cat "$scratch/err")" != "gnarfelwump: the connection to the X server was lost; the run is kept in $scratch/rec-x/run.txt" ]; then
+      fail "not the one line that says so"
+    fi
+    [ "$case_ok" = 1 ] && check_run_file "$scratch/rec-x/run.txt" quit
+  else
+    fail "a second Xvfb did not start"
+  fi
+  xvfb_pid=$main_xvfb
+  count_case
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
+  unset DISPLAY
+}
+
+# --- Replay ------------------------------------------------------------------------------
+# Run files as they come: cut short, from other systems' editors, never ending, or not the run
+# they claim to be.
+section_replay() {
+  local d=$scratch/replay head='gnarfelwump-run 1\nclock 12:00:00.00\n'
+  mkdir -p "$d"
+  "$render" "${short[@]}" --timeline </dev/null >"$scratch/timeline-short" 2>/dev/null
+  # The short run as the player would record it, with its end to the nanosecond, which the
+  # refusal of a wrong end names (the timeline has microseconds).
+  local end_ns
+  printf "${head}key 1000000000 20\nend 86400000000000\n" >"$d/probe.run"
+  end_ns=$("$render" --replay "$d/probe.run" --timeline 2>&1 >/dev/null </dev/null |
+    sed -n 's/.*the run ended by itself at \([0-9]*\)\.\([0-9]\{9\}\) s.*/\1\2/p' | sed 's/^0*//')
+  printf "${head}key 1000000000 20\nend %s\n" "$end_ns" >"$d/whole.run"
+  # Found out here, so that the rows below hold: the end a whole run file names.
+  if ! "$render" --replay "$d/whole.run" --timeline </dev/null 2>"$scratch/err" | cmp -s - "$scratch/timeline-short"; then
+    echo "FAIL: replay: the short run's file does not replay as the short run: $(head -n 1 "$scratch/err")"
+    failed=$((failed + 1))
+  fi
+  # Line endings, a byte-order mark, spaces at the ends of lines, blank lines after the end.
+  sed 's/$/\r/' "$d/whole.run" >"$d/crlf.run"
+  { printf '\xef\xbb\xbf'; cat "$d/whole.run"; } >"$d/bom.run"
+  sed 's/$/  /' "$d/whole.run" >"$d/spaces.run"
+  { cat "$d/whole.run"; printf '\n\n'; } >"$d/blank.run"
+  for kind in crlf bom spaces blank; do
+    stdout_to=$scratch/timeline-$kind
+    then_check='cmp -s "$scratch/timeline-short" "$scratch/timeline-$kind" || fail "not the run of the plain file"'
+    expect 0 "render: --replay of a run file with $kind" render --replay "$d/$kind.run" --timeline
+  done
+
+  # Cut short: it plays as far as it goes, with one warning naming the line.
+  printf "${head}key 1000000000 20\n" >"$d/cut.run"
+  stdout_to=$scratch/timeline-cut
+  then_check='cmp -s "$scratch/timeline-short" "$scratch/timeline-cut" || fail "not the run of its keys";
+    [ "$(cat "$scratch/err")" = "gnarfelwump-render: warning: $d/cut.run stops after line 3 without its '"'end' or 'quit'"' line (the recording was cut short): it plays as far as that, and the run goes on without further keys" ] ||
+    fail "not the one warning"'
+  expect 0 "render: --replay of a run file cut short" render --replay "$d/cut.run" --timeline
+  printf "${head}key 1000000000 20\nkey 2000" >"$d/torn.run"
+  stdout_to=$scratch/timeline-torn
+  then_check='cmp -s "$scratch/timeline-short" "$scratch/timeline-torn" || fail "the torn line was played";
+    grep -q "stops after line 3 without" "$scratch/err" || fail "not the warning"'
+  expect 0 "render: --replay of a run file with a torn last line" render --replay "$d/torn.run" --timeline
+  mkdir -p "$d/cut-gif"
+  then_check='[ -s "$d/cut-gif/x.gif" ] || fail "no GIF"'
+  expect 0 "render: a GIF of a run file cut short before any key" render --replay <(printf "$head") --size 160x120 --quiet "$d/cut-gif/x.gif"
+
+  # Never ending, or not the run it claims: refused on its line, nothing written. The old
+  # build played some of these for ever, hence the time limit.
+  printf "${head}end 0\n" >"$d/end0.run"
+  printf "${head}key 1000000000 20\nend 40000000000\n" >"$d/wrong-end.run"
+  printf "${head}key 1000000000 20\nquit %s\n" "$((end_ns + 1000000000))" >"$d/late-quit.run"
+  printf "${head}key 1000000000 20\nkey 90000000000000 20\nend 90000000000000\n" >"$d/late-key.run"
+  printf "${head}quit 999999999999999999\n" >"$d/late-end.run"
+  for c in end0:3 wrong-end:4 late-quit:4 late-key:4 late-end:3; do
+    mkdir -p "$d/out-${c%%:*}"
+    must_be_empty=$d/out-${c%%:*}
+    must_say="$d/${c%%:*}.run, line ${c#*:}: "
+    time_limit=60
+    expect 2 "render: --replay of a run file that ${c%%:*}" render --replay "$d/${c%%:*}.run" --quiet --size 160x120 "$d/out-${c%%:*}/x.gif"
+  done
+
+  # A control character in a path or a line is shown escaped.
+  must_say="cannot read the run file $d/new\nline.run: No such file or directory"
+  expect 2 "render: --replay of a missing file with a newline in its name" render --replay "$d/new
+line.run" --timeline
+  printf 'gnarfelwump-run 1\r\x1b[2J\nclock 12:00:00.00\nend 0\n' >"$d/escape.run"
+  must_say="a run file of version '1\r\e[2J'"
+  expect 2 "render: --replay of a run file with an escape sequence in a line" render --replay "$d/escape.run" --timeline
+  mkdir -p "$d/out-nl"
+  must_say="'$d/out-nl/missing\nfolder/x.gif'"
+  expect 1 "render: an output with a newline in its folder's name" render "${short[@]}" --quiet "$d/out-nl/missing
+folder/x.gif"
+
+  # Ctrl+C while the run file (a FIFO) is opened: an interruption.
+  case_name="render: SIGINT while --replay waits on a FIFO"
+  case_ok=1
+  mkfifo "$d/fifo.run"
+  env --default-signal "$render" --replay "$d/fifo.run" --timeline </dev/null >/dev/null 2>"$scratch/err" &
+  pid=$!
+  sleep 0.5
+  kill -s INT "$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" -eq 130 ] || fail "status $status, not 130"
+  [ "$(cat "$scratch/err")" = "gnarfelwump-render: interrupted by SIGINT; nothing was written" ] || fail "not the one line"
+  count_case
+}
+
+# --- Inherited -----------------------------------------------------------------------------
+# What a program is started with: closed standard descriptors, signals set aside.
+section_inherited() {
+  local h=$scratch/inherited
+  mkdir -p "$h/closed" "$h/closed-only"
+  # A timeline into a closed standard output is an error, and nothing else is written.
+  case_name="render: --timeline with standard output closed"
+  case_ok=1
+  "$render" "${short[@]}" --quiet --timeline "$h/closed/x.gif" </dev/null >&- 2>"$scratch/err"
+  status=$?
+  judge 1 "$status" gnarfelwump-render
+  [ "$case_ok" = 1 ] && [ -n "$(ls -A "$h/closed")" ] && fail "left $(ls -A "$h/closed" | head -n 1)"
+  count_case
+  case_name="render: only --timeline, with standard output closed"
+  case_ok=1
+  (cd "$h/closed-only" && "$render" "${short[@]}" --timeline </dev/null >&- 2>"$scratch/err")
+  status=$?
+  judge 1 "$status" gnarfelwump-render
+  [ "$case_ok" = 1 ] && [ -n "$(ls -A "$h/closed-only")" ] && fail "left $(ls -A "$h/closed-only" | head -n 1)"
+  count_case
+  # With standard error closed too, a GIF is still written whole.
+  case_name="render: a GIF with standard output and error closed"
+  case_ok=1
+  "$render" "${short[@]}" --quiet "$h/closed/x.gif" </dev/null >&- 2>&-
+  status=$?
+  [ "$status" -eq 0 ] || fail "status $status"
+  [ "$(ls -A "$h/closed")" = x.gif ] || fail "not just the GIF: $(ls -A "$h/closed" | tr '\n' ' ')"
+  : >"$scratch/err"
+  count_case
+
+  # A signal set aside by whoever started the program stays set aside: the run goes on to its
+  # end. `trap '' INT` (and a script's background job), and nohup.
+  # The whole run with a short scroller: long enough to be seen writing.
+  local whole=(--clock 12:00:00 --scroller-frames 6000 --fps 10 --size 160x120 --quiet)
+  "$render" "${whole[@]}" "$h/plain.gif" </dev/null >/dev/null 2>&1
+  for how in "trap '' INT:INT" "nohup:HUP" "trap '' TERM:TERM"; do
+    case_name="render: SIG${how#*:} sent to a render started with it ignored ($how)"
+    case_ok=1
+    place=$h/run-${how#*:}
+    mkdir -p "$place"
+    if [ "${how%%:*}" = nohup ]; then
+      nohup "$render" "${whole[@]}" "$place/x.gif" </dev/null >/dev/null 2>"$scratch/err" &
+    else
+      (eval "${how%%:*}"; exec "$render" "${whole[@]}" "$place/x.gif") </dev/null >/dev/null 2>"$scratch/err" &
+    fi
+    pid=$!
+    until_exists "$(staged x.gif)" || fail "never started"
+    kill -s "${how#*:}" "$pid"
+    wait "$pid"
+    status=$?
+    judge 0 "$status" gnarfelwump-render
+    [ "$case_ok" = 1 ] && ! cmp -s "$place/x.gif" "$h/plain.gif" && fail "not the whole GIF"
+    count_case
+  done
+  if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && start_xvfb 640x480 "$scratch"; then
+    case_name="player: SIGHUP sent to a recorded run started with nohup, then SIGTERM"
+    case_ok=1
+    mkdir -p "$h/player"
+    DISPLAY=$xvfb_display nohup env --default-signal=TERM "$player" --keyboard --window --record "$h/player/run.txt" </dev/null >/dev/null 2>"$scratch/err" &
+    pid=$!
+    DISPLAY=$xvfb_display wait_for_window || fail "no window"
+    sleep 0.3
+    kill -s HUP "$pid"
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || fail "SIGHUP ended it"
+    kill -s TERM "$pid" 2>/dev/null
+    wait "$pid"
+    status=$?
+    [ "$case_ok" = 1 ] && judge 0 "$status" gnarfelwump
+    [ "$case_ok" = 1 ] && check_run_file "$h/player/run.txt" quit
+    count_case
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
+  else
+    echo "SKIP: the player started with nohup (no Xvfb or xdotool)"
+    skipped=$((skipped + 1))
+  fi
+}
+
+sections=(arguments outputs signals messages stdin cuts recording replay inherited)
 if [ -n "$only" ]; then
   if ! declare -F "section_$only" >/dev/null; then
     echo "bad-input.sh: no section '$only' (sections: ${sections[*]})" >&2

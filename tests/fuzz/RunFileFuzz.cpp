@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Run files from anywhere: any bytes are either refused with a line number within the text, or
-// read as a run that keeps the file's rules and comes back the same through the writer.
+// read as a run that keeps the file's rules and (when whole) comes back the same through the
+// writer.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -53,9 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     last = key.atNs;
   }
   if (!run.quit) Check(run.endNs >= last, "an end before the last key");
+  Check(last <= gw::kLatestRunNs && run.endNs <= gw::kLatestRunNs, "a moment past a day");
+  if (run.cutShortAfter > 0) {
+    // Cut short: the lines it plays are the version, the clock and its keys.
+    Check(run.cutShortAfter == 2 + int(run.keys.size()), "a cut-short file plays other lines than its keys");
+    return 0;
+  }
+  Check(run.endLine >= 3 + int(run.keys.size()), "the end before its keys");
 
   {
-    gw::RunFileWriter writer(ScratchFile(), run.clockHundredths);
+    gw::RunFileWriter writer(ScratchFile(), run.clockHundredths, true);
     for (const gw::KeyEvent& key : run.keys) writer.Key(key);
     writer.End(run.endNs, run.quit);
     Check(writer.Error().empty(), "the writer failed");

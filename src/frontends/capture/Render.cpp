@@ -73,6 +73,11 @@ std::unique_ptr<FrameWriter> MakeWriter(const RenderRequest& r) {
   return nullptr;
 }
 
+// A replayed run has its own keys, unless its file was cut short.
+int64_t ScrollerFrames(const RenderRequest& r) {
+  return r.replay && r.replay->cutShortAfter == 0 ? -1 : r.scrollerFrames;
+}
+
 // Thrown from the frame sink once the cut is over and nothing else needs the rest of the run.
 struct CutOver {};
 
@@ -94,7 +99,8 @@ Pass RunPass(const RenderRequest& r, const RenderObserver::Settings& watch, Fram
   for (int64_t ns : r.keysNs) keys.push_back({ns, " "});
   HeadlessDisplay display(keys);
   std::optional<ReplayDisplay> replay;
-  if (r.replay) replay.emplace(display, *r.replay);
+  // A run file cut short goes on without its keys, and the scroller ends as in a run without keys.
+  if (r.replay) replay.emplace(display, *r.replay, true);
   RenderObserver observer(display, watch);
 
   Pass pass;
@@ -119,8 +125,11 @@ Pass RunPass(const RenderRequest& r, const RenderObserver::Settings& watch, Fram
   try {
     pass.result.status = RunProgram(machine, RunDemo);
     pass.result.endNs = machine.Now();
+    if (replay) replay->CheckEnd(pass.result.endNs);
   } catch (const CutOver&) {
     pass.result.endNs = span.toNs;
+  } catch (const RunFileError& e) {
+    throw RequestError(Describe(r.replayPath, e));
   }
   pass.result.frames = frames;
   pass.result.written = written;
@@ -228,7 +237,7 @@ RenderResult Render(const RenderRequest& r) {
   Span span;
   if (cut || (r.progress && r.kind != OutputKind::None)) {
     RenderObserver::Settings quiet;
-    quiet.scrollerFrames = r.replay ? -1 : r.scrollerFrames;  // a replayed run has its own keys
+    quiet.scrollerFrames = ScrollerFrames(r);
     Progress none(false);
     first = RunPass(r, quiet, nullptr, {}, false, none);
     if (r.from) span.fromNs = Resolve(*r.from, true, first->scenes);
@@ -247,7 +256,7 @@ RenderResult Render(const RenderRequest& r) {
   if (r.snapshots) watch.snapshots = *r.snapshots;
   watch.snapshotSize = r.snapshotSize;
   if (r.timeline) watch.timeline = stdout;
-  watch.scrollerFrames = r.replay ? -1 : r.scrollerFrames;  // a replayed run has its own keys
+  watch.scrollerFrames = ScrollerFrames(r);
   watch.progress = &progress;
   std::unique_ptr<FrameWriter> writer = MakeWriter(r);
   const Pass pass = RunPass(r, watch, writer.get(), span, stopAtEnd, progress);

@@ -61,6 +61,7 @@ struct RenderRequest {
   bool progress = false;                              // the progress bar on standard error
   bool summary = false;                               // the closing line on standard error
   std::optional<RunRecord> replay;                    // a recorded run: its keys and end, in place of keysNs
+  std::string replayPath;                             // its file, for messages
 };
 
 struct RenderResult {
@@ -72,8 +73,9 @@ struct RenderResult {
 
 // Runs the demo and writes every output asked for (a first pass without outputs learns the
 // run's length for the progress bar and the moments of a cut). Throws CaptureError when an
-// output cannot be written or a cut holds nothing, and Interrupted when a signal asked to stop;
-// nothing half-written is left in either case.
+// output cannot be written, RequestError when a cut holds nothing or a replayed run does not end
+// where its file says, and Interrupted when a signal asked to stop; nothing half-written is left
+// in any case.
 RenderResult Render(const RenderRequest& request);
 
 }  // namespace gw

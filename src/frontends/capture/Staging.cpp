@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frontends/capture/CaptureError.h"
+#include "frontends/runfile/ShownText.h"
 
 namespace fs = std::filesystem;
 
@@ -107,7 +108,7 @@ std::string Hidden(const std::string& name) {
 
 std::string Quoted(const fs::path& path) {
   std::string quoted = "'";
-  quoted += path.string();
+  quoted += Shown(path.string());
   quoted += '\'';
   return quoted;
 }

@@ -87,7 +87,7 @@ class StagedDirectory {
   bool committed_ = false;
 };
 
-// "'path': reason", the way errors name files.
+// "'path'", the way errors name files, control characters shown escaped.
 std::string Quoted(const std::filesystem::path& path);
 
 }  // namespace gw

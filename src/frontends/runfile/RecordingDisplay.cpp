@@ -26,4 +26,9 @@ void RecordingDisplay::Finish(int64_t endNs) {
   writer_.End(quit_ ? lastShownNs_ : endNs, quit_);
 }
 
+void RecordingDisplay::FinishAsQuit() {
+  quit_ = true;
+  writer_.End(lastShownNs_, true);
+}
+
 }  // namespace gw

@@ -22,6 +22,9 @@ class RecordingDisplay : public Display {
   // The last line, once the run is over at `endNs`: a quit request keeps the moment of the last
   // frame shown before it, since nothing after that was seen.
   void Finish(int64_t endNs);
+  // The last line when the run cannot go on (the display went away): a quit after the last
+  // frame shown.
+  void FinishAsQuit();
 
  private:
   Display& inner_;

@@ -2,12 +2,16 @@
 #include "frontends/runfile/RunFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+
+#include "frontends/runfile/ShownText.h"
 
 namespace gw {
 
@@ -15,20 +19,25 @@ namespace {
 
 constexpr std::string_view kVersionLine = "gnarfelwump-run 1";
 constexpr std::string_view kMagic = "gnarfelwump-run ";
-constexpr int64_t kLatestNs = 1'000'000'000'000'000'000;  // some 31 years of virtual time
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr size_t kLongestLine = 200;
 constexpr size_t kLongestKey = 2;  // a character, or code 0 and a scan code
+// Nanoseconds() of a number past kLatestRunNs.
+constexpr int64_t kTooLate = -1;
+constexpr const char* kTooLateMessage = "a moment past a day of virtual time (86400000000000 nanoseconds)";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Plain digits without a leading zero; kTooLate past a day.
 std::optional<int64_t> Nanoseconds(std::string_view s) {
-  if (s.empty() || s.size() > 19 || (s.size() > 1 && s[0] == '0')) return std::nullopt;
+  if (s.empty() || (s.size() > 1 && s[0] == '0')) return std::nullopt;
   int64_t v = 0;
   for (char c : s) {
     if (!IsDigit(c)) return std::nullopt;
-    // Refuse before the step that would pass the limit, so nineteen nines never overflow.
-    if (v > (kLatestNs - (c - '0')) / 10) return std::nullopt;
+  }
+  for (char c : s) {
     v = v * 10 + (c - '0');
+    if (v > kLatestRunNs) return kTooLate;
   }
   return v;
 }
@@ -81,31 +90,43 @@ std::string Hundredths(int64_t h) {
 }  // namespace
 
 std::string Describe(const std::string& path, const RunFileError& error) {
-  if (error.line > 0) return path + ", line " + std::to_string(error.line) + ": " + error.what();
-  return "cannot read the run file " + path + ": " + error.what();
+  if (error.line > 0) return Shown(path) + ", line " + std::to_string(error.line) + ": " + error.what();
+  return "cannot read the run file " + Shown(path) + ": " + error.what();
+}
+
+std::string CutShortWarning(const std::string& path, const RunRecord& run) {
+  return Shown(path) + " stops after line " + std::to_string(run.cutShortAfter) +
+         " without its 'end' or 'quit' line (the recording was cut short): it plays as far as that, and the run "
+         "goes on without further keys";
 }
 
 RunRecord ParseRunFile(std::string_view text) {
   RunRecord run;
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
   int number = 0;
   bool ended = false;
   int64_t lastNs = 0;
   while (!text.empty()) {
     ++number;
     const size_t newline = text.find('\n');
-    if (newline == std::string_view::npos) throw RunFileError(number, "the line is cut short (no end of line)");
-    const std::string_view line = text.substr(0, newline);
-    text.remove_prefix(newline + 1);
+    const bool unterminated = newline == std::string_view::npos;
+    std::string_view line = text.substr(0, newline);
+    text.remove_prefix(unterminated ? text.size() : newline + 1);
     if (line.size() > kLongestLine) throw RunFileError(number, "the line is too long");
+    // CR LF line ends and spaces at the end of a line, as editors may leave them.
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    if (ended) {
+      if (line.empty()) continue;
+      throw RunFileError(number, "a line after the run's end");
+    }
     if (number == 1) {
       if (line == kVersionLine) continue;
       if (line.substr(0, kMagic.size()) == kMagic) {
-        throw RunFileError(number, "a run file of version '" + std::string(line.substr(kMagic.size())) +
+        throw RunFileError(number, "a run file of version '" + Shown(line.substr(kMagic.size())) +
                                        "', which this program does not read (it reads version 1)");
       }
       throw RunFileError(number, "not a gnarfelwump run file");
     }
-    if (ended) throw RunFileError(number, "a line after the run's end");
     const auto [word, rest] = Word(line);
     if (number == 2) {
       const std::optional<int64_t> clock = word == "clock" ? ClockHundredths(rest) : std::nullopt;
@@ -113,27 +134,39 @@ RunRecord ParseRunFile(std::string_view text) {
       run.clockHundredths = *clock;
       continue;
     }
+    // A last line without its end of line may have been cut off as it was written: an 'end' or
+    // 'quit' line is read (its moment is checked against the run as it plays), any other is not
+    // played.
+    if (unterminated && word != "end" && word != "quit") break;
+    if (line.empty()) throw RunFileError(number, "an empty line; expected a 'key', 'end' or 'quit' line");
     if (word == "key") {
       const auto [moment, bytes] = Word(rest);
       const std::optional<int64_t> ns = Nanoseconds(moment);
       const std::optional<std::string> code = KeyBytes(bytes);
+      if (ns == kTooLate) throw RunFileError(number, kTooLateMessage);
       if (!ns || !code) throw RunFileError(number, "expected 'key NANOSECONDS BYTES', like 'key 5492540116 20'");
       if (*ns < lastNs) throw RunFileError(number, "the key is earlier than the one before it");
       lastNs = *ns;
       run.keys.push_back({*ns, *code});
     } else if (word == "end" || word == "quit") {
       const std::optional<int64_t> ns = Nanoseconds(rest);
+      if (ns == kTooLate) throw RunFileError(number, kTooLateMessage);
       if (!ns) throw RunFileError(number, "expected '" + std::string(word) + " NANOSECONDS'");
       if (*ns < lastNs) throw RunFileError(number, "the run ends before its last key");
       run.quit = word == "quit";
       run.endNs = *ns;
+      run.endLine = number;
       ended = true;
     } else {
       throw RunFileError(number, "expected a 'key', 'end' or 'quit' line");
     }
   }
   if (number == 0) throw RunFileError(1, "the file is empty");
-  if (!ended) throw RunFileError(number + 1, "the run file ends without its 'end' or 'quit' line (the recording was cut short)");
+  if (number < 2) throw RunFileError(2, "the file ends before the clock at start (the recording was cut short)");
+  if (!ended) {
+    run.cutShortAfter = 2 + int(run.keys.size());
+    run.endNs = lastNs;
+  }
   return run;
 }
 
@@ -154,16 +187,47 @@ RunRecord ReadRunFile(const std::string& path) {
   return ParseRunFile(text);
 }
 
-RunFileWriter::RunFileWriter(const std::string& path, int64_t clockHundredths) : path_(path) {
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) throw std::runtime_error("cannot write the run file " + path + ": " + std::strerror(errno));
+std::string RecordingTempName(const std::string& path) { return path + ".recording"; }
+
+RunFileWriter::RunFileWriter(const std::string& path, int64_t clockHundredths, bool replace)
+    : path_(path), replace_(replace) {
+  const std::string shown = Shown(path);
+  struct stat info {};
+  if (lstat(path.c_str(), &info) == 0) {
+    if (!replace) throw RunFileExists(shown + " exists already; --force replaces it");
+    existed_ = true;
+    // A link to a file: the file is replaced and the link stays.
+    if (S_ISLNK(info.st_mode) && stat(path.c_str(), &info) == 0) {
+      std::error_code ec;
+      path_ = std::filesystem::canonical(path, ec).string();
+      if (ec) throw std::runtime_error("cannot write the run file " + shown + ": " + ec.message());
+    }
+    if (S_ISDIR(info.st_mode)) throw std::runtime_error("cannot write the run file " + shown + ": it is a directory");
+    if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+      throw std::runtime_error("cannot write the run file " + shown + ": it is not a regular file");
+    }
+  } else if (errno != ENOENT) {
+    throw std::runtime_error("cannot write the run file " + shown + ": " + std::strerror(errno));
+  }
+  temp_ = RecordingTempName(path_);
+  fd_ = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd_ < 0 && errno == EEXIST) {
+    throw std::runtime_error(Shown(temp_) + " is there already: another player is recording into it, or a recording "
+                             "was cut short (--replay plays it as far as it goes); move it away first");
+  }
+  if (fd_ < 0) throw std::runtime_error("cannot write the run file " + shown + ": " + std::strerror(errno));
   Line(std::string(kVersionLine));
   Line("clock " + Hundredths(clockHundredths));
-  if (!error_.empty()) throw std::runtime_error(error_);
+  if (!error_.empty()) {
+    close(fd_);
+    unlink(temp_.c_str());
+    throw std::runtime_error(error_);
+  }
 }
 
 RunFileWriter::~RunFileWriter() {
   if (fd_ >= 0) close(fd_);
+  if (!ended_) unlink(temp_.c_str());
 }
 
 void RunFileWriter::Key(const KeyEvent& key) {
@@ -181,21 +245,62 @@ void RunFileWriter::End(int64_t atNs, bool quit) {
   if (ended_) return;
   Line(std::string(quit ? "quit " : "end ") + std::to_string(atNs));
   ended_ = true;
-  if (fd_ >= 0 && close(fd_) != 0 && error_.empty()) {
-    error_ = "cannot write the run file " + path_ + ": " + std::strerror(errno);
-  }
+  // The data reaches the disk before the name does.
+  if (error_.empty() && fsync(fd_) != 0 && errno != EINVAL) Fail(errno);
+  if (close(fd_) != 0 && error_.empty()) Fail(errno);
   fd_ = -1;
+  if (!error_.empty()) {
+    unlink(temp_.c_str());
+    error_ += existed_ ? "; the run was not kept, and " + Shown(path_) + " is as it was" : "; the run was not kept";
+    return;
+  }
+  Publish();
+}
+
+void RunFileWriter::Publish() {
+  // Without --force a file that appeared while the run played is not replaced either.
+  int moved = replace_ ? rename(temp_.c_str(), path_.c_str())
+                       : renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE);
+  if (moved != 0 && !replace_ && (errno == EINVAL || errno == ENOSYS)) {
+    // A file system without that kind of rename: a new link never replaces a name either.
+    moved = link(temp_.c_str(), path_.c_str());
+    if (moved == 0) unlink(temp_.c_str());
+  }
+  if (moved != 0) {
+    const int error = errno;
+    if (error == EEXIST) {
+      error_ = "the run is kept in " + Shown(temp_) + ": " + Shown(path_) + " appeared while it played (--force replaces it)";
+    } else {
+      error_ = "cannot write the run file " + Shown(path_) + ": " + std::strerror(error) + "; the run is kept in " +
+               Shown(temp_);
+    }
+    return;
+  }
+  // The new name lasts through a crash once the folder is synced.
+  std::string folder = std::filesystem::path(path_).parent_path().string();
+  if (folder.empty()) folder = ".";
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool synced = fd >= 0 && (fsync(fd) == 0 || errno == EINVAL);
+  const int error = errno;
+  if (fd >= 0) close(fd);
+  if (!synced) {
+    error_ = Shown(path_) + " was written, but its folder could not be synced: " + std::strerror(error);
+  }
+}
+
+void RunFileWriter::Fail(int error) {
+  if (error_.empty()) error_ = "cannot write the run file " + Shown(temp_) + ": " + std::strerror(error);
 }
 
 void RunFileWriter::Line(const std::string& line) {
-  if (!error_.empty() || ended_) return;
+  if (!error_.empty() || ended_ || fd_ < 0) return;
   const std::string text = line + "\n";
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = write(fd_, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      error_ = "cannot write the run file " + path_ + ": " + std::strerror(n < 0 ? errno : ENOSPC);
+      Fail(n < 0 ? errno : ENOSPC);
       return;
     }
     done += size_t(n);

@@ -21,11 +21,18 @@
 
 namespace gw {
 
+// The latest moment a run file may name: a day of virtual time, as for the render's --key.
+inline constexpr int64_t kLatestRunNs = int64_t(86'400) * 1'000'000'000;
+
 struct RunRecord {
   int64_t clockHundredths = 0;  // the time of day the PC's clock showed at start
   std::vector<KeyEvent> keys;   // in the order the demo got them; moments never decrease
   bool quit = false;            // the user ended the run at `endNs`
   int64_t endNs = 0;
+  int endLine = 0;              // the line of `end` or `quit`
+  // A file that stops without `end` or `quit` (a recording cut short by a crash or power
+  // loss): the last line it plays, and the run goes on after it without further keys. 0: whole.
+  int cutShortAfter = 0;
 };
 
 // A run file that cannot be read or is not one; `line` is 0 when the fault is not on a line.
@@ -34,27 +41,45 @@ struct RunFileError : std::runtime_error {
   int line;
 };
 
-// "PATH, line N: what is wrong", or "cannot read the run file PATH: why".
+// "PATH, line N: what is wrong", or "cannot read the run file PATH: why", control characters
+// of PATH shown escaped.
 std::string Describe(const std::string& path, const RunFileError& error);
+// The warning for a run file that was cut short: which line it stops at, and what happens then.
+std::string CutShortWarning(const std::string& path, const RunRecord& run);
 
-// The text of a run file as a record; throws RunFileError on the first faulty line.
+// The text of a run file as a record; throws RunFileError on the first faulty line. Lines may
+// end in CR LF, the file may start with a UTF-8 byte-order mark, and spaces at the end of a line
+// and blank lines after the end are passed over, as editors on other systems write them.
 RunRecord ParseRunFile(std::string_view text);
 // Reads and parses the file at `path`; throws RunFileError.
 RunRecord ReadRunFile(const std::string& path);
 
-// Writes a run file as the run goes: each line reaches the file as it is written, so a run that
-// is stopped hard keeps every key up to then.
+// The file a recording is written into while the run goes: FILE.recording beside FILE.
+std::string RecordingTempName(const std::string& path);
+
+// An existing run file, which a recording replaces only when asked to.
+struct RunFileExists : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Writes a run file as the run goes, into FILE.recording beside FILE: each line reaches that
+// file as it is written, so a run that is stopped hard (a crash, a power loss) leaves every key
+// up to then in a file that plays as far as it goes. The complete file takes the name FILE when
+// the run ends; an existing FILE is replaced only with `replace`.
 class RunFileWriter {
  public:
-  // Creates (or replaces) the file and writes the version and clock lines; throws
-  // std::runtime_error naming the file when it cannot be written.
-  RunFileWriter(const std::string& path, int64_t clockHundredths);
+  // Creates FILE.recording and writes the version and clock lines; throws RunFileExists when
+  // FILE exists and `replace` is false, and std::runtime_error naming the file when it cannot
+  // be written (or FILE.recording is there already). Nothing is left behind on a throw.
+  RunFileWriter(const std::string& path, int64_t clockHundredths, bool replace);
+  // A recording that never reached End (the run could not start) is removed.
   ~RunFileWriter();
   RunFileWriter(const RunFileWriter&) = delete;
   RunFileWriter& operator=(const RunFileWriter&) = delete;
 
   void Key(const KeyEvent& key);
-  // The last line; nothing is written after it.
+  // The last line; the file is then synced and takes its name. Nothing is written after it.
+  // After a failed write the recording is removed and FILE stays as it was.
   void End(int64_t atNs, bool quit);
 
   // The first write that failed, or empty; later lines are not attempted.
@@ -62,8 +87,11 @@ class RunFileWriter {
 
  private:
   void Line(const std::string& line);
+  void Fail(int error);
+  void Publish();
 
-  std::string path_;
+  std::string path_, temp_;
+  bool replace_ = false, existed_ = false;
   int fd_ = -1;
   bool ended_ = false;
   std::string error_;

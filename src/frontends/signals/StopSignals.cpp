@@ -20,7 +20,13 @@ void CatchStopSignals(RepeatedSignal repeated, std::initializer_list<int> signal
   action.sa_handler = NoteSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = repeated == RepeatedSignal::EndsProcess ? SA_RESETHAND : 0;
-  for (int s : signals) sigaction(s, &action, nullptr);
+  for (int s : signals) {
+    // A signal the program was started with ignored (nohup, `trap '' INT`, a background job of
+    // a script) stays ignored: whoever started it set it aside on purpose.
+    struct sigaction old {};
+    if (sigaction(s, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) continue;
+    sigaction(s, &action, nullptr);
+  }
 }
 
 void BlockStopSignals(std::initializer_list<int> signals) {

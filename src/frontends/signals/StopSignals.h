@@ -21,7 +21,7 @@ inline constexpr std::initializer_list<int> kEndingSignals = {SIGHUP,  SIGINT,  
                                                               SIGUSR1, SIGUSR2, SIGPIPE, SIGXFSZ};
 
 // Installs the handlers for `signals`, without SA_RESTART, so that a blocked call returns when
-// a signal comes.
+// a signal comes. A signal that is ignored when the program starts is left ignored.
 void CatchStopSignals(RepeatedSignal repeated, std::initializer_list<int> signals = {SIGINT, SIGTERM});
 // Blocks `signals` in the calling thread, so that they are noted by another one.
 void BlockStopSignals(std::initializer_list<int> signals);

@@ -26,6 +26,7 @@ namespace gw {
 namespace {
 
 const std::string kHead = "gnarfelwump-run 1\nclock 12:00:00.00\n";
+constexpr int64_t kNoon = 12 * 360'000;
 
 TEST(RunFile, ReadsClockKeysAndEnd) {
   const RunRecord run =
@@ -56,16 +57,20 @@ TEST(RunFile, RefusesDamagedAndForeignFilesAtTheFaultyLine) {
       {kHead + "key 10 2\nend 10\n", 3, "expected 'key NANOSECONDS BYTES', like 'key 5492540116 20'"},
       {kHead + "key 10 202020\nend 10\n", 3, "expected 'key NANOSECONDS BYTES', like 'key 5492540116 20'"},
       {kHead + "key -10 20\nend 10\n", 3, "expected 'key NANOSECONDS BYTES', like 'key 5492540116 20'"},
-      {kHead + "key 99999999999999999999 20\nend 10\n", 3, "expected 'key NANOSECONDS BYTES', like 'key 5492540116 20'"},
-      {kHead + "key 9999999999999999999 20\nend 10\n", 3, "expected 'key NANOSECONDS BYTES', like 'key 5492540116 20'"},
+      // Every moment within a day, as the render's --key.
+      {kHead + "key 99999999999999999999 20\nend 10\n", 3, "a moment past a day of virtual time (86400000000000 nanoseconds)"},
+      {kHead + "key 86400000000001 20\nend 86400000000001\n", 3,
+       "a moment past a day of virtual time (86400000000000 nanoseconds)"},
+      {kHead + "quit 999999999999999999\n", 3, "a moment past a day of virtual time (86400000000000 nanoseconds)"},
       {kHead + "key 10 4A\nend 10\n", 3, "expected 'key NANOSECONDS BYTES', like 'key 5492540116 20'"},
       {kHead + "key 20 20\nkey 10 20\nend 30\n", 4, "the key is earlier than the one before it"},
       {kHead + "key 20 20\nend 10\n", 4, "the run ends before its last key"},
       {kHead + "key 20 20\nend 30\nkey 40 20\n", 5, "a line after the run's end"},
-      {kHead + "key 20 20\r\nend 30\n", 3, "expected 'key NANOSECONDS BYTES', like 'key 5492540116 20'"},
+      {kHead + "key 20 20\n\nend 30\n", 4, "an empty line; expected a 'key', 'end' or 'quit' line"},
+      {"gnarfelwump-run 1\x1b[2J\nclock 12:00:00.00\nend 0\n", 1,
+       "a run file of version '1\\e[2J', which this program does not read (it reads version 1)"},
+      {"gnarfelwump-run 1\n", 2, "the file ends before the clock at start (the recording was cut short)"},
       {kHead + "pause 20\nend 30\n", 3, "expected a 'key', 'end' or 'quit' line"},
-      {kHead + "key 20 20\n", 4, "the run file ends without its 'end' or 'quit' line (the recording was cut short)"},
-      {kHead + "key 20 20\nend 30", 4, "the line is cut short (no end of line)"},
       {kHead + std::string(300, 'k') + "\nend 0\n", 3, "the line is too long"},
   };
   for (const auto& c : cases) {
@@ -77,6 +82,48 @@ TEST(RunFile, RefusesDamagedAndForeignFilesAtTheFaultyLine) {
       EXPECT_EQ(e.line, c.line);
       EXPECT_EQ(std::string(e.what()), c.message);
     }
+  }
+}
+
+TEST(RunFile, ReadsWhatEditorsOnOtherSystemsWrite) {
+  const std::string plain = kHead + "key 20 20\nquit 30\n";
+  for (const std::string& text : {"\xEF\xBB\xBF" + plain, std::string("gnarfelwump-run 1\r\nclock 12:00:00.00\r\nkey 20 20\r\nquit 30\r\n"),
+                                  std::string("gnarfelwump-run 1 \nclock 12:00:00.00\t\nkey 20 20  \nquit 30 \n"),
+                                  plain + "\n\r\n  \n", kHead + "key 20 20\nquit 30"}) {
+    SCOPED_TRACE(text);
+    const RunRecord run = ParseRunFile(text);
+    ASSERT_EQ(run.keys.size(), 1u);
+    EXPECT_EQ(run.keys[0].atNs, 20);
+    EXPECT_TRUE(run.quit);
+    EXPECT_EQ(run.endNs, 30);
+    EXPECT_EQ(run.endLine, 4);
+    EXPECT_EQ(run.cutShortAfter, 0);
+  }
+}
+
+// A file that stops without its end (a crash, a power loss) keeps the keys of its whole lines;
+// a last line without its end of line may be torn, and is not played.
+TEST(RunFile, ACutShortFileKeepsItsWholeLines) {
+  const struct {
+    std::string text;
+    size_t keys;
+    int after;
+  } cases[] = {
+      {kHead, 0, 2},
+      {kHead + "key 20 20\n", 1, 3},
+      {kHead + "key 20 20\nkey 30 20\n", 2, 4},
+      {kHead + "key 20 20\nkey 3", 1, 3},
+      {kHead + "key 20 20\nkey 3000 2", 1, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const RunRecord run = ParseRunFile(c.text);
+    EXPECT_EQ(run.keys.size(), c.keys);
+    EXPECT_EQ(run.cutShortAfter, c.after);
+    EXPECT_EQ(CutShortWarning("a\nb.run", run),
+              "a\\nb.run stops after line " + std::to_string(c.after) +
+                  " without its 'end' or 'quit' line (the recording was cut short): it plays as far as that, and the "
+                  "run goes on without further keys");
   }
 }
 
@@ -97,13 +144,16 @@ TEST(RunFile, EachLineIsInTheFileAsSoonAsItIsWrittenAndReadsBack) {
   const std::filesystem::path folder = TempFolder();
   const std::filesystem::path path = folder / "run.txt";
   {
-    RunFileWriter writer(path.string(), 4'522'669);
+    RunFileWriter writer(path.string(), 4'522'669, false);
     writer.Key({1'500'000'000, " "});
-    EXPECT_EQ(Contents(path), "gnarfelwump-run 1\nclock 12:33:46.69\nkey 1500000000 20\n");
+    // Into FILE.recording while the run goes; FILE only once it is complete.
+    EXPECT_EQ(Contents(folder / "run.txt.recording"), "gnarfelwump-run 1\nclock 12:33:46.69\nkey 1500000000 20\n");
+    EXPECT_FALSE(std::filesystem::exists(path));
     writer.Key({1'600'000'000, ""});
     writer.Key({1'700'000'000, std::string("\0\x85", 2)});
     writer.End(2'000'000'000, false);
     EXPECT_EQ(writer.Error(), "");
+    EXPECT_FALSE(std::filesystem::exists(folder / "run.txt.recording"));
   }
   const RunRecord run = ReadRunFile(path.string());
   EXPECT_EQ(run.clockHundredths, 4'522'669);
@@ -113,7 +163,7 @@ TEST(RunFile, EachLineIsInTheFileAsSoonAsItIsWrittenAndReadsBack) {
   EXPECT_FALSE(run.quit);
   EXPECT_EQ(run.endNs, 2'000'000'000);
   // A file that cannot be made, or read, is named with the reason.
-  EXPECT_THROW(RunFileWriter((folder / "no" / "run.txt").string(), 0), std::runtime_error);
+  EXPECT_THROW(RunFileWriter((folder / "no" / "run.txt").string(), 0, false), std::runtime_error);
   try {
     ReadRunFile((folder / "missing.txt").string());
     ADD_FAILURE() << "read a missing file";
@@ -121,6 +171,85 @@ TEST(RunFile, EachLineIsInTheFileAsSoonAsItIsWrittenAndReadsBack) {
     EXPECT_EQ(Describe("missing.txt", e), "cannot read the run file missing.txt: No such file or directory");
   }
   std::filesystem::remove_all(folder);
+}
+
+// An existing run file is replaced only when asked; one that appears while the run plays is
+// never replaced without being asked either; a recording that never ended leaves nothing.
+TEST(RunFile, ARecordingNeverReplacesAFileUnasked) {
+  const std::filesystem::path folder = TempFolder();
+  const std::string path = (folder / "mine.run").string(), temp = path + ".recording";
+  const std::string earlier = kHead + "end 5\n";
+  std::ofstream(path) << earlier;
+  EXPECT_THROW(RunFileWriter(path, 0, false), RunFileExists);
+  EXPECT_EQ(Contents(path), earlier);
+  { RunFileWriter started(path, 0, true); }  // the run could not start
+  EXPECT_EQ(Contents(path), earlier);
+  EXPECT_FALSE(std::filesystem::exists(temp));
+  {
+    RunFileWriter writer(path, kNoon, true);
+    writer.End(7, true);
+    EXPECT_EQ(writer.Error(), "");
+  }
+  EXPECT_EQ(Contents(path), kHead + "quit 7\n");
+  // Through a link the file is replaced and the link stays.
+  std::filesystem::create_symlink("mine.run", folder / "link.run");
+  {
+    RunFileWriter writer((folder / "link.run").string(), kNoon, true);
+    writer.End(9, false);
+    EXPECT_EQ(writer.Error(), "");
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.run"));
+  EXPECT_EQ(Contents(path), kHead + "end 9\n");
+  // Appeared meanwhile: the run stays in FILE.recording, and the message says so.
+  const std::string other = (folder / "other.run").string();
+  {
+    RunFileWriter writer(other, kNoon, false);
+    std::ofstream(other) << earlier;
+    writer.End(3, false);
+    EXPECT_EQ(writer.Error(), "the run is kept in " + other + ".recording: " + other +
+                                  " appeared while it played (--force replaces it)");
+  }
+  EXPECT_EQ(Contents(other), earlier);
+  EXPECT_EQ(Contents(other + ".recording"), kHead + "end 3\n");
+  // Another recording into the same file, or one that was cut short, is never overwritten.
+  try {
+    RunFileWriter writer(other, 0, true);
+    ADD_FAILURE() << "wrote over a recording";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(other + ".recording is there already"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Contents(other + ".recording"), kHead + "end 3\n");
+  std::filesystem::remove_all(folder);
+}
+
+// A replay that does not end where its file says is refused on its last line.
+TEST(RunFile, AReplayMustEndWhereItsFileSays) {
+  const struct {
+    std::string text;
+    std::string says;
+  } cases[] = {
+      // No key: the closing scroller would wait for ever.
+      {kHead + "end 0\n", "the run goes on past its recorded end at 0.000000000 s"},
+      {kHead + "key 1000000000 20\nend 40000000000\n", "the run ended by itself at "},
+      {kHead + "key 1000000000 20\nquit 40000000000\n", "the run ended by itself at "},
+      {kHead + "key 1000000000 20\nkey 30000000000 20\nquit 30000000000\n", "with 1 of its keys still to come"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const RunRecord run = ParseRunFile(c.text);
+    HeadlessDisplay headless;
+    ReplayDisplay replay(headless, run);
+    MachineSettings settings;
+    Machine machine(replay, settings);
+    try {
+      RunProgram(machine, RunDemo);
+      replay.CheckEnd(machine.Now());
+      ADD_FAILURE() << "played";
+    } catch (const RunFileError& e) {
+      EXPECT_EQ(e.line, run.endLine);
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+  }
 }
 
 // Every frame a display was given: its moment and a digest of its pixels and palette.
@@ -175,7 +304,7 @@ TEST(RunFile, ARecordedRunPlaysAgainFrameForFrame) {
     {
       QuittingDisplay user(r.keys, r.quitAtNs);
       user.SetFrameSink([&](const Frame& f) { recorded.push_back({f.atNs, Digest(f)}); });
-      RunFileWriter writer(path, 12 * 360'000);
+      RunFileWriter writer(path, 12 * 360'000, false);
       RecordingDisplay recording(user, writer);
       MachineSettings settings;
       settings.clockAtStartHundredths = 12 * 360'000;
