@@ -3,7 +3,9 @@
 // the virtual clock aside.
 #include <benchmark/benchmark.h>
 
+#include "driver/RunDemo.h"
 #include "headless/HeadlessDisplay.h"
+#include "headless/ScrollerKey.h"
 #include "scenes/Scenes.h"
 #include "screen/Machine.h"
 #include "screen/Services.h"
@@ -21,29 +23,15 @@ void BM_StarfieldScene(benchmark::State& state) {
 }
 BENCHMARK(BM_StarfieldScene)->Unit(benchmark::kMillisecond);
 
-// Ends the scroller once it has drawn a given number of frames.
-class StopAfterFrames : public gw::RunObserver {
- public:
-  StopAfterFrames(gw::HeadlessDisplay& display, int frames) : display_(display), frames_(frames) {}
-  void SceneStarts(std::string_view, int64_t) override {}
-  void SceneEnds(std::string_view, int64_t, const gw::Frame&) override {}
-  void KeyPolled(int64_t atNs) override {
-    if (++polls_ == frames_ + 1) display_.PlanKey({atNs, "k"});
-  }
-
- private:
-  gw::HeadlessDisplay& display_;
-  int frames_;
-  int polls_ = 0;
-};
-
 void BM_WaveScrollerFrames(benchmark::State& state) {
   const int frames = int(state.range(0));
   for (auto _ : state) {
     gw::HeadlessDisplay display;
     gw::Machine machine(display);
     gw::MachineScope scope(machine);
-    StopAfterFrames stop(display, frames);
+    // The scene runs alone here: the key counts its frames from its start, as in a whole run.
+    gw::ScrollerKey stop(display, frames);
+    stop.SceneStarts(gw::SceneNames().back(), 0);
     machine.observer = &stop;
     gw::SetScreenMode(13);
     gw::WaveScrollerScene();

@@ -227,7 +227,7 @@ TEST(RenderOptions, ProgressBarAndClosingLineOnlyOnATerminal) {
     std::vector<std::string> args = ShortRun({"--fps", "10", "--size", "320x240", "--snapshots", "S", "run.mkv"});
     if (quiet) args.push_back("--quiet");
     ScratchDir dir;
-    Child render(RenderArgv(args), {.cwd = dir.Path(), .stderrFile = terminal});
+    ChildProcess render(RenderArgv(args), {.cwd = dir.Path(), .stderrFile = terminal});
     std::string shown;
     char buffer[4096];
     for (;;) {
@@ -235,7 +235,7 @@ TEST(RenderOptions, ProgressBarAndClosingLineOnlyOnATerminal) {
       if (n <= 0) break;  // EIO once the render has closed the terminal
       shown.append(buffer, size_t(n));
     }
-    const ProcessResult r = render.Wait();
+    const ProcessResult r = render.Finish();
     ::close(master);
     EXPECT_EQ(r.status, 0);
     if (quiet) {

@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "apps/render/RenderTestSupport.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,23 +15,9 @@
 
 #include "frontends/capture/Render.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace gw::test {
-
-namespace {
-
-std::string MakeTemp(const char* prefix) {
-  std::string name = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) throw std::runtime_error("mkstemp failed");
-  ::close(fd);
-  return name;
-}
-
-}  // namespace
 
 ScratchDir::ScratchDir() {
   std::string name = (fs::temp_directory_path() / "gnarf-test-XXXXXX").string();
@@ -60,63 +42,6 @@ std::vector<std::string> ScratchDir::Listing() const {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-Child::Child(const std::vector<std::string>& argv, const SpawnOptions& options) {
-  outFile_ = MakeTemp("gnarf-out-");
-  errFile_ = MakeTemp("gnarf-err-");
-  captureOut_ = !options.stdoutFile;
-  captureErr_ = !options.stderrFile;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, options.stdinFile ? options.stdinFile->c_str() : "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, options.stdoutFile ? options.stdoutFile->c_str() : outFile_.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, options.stderrFile ? options.stderrFile->c_str() : errFile_.c_str(),
-                                   O_WRONLY | O_NOCTTY, 0644);
-  if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
-
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (options.path && std::strncmp(*e, "PATH=", 5) == 0) continue;
-    env.emplace_back(*e);
-  }
-  if (options.path) env.push_back("PATH=" + *options.path);
-  std::vector<char*> envp, args;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argvCopy = argv;
-  for (std::string& a : argvCopy) args.push_back(a.data());
-  args.push_back(nullptr);
-  const int error = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(error));
-}
-
-Child::~Child() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  ::unlink(outFile_.c_str());
-  ::unlink(errFile_.c_str());
-}
-
-ProcessResult Child::Wait() {
-  ProcessResult result;
-  int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
-  pid_ = -1;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (captureOut_) result.out = ReadBytes(outFile_);
-  if (captureErr_) result.err = ReadBytes(errFile_);
-  return result;
-}
-
-ProcessResult RunProcess(const std::vector<std::string>& argv, const SpawnOptions& options) {
-  Child child(argv, options);
-  return child.Wait();
 }
 
 std::vector<std::string> RenderArgv(const std::vector<std::string>& args) {

@@ -2,8 +2,6 @@
 // Running gnarfelwump-render (and ffmpeg's tools) from tests, and reading what they wrote.
 #pragma once
 
-#include <sys/types.h>
-
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "platform/Display.h"
+#include "support/ChildProcess.h"
 
 namespace gw::test {
 
@@ -33,37 +32,6 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
-struct ProcessResult {
-  int status = -1;  // exit status, or 128 + signal
-  std::string out, err;
-};
-
-struct SpawnOptions {
-  std::filesystem::path cwd = {};         // empty: the test's own
-  std::optional<std::string> path = {};   // PATH for the child
-  std::optional<std::string> stdoutFile = {};  // standard output to this file instead of captured
-  std::optional<std::string> stderrFile = {};  // standard error to this file (a terminal) instead
-  std::optional<std::string> stdinFile = {};   // standard input from this file instead of /dev/null
-};
-
-// A child started with an argument vector; standard output and error go to private files.
-class Child {
- public:
-  Child(const std::vector<std::string>& argv, const SpawnOptions& options = {});
-  ~Child();
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  pid_t Pid() const { return pid_; }
-  ProcessResult Wait();
-
- private:
-  pid_t pid_ = -1;
-  std::string outFile_, errFile_;
-  bool captureOut_ = true, captureErr_ = true;
-};
-
-ProcessResult RunProcess(const std::vector<std::string>& argv, const SpawnOptions& options = {});
 // gnarfelwump-render with these arguments.
 ProcessResult RunRender(const std::vector<std::string>& args, const SpawnOptions& options = {});
 std::vector<std::string> RenderArgv(const std::vector<std::string>& args);

@@ -269,7 +269,7 @@ TEST(Video, InterruptedRenderRemovesItsFile) {
   for (const auto& [signal, output] :
        {std::pair{SIGTERM, "out.mp4"}, {SIGINT, "out.webm"}, {SIGTERM, "out.mkv"}, {SIGINT, "out.avi"}}) {
     ScratchDir dir;
-    Child render(RenderArgv({"--clock", "12:00:00", output}), {.cwd = dir.Path()});
+    ChildProcess render(RenderArgv({"--clock", "12:00:00", output}), {.cwd = dir.Path()});
     // Wait until the temporary file is there, then ask the render to stop.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (dir.Listing().empty() && std::chrono::steady_clock::now() < deadline) {
@@ -278,7 +278,7 @@ TEST(Video, InterruptedRenderRemovesItsFile) {
     ASSERT_FALSE(dir.Listing().empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ::kill(render.Pid(), signal);
-    const ProcessResult r = render.Wait();
+    const ProcessResult r = render.Finish();
     EXPECT_EQ(r.status, 128 + signal) << r.err;
     EXPECT_NE(r.err.find("interrupted"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

@@ -167,7 +167,7 @@ struct Geometry {
 
 // The player window's size and place, as the X server has them.
 std::optional<Geometry> PlayerWindow(const XvfbServer& x) {
-  const ToolResult tree = RunTool({"xwininfo", "-display", x.Display(), "-root", "-tree"});
+  const ProcessResult tree = RunTool({"xwininfo", "-display", x.Display(), "-root", "-tree"});
   std::istringstream lines(tree.out);
   for (std::string line; std::getline(lines, line);) {
     // "Gnarfelwump", or "Gnarfelwump (paused: ...)" while paused.
