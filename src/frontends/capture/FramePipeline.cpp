@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontends/capture/FramePipeline.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -14,6 +17,13 @@ namespace {
 // How often a waiting main thread looks for a signal.
 constexpr auto kSignalLook = std::chrono::milliseconds(50);
 }  // namespace
+
+int AvailableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return int(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 FramePipeline::FramePipeline(const std::string& output, int workers, size_t depth, Work work)
     : work_(std::move(work)), depth_(depth) {

@@ -28,6 +28,9 @@ struct FrameJob {
   std::vector<uint8_t> rgb;  // a scaled frame
 };
 
+// The cores this process may run on.
+int AvailableCores();
+
 class FramePipeline {
  public:
   // Does one job; throws (CaptureError, or any std::exception) when it fails.

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontends/capture/PngFrames.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <regex>
@@ -24,22 +22,10 @@ bool IsFrameFileName(const std::string& name) {
   return std::regex_match(name, pattern);
 }
 
-namespace {
-
-// The cores this process may run on.
-int Cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return int(std::max(1u, std::thread::hardware_concurrency()));
-}
-
-}  // namespace
-
 PngFrames::PngFrames(const std::filesystem::path& directory, int width, int height, int threads)
     : staged_(directory, "frames"), aspect_(width > 0 ? PixelAspect::Square : PixelAspect::Native) {
   if (width > 0) scaler_.emplace(width, height);
-  if (threads <= 0) threads = Cores();
+  if (threads <= 0) threads = AvailableCores();
   pipeline_.emplace(staged_.Target().string(), threads, size_t(threads) * 2, [this](FrameJob& job) { Encode(job); });
 }
 

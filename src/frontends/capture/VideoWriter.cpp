@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontends/capture/VideoWriter.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -22,10 +23,15 @@ namespace gw {
 
 namespace {
 
-// Fixed, so that a render gives the same file on any host (FFV1's slices fix its bitstream, its
-// threads only share them out; x264's and VP9's threads change theirs).
+// Fixed, so that a render gives the same file on any host: FFV1's slices fix its bitstream (its
+// threads only share them out, one a core), x264's and VP9's threads change theirs. Measured at
+// 1280x960: x264 on 3 threads without a separate look-ahead sync, and VP9 on 4 without frames
+// held for look-ahead (realtime mode does not use them), keep the render under 200 MB at the
+// speed of 8 threads on a busy machine (8 took 290 and 280 MB).
 constexpr int kFfv1Slices = 24;
-constexpr int kEncoderThreads = 8;
+constexpr int kX264Threads = 3;
+constexpr int kVp9Threads = 4;
+constexpr int kMjpegThreads = 8;
 constexpr int kMjpegQuality = 2;  // the scale of ffmpeg's -q:v, 2 the best
 constexpr size_t kQueued = 2;
 
@@ -142,7 +148,6 @@ void VideoWriter::OpenEncoder(OutputKind kind, int fps, std::optional<int> crf) 
   codec_->pix_fmt = e->format;
   codec_->time_base = AVRational{1, fps};
   codec_->framerate = AVRational{fps, 1};
-  codec_->thread_count = kEncoderThreads;
   codec_->flags |= AV_CODEC_FLAG_BITEXACT;
   if (format_->oformat->flags & AVFMT_GLOBALHEADER) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   const std::optional<CrfRange> crfRange = CrfOf(kind);
@@ -154,13 +159,16 @@ void VideoWriter::OpenEncoder(OutputKind kind, int fps, std::optional<int> crf) 
       codec_->level = 3;
       codec_->slices = kFfv1Slices;
       codec_->thread_type = FF_THREAD_SLICE;
+      codec_->thread_count = std::min(AvailableCores(), kFfv1Slices);
       av_opt_set_int(codec_->priv_data, "slicecrc", 1, 0);
       break;
     case OutputKind::Mp4:
       SetOption(codec_, "preset", "veryfast");
       SetOption(codec_, "tune", "animation");
       SetOption(codec_, "crf", crfText.c_str());
+      SetOption(codec_, "x264-params", "sync-lookahead=0");
       codec_->profile = FF_PROFILE_H264_HIGH;
+      codec_->thread_count = kX264Threads;
       Bt709(codec_);
       break;
     case OutputKind::Webm:
@@ -170,12 +178,15 @@ void VideoWriter::OpenEncoder(OutputKind kind, int fps, std::optional<int> crf) 
       SetOption(codec_, "cpu-used", "6");
       SetOption(codec_, "row-mt", "1");
       SetOption(codec_, "tile-columns", "2");
+      SetOption(codec_, "lag-in-frames", "0");
+      codec_->thread_count = kVp9Threads;
       Bt709(codec_);
       break;
     case OutputKind::Avi:
       intraOnly_ = true;
       // Slices, not frames, on the threads: each picture's packet comes out as it goes in.
       codec_->thread_type = FF_THREAD_SLICE;
+      codec_->thread_count = kMjpegThreads;
       codec_->flags |= AV_CODEC_FLAG_QSCALE;
       codec_->global_quality = FF_QP2LAMBDA * kMjpegQuality;
       codec_->color_range = AVCOL_RANGE_JPEG;
