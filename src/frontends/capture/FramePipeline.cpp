@@ -114,12 +114,17 @@ void FramePipeline::Run() {
   }
 }
 
-void FramePipeline::Finish() {
+void FramePipeline::Finish(const std::function<void()>& waiting) {
   {
     std::unique_lock lock(mutex_);
     while ((!queue_.empty() || busy_ > 0) && failure_.empty()) {
       jobDone_.wait_for(lock, kSignalLook);
       ThrowIfInterrupted();
+      if (waiting) {
+        lock.unlock();
+        waiting();
+        lock.lock();
+      }
     }
   }
   Stop();

@@ -48,8 +48,9 @@ class FramePipeline {
   // throws a worker's failure, or Interrupted when a signal asked to stop.
   FrameJob Take();
   void Push(FrameJob job);
-  // Waits until every job is done and ends the workers; throws a worker's failure.
-  void Finish();
+  // Waits until every job is done and ends the workers; throws a worker's failure. `waiting` is
+  // called while it waits.
+  void Finish(const std::function<void()>& waiting = {});
   // Jobs done so far, and the frames of the output they hold (their durations).
   int64_t JobsDone() const;
   int64_t FramesDone() const;

@@ -76,7 +76,7 @@ void PngFrames::Finish(int64_t endNs) {
   (void)endNs;
   if (held_) pipeline_->Push(std::move(*held_));
   held_.reset();
-  pipeline_->Finish();
+  pipeline_->Finish(waiting_);
   staged_.Commit(IsFrameFileName);
 }
 

@@ -29,6 +29,8 @@ class PngFrames : public FrameWriter {
 
   void Write(const Frame& frame) override;
   void Finish(int64_t endNs) override;
+  int64_t WorkDone() const override { return pipeline_->JobsDone(); }
+  bool EncodesRepeats() const override { return false; }  // a repeat is a copy of its file
 
  private:
   void Encode(FrameJob& job);

@@ -31,8 +31,9 @@ std::string Clock(double seconds) {
   return text;
 }
 
-Progress::Progress(bool enabled, int64_t totalNs, int64_t totalFrames)
-    : enabled_(enabled), totalNs_(totalNs), totalFrames_(totalFrames), start_(std::chrono::steady_clock::now()),
+Progress::Progress(bool enabled, int64_t totalNs, int64_t totalFrames, int64_t totalWork)
+    : enabled_(enabled), totalNs_(totalNs), totalFrames_(totalFrames), totalWork_(totalWork > 0 ? totalWork : totalFrames),
+      start_(std::chrono::steady_clock::now()),
       next_(start_) {}
 
 Progress::~Progress() { Done(); }
@@ -50,11 +51,18 @@ std::string Progress::Line(const Figures& f) {
     std::snprintf(frames, sizeof frames, "%lld frames", static_cast<long long>(f.frames));
   }
   std::string tail = "  " + std::string(frames);
+  const int64_t totalWork = f.totalWork > 0 ? f.totalWork : f.totalFrames;
+  const int64_t work = std::clamp<int64_t>(f.totalWork > 0 ? f.work : f.frames, 0, std::max<int64_t>(totalWork, 0));
   if (timed) {
     char text[48];
     std::snprintf(text, sizeof text, "  %.1fx", speed);
     tail += text;
-    if (f.totalNs > 0) tail += "  " + Clock(double(f.totalNs - f.virtualNs) / 1e9 / speed) + " left";
+    // The work left at the pace of the work done; without a count of work, the virtual time left.
+    if (totalWork > 0 && work > 0) {
+      tail += "  " + Clock(f.hostSeconds * double(totalWork - work) / double(work)) + " left";
+    } else if (totalWork <= 0 && f.totalNs > 0) {
+      tail += "  " + Clock(double(f.totalNs - f.virtualNs) / 1e9 / speed) + " left";
+    }
   }
   char head[48];
   std::snprintf(head, sizeof head, "%-9.*s", int(std::min<size_t>(f.scene.size(), 12)), f.scene.data());
@@ -63,7 +71,8 @@ std::string Progress::Line(const Figures& f) {
     std::snprintf(at, sizeof at, " %8.2f s", seconds);
     return (std::string(head) + at + tail).substr(0, size_t(std::max(0, f.width - 1)));
   }
-  const double share = std::clamp(double(f.virtualNs) / double(f.totalNs), 0.0, 1.0);
+  const double share = std::clamp(totalWork > 0 ? double(work) / double(totalWork) : double(f.virtualNs) / double(f.totalNs),
+                                  0.0, 1.0);
   char percent[16];
   std::snprintf(percent, sizeof percent, " %3d%%", int(share * 100));
   // The bar takes what the text leaves, 10 to 40 cells.
@@ -74,10 +83,10 @@ std::string Progress::Line(const Figures& f) {
   return (std::string(head) + bar + percent + tail).substr(0, size_t(std::max(0, f.width - 1)));
 }
 
-void Progress::Update(std::string_view scene, int64_t virtualNs, int64_t frames) {
+void Progress::Update(std::string_view scene, int64_t virtualNs, int64_t frames, int64_t work, bool force) {
   if (!enabled_) return;
   const auto now = std::chrono::steady_clock::now();
-  if (now < next_) return;
+  if (now < next_ && !force) return;
   next_ = now + kInterval;
   Figures f;
   f.scene = scene;
@@ -85,6 +94,8 @@ void Progress::Update(std::string_view scene, int64_t virtualNs, int64_t frames)
   f.totalNs = totalNs_;
   f.frames = frames;
   f.totalFrames = totalFrames_;
+  f.work = work < 0 ? frames : work;
+  f.totalWork = work < 0 ? totalFrames_ : totalWork_;
   f.hostSeconds = std::chrono::duration<double>(now - start_).count();
   f.width = TerminalWidth();
   std::fprintf(stderr, "\r%s\033[K", Line(f).c_str());

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The progress bar on standard error: scene, share done, frames, speed against real time and
-// time left. Rewritten in place a few times a second; only shown on a terminal.
+// time left. The share and the time left count the work of the output (the pictures it encodes,
+// which cost alike, where repeats and still scenes cost nothing), not virtual time. Rewritten in
+// place a few times a second; only shown on a terminal.
 #pragma once
 
 #include <chrono>
@@ -13,11 +15,13 @@ namespace gw {
 class Progress {
  public:
   // `totalNs`: the virtual moment the pass ends at (0: not known, no bar); `totalFrames`: the
-  // frames the output will hold.
-  explicit Progress(bool enabled, int64_t totalNs = 0, int64_t totalFrames = 0);
+  // frames the output will hold; `totalWork`: the pictures it will encode (0: its frames).
+  explicit Progress(bool enabled, int64_t totalNs = 0, int64_t totalFrames = 0, int64_t totalWork = 0);
   ~Progress();
 
-  void Update(std::string_view scene, int64_t virtualNs, int64_t frames);
+  // `work`: the pictures encoded so far (negative: as many as `frames`). `force`: now, however
+  // soon after the last time.
+  void Update(std::string_view scene, int64_t virtualNs, int64_t frames, int64_t work = -1, bool force = false);
   // Clears the line.
   void Done();
 
@@ -25,6 +29,7 @@ class Progress {
     std::string_view scene;
     int64_t virtualNs = 0, totalNs = 0;
     int64_t frames = 0, totalFrames = 0;
+    int64_t work = 0, totalWork = 0;  // pictures encoded, and to encode (0: the frames)
     double hostSeconds = 0;
     int width = 80;  // the terminal's columns
   };
@@ -34,7 +39,7 @@ class Progress {
 
  private:
   bool enabled_;
-  int64_t totalNs_, totalFrames_;
+  int64_t totalNs_, totalFrames_, totalWork_;
   bool shown_ = false;
   std::chrono::steady_clock::time_point start_, next_;
 };

@@ -85,6 +85,7 @@ struct Pass {
   RenderResult result;
   std::vector<SceneSpan> scenes;
   std::vector<int64_t> moments;  // of every frame (the first pass only)
+  std::vector<bool> changed;     // whether each frame differs from the one before (the first pass only)
 };
 
 struct Span {
@@ -105,6 +106,8 @@ Pass RunPass(const RenderRequest& r, const RenderObserver::Settings& watch, Fram
 
   Pass pass;
   int64_t frames = 0, written = 0;
+  OwnedFrame last;
+  auto work = [&] { return writer ? writer->WorkDone() : -1; };
   display.SetFrameSink([&](const Frame& frame) {
     ThrowIfInterrupted();
     if (frame.atNs >= span.toNs && stopAtEnd) throw CutOver{};
@@ -113,8 +116,13 @@ Pass RunPass(const RenderRequest& r, const RenderObserver::Settings& watch, Fram
       ++written;
     }
     ++frames;
-    if (!writer) pass.moments.push_back(frame.atNs);
-    progress.Update(observer.Scene(), frame.atNs, writer ? written : frames);
+    if (!writer) {
+      pass.moments.push_back(frame.atNs);
+      const bool changed = frames == 1 || !last.SamePicture(frame);
+      pass.changed.push_back(changed);
+      if (changed) last = OwnedFrame::Of(frame);
+    }
+    progress.Update(observer.Scene(), frame.atNs, writer ? written : frames, work());
   });
 
   MachineSettings settings;
@@ -136,7 +144,10 @@ Pass RunPass(const RenderRequest& r, const RenderObserver::Settings& watch, Fram
   ThrowIfInterrupted();
   std::vector<std::string> complete;
   if (writer) {
-    writer->Finish(std::min(pass.result.endNs, span.toNs));
+    const int64_t endNs = std::min(pass.result.endNs, span.toNs);
+    writer->WhileWaiting([&] { progress.Update(observer.Scene(), endNs, written, work()); });
+    writer->Finish(endNs);
+    progress.Update(observer.Scene(), endNs, written, INT64_MAX, true);
     complete.push_back(r.output);
   }
   observer.Finish(complete);
@@ -245,20 +256,29 @@ RenderResult Render(const RenderRequest& r) {
     CheckCut(span, *first, r);
   }
 
-  int64_t totalNs = 0, totalFrames = 0;
+  std::unique_ptr<FrameWriter> writer = MakeWriter(r);
+  int64_t totalNs = 0, totalFrames = 0, totalWork = 0;
   if (first) {
     totalNs = stopAtEnd ? std::min(span.toNs, first->result.endNs) : first->result.endNs;
-    for (int64_t at : first->moments) totalFrames += at >= span.fromNs && at < span.toNs;
+    // The pictures to encode: every frame, or only those that differ from the one before.
+    bool inSpan = false;
+    for (size_t i = 0; i < first->moments.size(); ++i) {
+      const int64_t at = first->moments[i];
+      const bool firstInSpan = !inSpan && at >= span.fromNs;
+      inSpan = at >= span.fromNs && at < span.toNs;
+      if (!inSpan) continue;
+      ++totalFrames;
+      totalWork += writer && !writer->EncodesRepeats() ? (firstInSpan || first->changed[i]) : 1;
+    }
   }
 
-  Progress progress(r.progress, totalNs, totalFrames);
+  Progress progress(r.progress, totalNs, totalFrames, totalWork);
   RenderObserver::Settings watch;
   if (r.snapshots) watch.snapshots = *r.snapshots;
   watch.snapshotSize = r.snapshotSize;
   if (r.timeline) watch.timeline = stdout;
   watch.scrollerFrames = ScrollerFrames(r);
   watch.progress = &progress;
-  std::unique_ptr<FrameWriter> writer = MakeWriter(r);
   const Pass pass = RunPass(r, watch, writer.get(), span, stopAtEnd, progress);
   if (r.summary) {
     Summarise(r, pass, span, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

@@ -314,7 +314,7 @@ void VideoWriter::Finish(int64_t endNs) {
     held_ = std::move(job);
   }
   Release(frames_);
-  pipeline_->Finish();
+  pipeline_->Finish(waiting_);
   const std::string target = "cannot write " + Quoted(staged_.Target());
   int error = avcodec_send_frame(codec_, nullptr);
   if (error < 0) Fail(target, error);

@@ -50,7 +50,8 @@ class VideoWriter : public FrameWriter {
 
   void Write(const Frame& frame) override;
   void Finish(int64_t endNs) override;
-  int64_t FramesDone() const override { return pipeline_ ? pipeline_->FramesDone() : 0; }
+  int64_t WorkDone() const override { return pipeline_ ? pipeline_->JobsDone() : 0; }
+  bool EncodesRepeats() const override { return constantRate_; }
 
   // Frames stored in the file (repeats left out), once finished.
   int64_t StoredFrames() const { return stored_; }

@@ -18,6 +18,11 @@ TEST(Progress, BarShareFramesSpeedAndTimeLeft) {
       {{.scene = "ring", .virtualNs = 30'000'000'000, .totalNs = 120'000'000'000, .frames = 2100, .totalFrames = 8400,
         .hostSeconds = 10, .width = 80},
        "ring      [######.....................]  25%  2100/8400 frames  3.0x  0:30 left"},
+      // The share and the time left go by the pictures to encode, not by virtual time or frames:
+      // half the frames written, but a quarter of the pictures encoded in 10 s leaves 30 s.
+      {{.scene = "scroller", .virtualNs = 60'000'000'000, .totalNs = 120'000'000'000, .frames = 4200, .totalFrames = 8400,
+        .work = 1000, .totalWork = 4000, .hostSeconds = 10, .width = 80},
+       "scroller  [######.....................]  25%  4200/8400 frames  6.0x  0:30 left"},
       // Too early to judge the speed: no speed, no time left.
       {{.scene = "notice", .virtualNs = 1'000'000'000, .totalNs = 100'000'000'000, .frames = 70, .totalFrames = 7000,
         .hostSeconds = 0.1, .width = 80},
