@@ -11,12 +11,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Options.h"
 #include "common/ClockOption.h"
 #include "common/StandardDescriptors.h"
 #include "driver/RunDemo.h"
 #include "frontends/capture/Screenshot.h"
+#include "frontends/host/Seeking.h"
 #include "frontends/runfile/RecordingDisplay.h"
 #include "frontends/runfile/ReplayDisplay.h"
 #include "frontends/runfile/ShownText.h"
@@ -59,6 +61,17 @@ void DisplayLost() {
   std::fflush(stderr);
   _exit(1);
 }
+
+// A run file that holds the run finally played: after a move in time it keeps only the keys
+// the run had before it, and the recording goes on from there.
+class RestartingLog : public gw::RunLog {
+ public:
+  explicit RestartingLog(gw::RunFileWriter& writer) : writer_(writer) {}
+  void Restart(const std::vector<gw::KeyEvent>& keys) override { writer_.RestartKeys(keys); }
+
+ private:
+  gw::RunFileWriter& writer_;
+};
 
 }  // namespace
 
@@ -126,41 +139,66 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gnarfelwump: keys come from standard input (--keyboard keeps the keyboard in charge)\n");
   }
 
-  gw::Display* shown = display.get();
-  std::optional<gw::ReplayDisplay> replaying;
-  if (replay) shown = &replaying.emplace(*shown, *replay);
-  std::optional<gw::RecordingDisplay> recording;
-  if (recorder) shown = &recording.emplace(*shown, *recorder);
-  if (recording) {
-    gRecording = &*recording;
-    gRecorder = &*recorder;
-    gRecordPath = &*o.recordPath;
-  }
+  // The run model: a run is its clock and its keys, so any moment of it can be reached again.
+  gw::RunModel model;
+  model.clockHundredths = clock;
+  model.replay = replay.has_value();
+  std::optional<RestartingLog> log;
+  if (recorder) log.emplace(*recorder);
   gw::WhenXConnectionIsLost(DisplayLost);
 
   gw::MachineSettings settings;
   settings.clockAtStartHundredths = clock;
   if (keysFromStandardInput) settings.standardInputFd = STDIN_FILENO;
-  gw::Machine machine(*shown, settings);
+  std::optional<gw::SeekTarget> target;
   int status = 1;
-  try {
-    status = gw::RunProgram(machine, gw::RunDemo);
-    // A replayed run that ended by itself must end where its file says (not checked when the
-    // user ended it).
-    if (replaying && !display->QuitRequested()) replaying->CheckEnd(machine.Now());
-  } catch (const gw::RunFileError& e) {
-    std::fprintf(stderr, "gnarfelwump: %s\n", gw::Describe(*o.replayPath, e).c_str());
-    status = 2;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "gnarfelwump: %s\n", gw::Shown(e.what()).c_str());
-  }
-  if (recording) {
-    recording->Finish(machine.Now());
-    gRecording = nullptr;
-    if (!recorder->Error().empty()) {
-      std::fprintf(stderr, "gnarfelwump: %s\n", gw::Shown(recorder->Error()).c_str());
-      if (status == 0) status = 1;
+  for (;;) {
+    // Until the first move in time a replay's keys come from its replay display, which checks
+    // the run against the file; after one they come from the model, at their moments.
+    std::optional<gw::RunRecord> replayed;
+    if (replay) {
+      replayed = *replay;
+      if (target) {
+        model.keys = replay->keys;
+        replayed->keys.clear();
+      }
     }
+    gw::Display* chain = display.get();
+    std::optional<gw::ReplayDisplay> replaying;
+    if (replayed) chain = &replaying.emplace(*chain, *replayed);
+    std::optional<gw::RecordingDisplay> recording;
+    if (recorder) chain = &recording.emplace(*chain, *recorder);
+    gRecording = recording ? &*recording : nullptr;
+    gRecorder = recorder ? &*recorder : nullptr;
+    gRecordPath = o.recordPath ? &*o.recordPath : nullptr;
+    gw::SeekingDisplay seeking(*chain, *display, model, log ? &*log : nullptr, target, settings.framesPerSecond);
+    // Keys read from standard input are gone once read: such a run cannot go back.
+    if (keysFromStandardInput) seeking.HoldStill();
+    gw::Machine machine(seeking, settings);
+    machine.observer = &seeking;
+    try {
+      status = gw::RunProgram(machine, gw::RunDemo);
+      // A replayed run that ended by itself must end where its file says (not checked when the
+      // user ended it).
+      if (replaying && !display->QuitRequested()) replaying->CheckEnd(machine.Now());
+    } catch (const gw::SeekRequest& seek) {
+      target = seek.target;
+      continue;
+    } catch (const gw::RunFileError& e) {
+      std::fprintf(stderr, "gnarfelwump: %s\n", gw::Describe(*o.replayPath, e).c_str());
+      status = 2;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "gnarfelwump: %s\n", gw::Shown(e.what()).c_str());
+    }
+    if (recording) {
+      recording->Finish(machine.Now());
+      gRecording = nullptr;
+      if (!recorder->Error().empty()) {
+        std::fprintf(stderr, "gnarfelwump: %s\n", gw::Shown(recorder->Error()).c_str());
+        if (status == 0) status = 1;
+      }
+    }
+    break;
   }
   return status;
 }

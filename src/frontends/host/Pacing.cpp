@@ -12,14 +12,15 @@ int64_t SteadyClock::NowNs() {
 
 void Pacing::Start(int64_t atNs) {
   started_ = true;
-  offsetNs_ = clock_.NowNs() - atNs;
+  Anchor(atNs, clock_.NowNs());
   lastFrameNs_ = atNs;
   keyFloorNs_ = atNs;
 }
 
 void Pacing::Reset() {
   started_ = false;
-  offsetNs_ = 0;
+  Anchor(0, 0);
+  speed_ = {};
   lastFrameNs_ = 0;
   paused_ = false;
   pausedSinceNs_ = 0;
@@ -37,15 +38,29 @@ bool Pacing::PlanFrame(int64_t atNs) {
   const int64_t late = now - RealFor(atNs);
   if (late <= 0) return true;
   if (late > kRebaseAfterNs) {
-    offsetNs_ = now - atNs;
+    Anchor(atNs, now);
     return true;
   }
-  return late < period;
+  return late < RealSpan(period);
 }
 
 int64_t Pacing::RealFor(int64_t virtualNs) {
   if (!started_) Start(virtualNs);
-  return virtualNs + offsetNs_;
+  return anchorRealNs_ + RealSpan(virtualNs - anchorVirtualNs_);
+}
+
+int64_t Pacing::VirtualFor(int64_t realNs) const {
+  return anchorVirtualNs_ + (realNs - anchorRealNs_) * speed_.num / speed_.den;
+}
+
+void Pacing::SetSpeed(Speed speed) {
+  if (speed.num <= 0 || speed.den <= 0 || speed == speed_) return;
+  if (started_) {
+    // Where the clock stands: at the pause's moment while paused.
+    const int64_t realNs = paused_ ? pausedSinceNs_ : clock_.NowNs();
+    Anchor(VirtualFor(realNs), realNs);
+  }
+  speed_ = speed;
 }
 
 bool Pacing::Come(int64_t virtualNs) { return !paused_ && clock_.NowNs() >= RealFor(virtualNs); }
@@ -59,7 +74,7 @@ void Pacing::Pause() {
 int64_t Pacing::Resume() {
   if (!paused_) return clock_.NowNs();
   paused_ = false;
-  offsetNs_ += clock_.NowNs() - pausedSinceNs_;
+  anchorRealNs_ += clock_.NowNs() - pausedSinceNs_;
   return pausedSinceNs_;
 }
 

@@ -51,6 +51,16 @@ class Pacing {
   // Whether virtual `virtualNs` has come: never while paused.
   bool Come(int64_t virtualNs);
 
+  // How fast virtual time runs against real time: numerator / denominator, 1/1 at start. The
+  // clock goes on from the moment it stands at; frames too late to show are skipped, never
+  // their computing.
+  struct Speed {
+    int64_t num = 1, den = 1;
+    friend bool operator==(const Speed&, const Speed&) = default;
+  };
+  void SetSpeed(Speed speed);
+  Speed GetSpeed() const { return speed_; }
+
   // The pause: the clock stands still from Pause to Resume, and nothing is made up afterwards.
   void Pause();
   // Returns the real moment the pause began (keys typed since count from now).
@@ -66,11 +76,18 @@ class Pacing {
   std::optional<int64_t> KeyBy(std::optional<int64_t> keyRealNs, int64_t untilNs);
 
  private:
-  int64_t VirtualFor(int64_t realNs) const { return realNs - offsetNs_; }
+  int64_t VirtualFor(int64_t realNs) const;
+  int64_t RealSpan(int64_t virtualNs) const { return virtualNs * speed_.den / speed_.num; }
+  void Anchor(int64_t virtualNs, int64_t realNs) {
+    anchorVirtualNs_ = virtualNs;
+    anchorRealNs_ = realNs;
+  }
 
   RealClock& clock_;
   bool started_ = false;
-  int64_t offsetNs_ = 0;  // real = virtual + offset, pauses included
+  // Virtual moment anchorVirtual came at real anchorReal; from there on at the speed's pace.
+  int64_t anchorVirtualNs_ = 0, anchorRealNs_ = 0;
+  Speed speed_;
   int64_t lastFrameNs_ = 0;
   bool paused_ = false;
   int64_t pausedSinceNs_ = 0;

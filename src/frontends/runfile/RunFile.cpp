@@ -223,6 +223,16 @@ RunFileWriter::RunFileWriter(const std::string& path, int64_t clockHundredths, b
     unlink(temp_.c_str());
     throw std::runtime_error(error_);
   }
+  headerBytes_ = lseek(fd_, 0, SEEK_CUR);
+}
+
+void RunFileWriter::RestartKeys(const std::vector<KeyEvent>& keys) {
+  if (!error_.empty() || ended_) return;
+  if (headerBytes_ <= 0 || ftruncate(fd_, headerBytes_) != 0 || lseek(fd_, headerBytes_, SEEK_SET) != headerBytes_) {
+    Fail(errno);
+    return;
+  }
+  for (const KeyEvent& key : keys) Key(key);
 }
 
 RunFileWriter::~RunFileWriter() {

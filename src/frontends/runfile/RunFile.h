@@ -11,6 +11,8 @@
 //   end 71234567890            the run ended by itself (or `quit NS`: the user ended it)
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -78,6 +80,9 @@ class RunFileWriter {
   RunFileWriter& operator=(const RunFileWriter&) = delete;
 
   void Key(const KeyEvent& key);
+  // The run went back in time: the file's keys become these (the run finally played is what
+  // the file holds).
+  void RestartKeys(const std::vector<KeyEvent>& keys);
   // The last line; the file is then synced and takes its name. Nothing is written after it.
   // After a failed write the recording is removed and FILE stays as it was.
   void End(int64_t atNs, bool quit);
@@ -93,6 +98,7 @@ class RunFileWriter {
   std::string path_, temp_;
   bool replace_ = false, existed_ = false;
   int fd_ = -1;
+  off_t headerBytes_ = 0;  // the version and clock lines
   bool ended_ = false;
   std::string error_;
 };

@@ -76,6 +76,18 @@ KeyTranslator::Command KeyTranslator::HostCommand(const SDL_Keysym& key, bool re
   if (alt && !ctrl) {
     if (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) return repeat ? Command::None : Command::ToggleFullscreen;
     if (key.sym == SDLK_PAUSE) return repeat ? Command::None : Command::Pause;
+    switch (key.sym) {
+      case SDLK_LEFT: return Command::Back;
+      case SDLK_RIGHT: return Command::Forward;
+      case SDLK_PAGEUP: return Command::PreviousScene;
+      case SDLK_PAGEDOWN: return Command::NextScene;
+      case SDLK_COMMA: return Command::StepBack;
+      case SDLK_PERIOD: return Command::StepForward;
+      case SDLK_HOME: return repeat ? Command::None : Command::ToStart;
+      case SDLK_DOWN: return repeat ? Command::None : Command::Slower;
+      case SDLK_UP: return repeat ? Command::None : Command::Faster;
+      default: break;
+    }
   }
   if (ctrl && !alt && (key.mod & KMOD_MODE) == 0) {
     if (key.sym == SDLK_q || key.sym == SDLK_c || key.sym == SDLK_PAUSE) return Command::Quit;
@@ -124,6 +136,12 @@ KeyTranslator::Command KeyTranslator::KeyDown(const SDL_Keysym& key, bool repeat
 
 void KeyTranslator::KeyUp(const SDL_Keysym& key) {
   if (pending_ && pending_->modifier && IsHeldModifier(key.sym)) SettlePending();
+}
+
+void KeyTranslator::Clear() {
+  pending_.reset();
+  echoMayFollow_ = false;
+  keys_.clear();
 }
 
 void KeyTranslator::Postpone(int64_t fromNs, int64_t toNs) {

@@ -39,11 +39,17 @@ class KeyTranslator {
   // event settles it sooner.
   static constexpr int64_t kModifierHoldNs = 14'285'715;
 
-  enum class Command { None, ToggleFullscreen, Quit, Pause, Screenshot };
+  enum class Command {
+    None, ToggleFullscreen, Quit, Pause, Screenshot,
+    Back, Forward, PreviousScene, NextScene, ToStart, StepBack, StepForward, Slower, Faster,
+  };
 
   // The player's own keys, which never reach the demo, nor does the Ctrl or Alt held for them:
   // Alt+Enter (full screen or window), Ctrl+Q, Ctrl+C and Ctrl+Break (quit; a full-screen window
-  // leaves no terminal to press Ctrl+C in), Alt+Pause (pause and resume), Ctrl+F5 (screenshot).
+  // leaves no terminal to press Ctrl+C in), Alt+Pause (pause and resume), Ctrl+F5 (screenshot);
+  // and the run's time: Alt+Left and Alt+Right (5 s back and on), Alt+Page Up and Alt+Page Down
+  // (the scene before and the next), Alt+Home (the start), Alt+Comma and Alt+Period (a frame
+  // back and on while paused), Alt+Down and Alt+Up (slower and faster). Held, the moves repeat.
   static Command HostCommand(const SDL_Keysym& key, bool repeat);
 
   // A key-down: the player's command it gives, if any; otherwise the key is kept for the demo.
@@ -66,6 +72,8 @@ class KeyTranslator {
   // Keys that went down at or after `fromNs` count as going down at `toNs` (the player's pause
   // held them).
   void Postpone(int64_t fromNs, int64_t toNs);
+  // Forgets every key not yet taken, settled or not (the run they were typed for is left).
+  void Clear();
 
  private:
   void SettlePending();

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "frontends/host/Seeking.h"
 #include "platform/Display.h"
 
 namespace gw {
@@ -35,7 +36,8 @@ struct ShownPicture {
   std::vector<uint32_t> argb;
 };
 
-class PlayerWindow : public Display {
+// A live display: the run can move about in time on it.
+class PlayerWindow : public LiveDisplay {
  public:
   // Gets the native picture on screen and the 4:3 picture as shown when Ctrl+F5 is pressed.
   using ScreenshotSink = std::function<void(const Frame& native, const ShownPicture& shown)>;

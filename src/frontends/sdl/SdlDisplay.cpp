@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -157,11 +158,18 @@ SdlDisplay::~SdlDisplay() {
 bool SdlDisplay::QuitRequested() { return closed_ || StopSignal() != 0; }
 
 void SdlDisplay::Present(const Frame& frame) {
+  if (showAtOnce_) {
+    // The first frame after a move in time, paused or not.
+    showAtOnce_ = false;
+    pacing_.PlanFrame(frame.atNs);
+    Keep(frame);
+    Draw();
+  }
   WaitUntil(std::nullopt, false);  // takes what has come in
-  if (QuitRequested()) return;
+  if (QuitRequested() || !timeCommands_.empty()) return;
   const bool show = pacing_.PlanFrame(frame.atNs);
   WaitUntil(frame.atNs, false);
-  if (QuitRequested() || !show) return;
+  if (QuitRequested() || !timeCommands_.empty() || !show) return;
   if (!redraw_ && shownAny_ && shown_.SamePicture(frame)) return;
   Keep(frame);
   Draw();
@@ -169,6 +177,7 @@ void SdlDisplay::Present(const Frame& frame) {
 
 std::optional<KeyEvent> SdlDisplay::NextKeyEvent(int64_t untilNs) {
   WaitUntil(untilNs, true);
+  if (!timeCommands_.empty()) return std::nullopt;
   std::deque<HostKey>& settled = keys_.Keys();
   const std::optional<int64_t> atNs =
       pacing_.KeyBy(settled.empty() ? std::nullopt : std::optional<int64_t>(settled.front().realNs), untilNs);
@@ -182,7 +191,7 @@ void SdlDisplay::WaitUntil(std::optional<int64_t> untilNs, bool untilKey) {
   for (;;) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
-    if (QuitRequested()) return;
+    if (QuitRequested() || !timeCommands_.empty()) return;
     if (pacing_.Paused()) {
       // Nothing moves: only the window and the player's own keys are served.
       if (redraw_) Draw();
@@ -222,6 +231,15 @@ void SdlDisplay::HandleEvent(const SDL_Event& event) {
         case KeyTranslator::Command::Quit: closed_ = true; break;
         case KeyTranslator::Command::Pause: TogglePause(); break;
         case KeyTranslator::Command::Screenshot: TakeScreenshot(); break;
+        case KeyTranslator::Command::Back: timeCommands_.push_back(TimeCommand::Back); break;
+        case KeyTranslator::Command::Forward: timeCommands_.push_back(TimeCommand::Forward); break;
+        case KeyTranslator::Command::PreviousScene: timeCommands_.push_back(TimeCommand::PreviousScene); break;
+        case KeyTranslator::Command::NextScene: timeCommands_.push_back(TimeCommand::NextScene); break;
+        case KeyTranslator::Command::ToStart: timeCommands_.push_back(TimeCommand::ToStart); break;
+        case KeyTranslator::Command::StepBack: timeCommands_.push_back(TimeCommand::StepBack); break;
+        case KeyTranslator::Command::StepForward: timeCommands_.push_back(TimeCommand::StepForward); break;
+        case KeyTranslator::Command::Slower: ChangeSpeed(-1); break;
+        case KeyTranslator::Command::Faster: ChangeSpeed(+1); break;
         case KeyTranslator::Command::None: break;
       }
       return;
@@ -282,15 +300,76 @@ void SdlDisplay::HandleWindowEvent(const SDL_WindowEvent& event) {
 void SdlDisplay::TogglePause() {
   if (!pacing_.Paused()) {
     pacing_.Pause();
-    SDL_SetWindowTitle(window_, "Gnarfelwump (paused: Alt+Pause resumes)");
-    WholeWindowAgain();  // with the paused mark
-    return;
+  } else {
+    // The clock goes on from where it stood; keys typed meanwhile count from now.
+    const int64_t pausedSince = pacing_.Resume();
+    keys_.Postpone(pausedSince, pacing_.RealNow());
   }
-  // The clock goes on from where it stood; keys typed meanwhile count from now.
-  const int64_t pausedSince = pacing_.Resume();
-  keys_.Postpone(pausedSince, pacing_.RealNow());
-  SDL_SetWindowTitle(window_, "Gnarfelwump");
-  WholeWindowAgain();  // without the mark
+  UpdateTitle();
+  WholeWindowAgain();  // with or without the paused mark
+}
+
+namespace {
+
+// The speeds Alt+Down and Alt+Up step through.
+constexpr Pacing::Speed kSpeeds[] = {{1, 8}, {1, 4}, {1, 2}, {1, 1}, {2, 1}, {4, 1}};
+
+}  // namespace
+
+void SdlDisplay::ChangeSpeed(int step) {
+  int at = 3;
+  for (int i = 0; i < int(std::size(kSpeeds)); ++i) {
+    if (kSpeeds[i] == pacing_.GetSpeed()) at = i;
+  }
+  at = std::clamp(at + step, 0, int(std::size(kSpeeds)) - 1);
+  pacing_.SetSpeed(kSpeeds[at]);
+  showPosition_ = true;
+  UpdateTitle();
+}
+
+void SdlDisplay::GoLiveAt(int64_t atNs, bool paused) {
+  const Pacing::Speed speed = pacing_.GetSpeed();
+  pacing_.Reset();
+  pacing_.SetSpeed(speed);
+  // Keys typed before the move belong to the run left behind.
+  keys_.Clear();
+  if (paused) {
+    pacing_.Start(atNs);
+    pacing_.Pause();
+  }
+  showAtOnce_ = true;
+  showPosition_ = true;
+  UpdateTitle();
+}
+
+std::optional<TimeCommand> SdlDisplay::TakeTimeCommand() {
+  if (timeCommands_.empty()) return std::nullopt;
+  const TimeCommand command = timeCommands_.front();
+  timeCommands_.pop_front();
+  return command;
+}
+
+void SdlDisplay::ShowPosition(std::string_view scene, int64_t atNs) {
+  scene_ = scene;
+  positionNs_ = atNs;
+  if (showPosition_) UpdateTitle();
+}
+
+void SdlDisplay::UpdateTitle() {
+  std::string title = "Gnarfelwump";
+  if (showPosition_) {
+    char moment[32];
+    std::snprintf(moment, sizeof moment, " %.1f s", double(positionNs_ / 100'000'000) / 10);
+    title += ": " + std::string(scene_.empty() ? "start" : scene_) + moment;
+    const Pacing::Speed speed = pacing_.GetSpeed();
+    if (speed.num != speed.den) {
+      title += speed.den == 1 ? ", " + std::to_string(speed.num) + "x" : ", 1/" + std::to_string(speed.den) + "x";
+    }
+  }
+  if (pacing_.Paused()) title += " (paused: Alt+Pause resumes)";
+  if (title == title_) return;
+  title_ = title;
+  SDL_SetWindowTitle(window_, title.c_str());
 }
 
 void SdlDisplay::TakeScreenshot() {

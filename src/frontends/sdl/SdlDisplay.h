@@ -10,10 +10,14 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontends/host/Pacing.h"
+#include "frontends/host/Seeking.h"
 #include "frontends/sdl/KeyTranslator.h"
 #include "frontends/presentation/PictureLayout.h"
 #include "frontends/presentation/SharpScaling.h"
@@ -43,12 +47,22 @@ class SdlDisplay : public PlayerWindow {
 
   void SetScreenshotSink(ScreenshotSink sink) override { screenshotSink_ = std::move(sink); }
 
+  // Moving in time: the player's time keys come out as commands, and the title shows where
+  // the run stands once one was used.
+  void GoLiveAt(int64_t atNs, bool paused) override;
+  std::optional<TimeCommand> TakeTimeCommand() override;
+  bool Paused() override { return pacing_.Paused(); }
+  void ShowPosition(std::string_view scene, int64_t atNs) override;
+
  private:
   // Handles events as they come until virtual moment `untilNs` has come (with none, only what
   // has come in); with `untilKey`, returns as soon as a key that went down by then is settled.
   // While the player is paused it only handles events.
   void WaitUntil(std::optional<int64_t> untilNs, bool untilKey);
   void TogglePause();
+  // One step slower (-1) or faster (+1).
+  void ChangeSpeed(int step);
+  void UpdateTitle();
   static constexpr uint8_t kPausedGrey = 170;
   // Where the paused mark goes in an output of that width; zero-sized rectangles for nowhere.
   static std::array<SDL_Rect, 2> PausedMark(const PictureLayout& layout, int outputWidth);
@@ -90,6 +104,12 @@ class SdlDisplay : public PlayerWindow {
   SteadyClock clock_;
   Pacing pacing_{clock_};
   KeyTranslator keys_;
+  std::deque<TimeCommand> timeCommands_;
+  bool showAtOnce_ = false;    // the next frame is the first after a move in time
+  bool showPosition_ = false;  // the title shows the scene, the moment and the speed
+  std::string_view scene_;
+  int64_t positionNs_ = 0;
+  std::string title_ = "Gnarfelwump";
 
   ScreenshotSink screenshotSink_;
 

@@ -95,6 +95,38 @@ TEST(Pacing, APauseStopsTheClockAndNothingIsMadeUpForIt) {
   EXPECT_TRUE(p.Come(3 * kFrame));
 }
 
+TEST(Pacing, SlowAndFastTheClockGoesOnFromWhereItStands) {
+  TestClock clock;
+  clock.now = 0;
+  Pacing p(clock);
+  p.Start(0);
+  clock.now = 1'000 * kMs;
+  p.SetSpeed({1, 8});
+  EXPECT_EQ(p.GetSpeed(), (Pacing::Speed{1, 8}));
+  // An eighth of the pace: the next 70th of a second takes 8/70 s.
+  EXPECT_EQ(p.RealFor(1'000 * kMs + kFrame), 1'000 * kMs + 8 * kFrame);
+  EXPECT_EQ(p.KeyMoment(1'000 * kMs + 8 * kMs), 1'000 * kMs + kMs);
+  // Late by two virtual frames but less than one of its real periods: still shown.
+  p.PlanFrame(1'000 * kMs);
+  clock.now = 1'000 * kMs + 8 * kFrame + 2 * kFrame;
+  EXPECT_TRUE(p.PlanFrame(1'000 * kMs + kFrame));
+  // Four times the pace, from where the clock stands now (virtual 1 s + 10/8 frames).
+  p.SetSpeed({4, 1});
+  const int64_t standsAt = 1'000 * kMs + 10 * kFrame / 8;
+  EXPECT_EQ(p.RealFor(standsAt + 4 * kFrame), clock.now + kFrame);
+  // Frames come every quarter of a 70th: one late by a quarter of its period is skipped.
+  clock.now = p.RealFor(standsAt + 4 * kFrame) + kFrame / 4 + 1;
+  EXPECT_TRUE(p.PlanFrame(standsAt + 3 * kFrame));
+  EXPECT_FALSE(p.PlanFrame(standsAt + 4 * kFrame));
+  // Paused, a change of speed takes the pause's moment.
+  p.Pause();
+  const int64_t pausedAtNs = p.KeyMoment(clock.now);
+  clock.now += 5'000 * kMs;
+  p.SetSpeed({1, 1});
+  p.Resume();
+  EXPECT_EQ(p.RealFor(pausedAtNs + kFrame), clock.now + kFrame);
+}
+
 TEST(Pacing, KeysAreGivenAtTheirMomentOnceItHasCome) {
   TestClock clock;
   clock.now = 0;

@@ -140,6 +140,24 @@ std::string Contents(const std::filesystem::path& path) {
   return s.str();
 }
 
+TEST(RunFile, GoingBackLeavesTheFileWithTheKeysOfTheRunFinallyPlayed) {
+  const std::filesystem::path path = TempFolder() / "run.txt";
+  RunFileWriter writer(path.string(), 12 * 360'000, false);
+  const std::filesystem::path recording = path.string() + ".recording";
+  writer.Key({1'000'000'000, "a"});
+  writer.Key({9'000'000'000, "b"});
+  writer.Key({12'000'000'000, "c"});
+  // Back to 5 s: the keys before stay, the later ones go, the new ones follow.
+  writer.RestartKeys({{1'000'000'000, "a"}});
+  writer.Key({6'000'000'000, "d"});
+  EXPECT_EQ(Contents(recording), "gnarfelwump-run 1\nclock 12:00:00.00\nkey 1000000000 61\nkey 6000000000 64\n");
+  // Back to the start.
+  writer.RestartKeys({});
+  writer.End(3'000'000'000, true);
+  EXPECT_EQ(writer.Error(), "");
+  EXPECT_EQ(Contents(path), "gnarfelwump-run 1\nclock 12:00:00.00\nquit 3000000000\n");
+}
+
 TEST(RunFile, EachLineIsInTheFileAsSoonAsItIsWrittenAndReadsBack) {
   const std::filesystem::path folder = TempFolder();
   const std::filesystem::path path = folder / "run.txt";

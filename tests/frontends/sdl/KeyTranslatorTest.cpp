@@ -119,14 +119,24 @@ TEST(KeyTranslator, HostKeysGiveTheirCommandAndNeitherTheyNorTheirModifierReachT
     SDL_Keycode modifierKey, key;
     uint16_t mod;
     Command command;
+    bool repeats = false;  // held down, the command comes again
   } cases[] = {
       {SDLK_LALT, SDLK_RETURN, KMOD_LALT, Command::ToggleFullscreen},
       {SDLK_RALT, SDLK_KP_ENTER, KMOD_RALT, Command::ToggleFullscreen},
-      {SDLK_LCTRL, SDLK_q, KMOD_LCTRL, Command::Quit},
-      {SDLK_RCTRL, SDLK_c, KMOD_RCTRL, Command::Quit},
-      {SDLK_LCTRL, SDLK_PAUSE, KMOD_LCTRL, Command::Quit},  // Ctrl+Break
+      {SDLK_LCTRL, SDLK_q, KMOD_LCTRL, Command::Quit, true},
+      {SDLK_RCTRL, SDLK_c, KMOD_RCTRL, Command::Quit, true},
+      {SDLK_LCTRL, SDLK_PAUSE, KMOD_LCTRL, Command::Quit, true},  // Ctrl+Break
       {SDLK_LALT, SDLK_PAUSE, KMOD_LALT, Command::Pause},
       {SDLK_LCTRL, SDLK_F5, KMOD_LCTRL, Command::Screenshot},
+      {SDLK_LALT, SDLK_LEFT, KMOD_LALT, Command::Back, true},
+      {SDLK_RALT, SDLK_RIGHT, KMOD_RALT, Command::Forward, true},
+      {SDLK_LALT, SDLK_PAGEUP, KMOD_LALT, Command::PreviousScene, true},
+      {SDLK_LALT, SDLK_PAGEDOWN, KMOD_LALT, Command::NextScene, true},
+      {SDLK_LALT, SDLK_HOME, KMOD_LALT, Command::ToStart},
+      {SDLK_LALT, SDLK_COMMA, KMOD_LALT, Command::StepBack, true},
+      {SDLK_LALT, SDLK_PERIOD, KMOD_LALT, Command::StepForward, true},
+      {SDLK_LALT, SDLK_DOWN, KMOD_LALT, Command::Slower},
+      {SDLK_LALT, SDLK_UP, KMOD_LALT, Command::Faster},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(SDL_GetKeyName(c.key));
@@ -134,7 +144,7 @@ TEST(KeyTranslator, HostKeysGiveTheirCommandAndNeitherTheyNorTheirModifierReachT
     EXPECT_EQ(t.KeyDown(Sym(c.modifierKey), false, 1000), Command::None);
     EXPECT_TRUE(t.WaitingFor(1000));  // the modifier is held back
     EXPECT_EQ(t.KeyDown(Sym(c.key, c.mod), false, 2000), c.command);
-    EXPECT_EQ(t.KeyDown(Sym(c.key, c.mod), true, 3000), c.command == Command::Quit ? Command::Quit : Command::None);
+    EXPECT_EQ(t.KeyDown(Sym(c.key, c.mod), true, 3000), c.repeats ? c.command : Command::None);
     t.KeyUp(Sym(c.key, c.mod));
     t.KeyUp(Sym(c.modifierKey));
     t.Settle(1'000'000'000);

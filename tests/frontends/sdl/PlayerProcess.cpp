@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <sstream>
+#include <thread>
 
 namespace gw::test {
 
@@ -56,6 +58,32 @@ std::optional<Screenshot> TakeScreenshot(const XvfbServer& server) {
     s.rgb[i] = uint32_t(bytes[3 * i]) << 16 | uint32_t(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
   }
   return s;
+}
+
+ChildProcess StartPlayer(const XvfbServer& x, std::vector<std::string> args, ChildProcess::Input input) {
+  // In sanitizer builds: full stacks, so that leaks of system libraries can be told apart.
+  const std::string suppressions =
+      (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "lsan-suppressions.txt").string();
+  args.insert(args.begin(), GNARF_PLAYER_PATH);
+  return ChildProcess(args,
+                      {x.DisplayEnv(), "ASAN_OPTIONS=fast_unwind_on_malloc=0",
+                       "LSAN_OPTIONS=print_suppressions=0:suppressions=" + suppressions},
+                      input);
+}
+
+bool Xdotool(const XvfbServer& x, std::vector<std::string> args) {
+  if (args.front() == "key") args.insert(args.begin() + 1, {"--delay", "0"});
+  args.insert(args.begin(), "xdotool");
+  return RunTool(args, {x.DisplayEnv()}).status == 0;
+}
+
+bool WaitForOutput(ChildProcess& player, const std::string& text, std::chrono::seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (player.Stdout().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
 }
 
 }  // namespace gw::test

@@ -2,6 +2,7 @@
 // Real processes for the player's window tests: a private Xvfb server and a look at its screen.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,5 +32,18 @@ struct Screenshot {
   uint32_t At(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
 };
 std::optional<Screenshot> TakeScreenshot(const XvfbServer& server);
+
+// The player on that server, started from a terminal as from a shell (standard input that is not
+// one would stand in for the keyboard when the run polls for a key).
+ChildProcess StartPlayer(const XvfbServer& x, std::vector<std::string> args = {},
+                         ChildProcess::Input input = ChildProcess::Input::Terminal);
+
+// xdotool on that server; chords go out at once (xdotool waits 12 ms between key events unless
+// told): a Ctrl or Alt is held back for one frame only, and a busy machine would stretch the
+// wait past it.
+bool Xdotool(const XvfbServer& x, std::vector<std::string> args);
+
+// Waits until `text` shows up in the player's standard output.
+bool WaitForOutput(ChildProcess& player, const std::string& text, std::chrono::seconds timeout);
 
 }  // namespace gw::test

@@ -131,20 +131,6 @@ Comparison WaitForPicture(const XvfbServer& x, const OwnedFrame& frame, ChildPro
   return last;
 }
 
-// Started from a terminal, as from a shell: standard input that is not one would stand in for
-// the keyboard when the run polls for a key.
-ChildProcess StartPlayer(const XvfbServer& x, std::vector<std::string> args = {},
-                         ChildProcess::Input input = ChildProcess::Input::Terminal) {
-  // In sanitizer builds: full stacks, so that leaks of system libraries can be told apart.
-  const std::string suppressions =
-      (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "lsan-suppressions.txt").string();
-  args.insert(args.begin(), GNARF_PLAYER_PATH);
-  return ChildProcess(args,
-                      {x.DisplayEnv(), "ASAN_OPTIONS=fast_unwind_on_malloc=0",
-                       "LSAN_OPTIONS=print_suppressions=0:suppressions=" + suppressions},
-                      input);
-}
-
 TEST(PlayerWindow, ShowsTheNoticeInColourNineAtItsPlaceInsideThe4By3Picture) {
   NEEDS_XVFB();
   const OwnedFrame notice = NoticeFrame();
@@ -400,24 +386,6 @@ std::vector<std::string> KeyLines(const std::string& runFile) {
     if (line.rfind("key ", 0) == 0) keys.push_back(line);
   }
   return keys;
-}
-
-// Chords go out at once (xdotool waits 12 ms between key events unless told): a Ctrl or Alt is
-// held back for one frame only, and a busy machine would stretch the wait past it.
-bool Xdotool(const XvfbServer& x, std::vector<std::string> args) {
-  if (args.front() == "key") args.insert(args.begin() + 1, {"--delay", "0"});
-  args.insert(args.begin(), "xdotool");
-  return RunTool(args, {x.DisplayEnv()}).status == 0;
-}
-
-// Waits until `text` shows up in the player's standard output.
-bool WaitForOutput(ChildProcess& player, const std::string& text, seconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (player.Stdout().find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(milliseconds(50));
-  }
-  return false;
 }
 
 TEST(PlayerWindow, HostKeysNeverReachTheRunAndTheRenderReplaysItFrameForFrame) {

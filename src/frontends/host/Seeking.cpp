@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "frontends/host/Seeking.h"
+
+#include <algorithm>
+
+#include "driver/RunDemo.h"
+
+namespace gw {
+
+SeekingDisplay::SeekingDisplay(Display& chain, LiveDisplay& live, RunModel& model, RunLog* log,
+                               std::optional<SeekTarget> target, int framesPerSecond)
+    : chain_(chain), live_(live), model_(model), log_(log), keys_(model.keys), target_(target),
+      framesPerSecond_(framesPerSecond) {
+  catchingUp_ = target_ && (target_->atNs > 0 || target_->scene || target_->paused);
+  if (!catchingUp_ && !model_.replay) {
+    keys_.clear();
+    model_.keys.clear();
+  }
+  if (target_ && !catchingUp_) {
+    // Back to the very start.
+    if (log_) log_->Restart({});
+    live_.GoLiveAt(0, false);
+  }
+}
+
+void SeekingDisplay::Present(const Frame& frame) {
+  if (catchingUp_) {
+    const bool there = target_->scene ? sceneStarts_.size() > *target_->scene && frame.atNs >= target_->atNs
+                                      : frame.atNs >= target_->atNs;
+    if (!there) return;
+    // Going back: the keys from here on are the new run's.
+    catchingUp_ = false;
+    if (!model_.replay) {
+      const int64_t at = frame.atNs;
+      keys_.erase(std::find_if(keys_.begin(), keys_.end(), [at](const KeyEvent& k) { return k.atNs >= at; }),
+                  keys_.end());
+      model_.keys = keys_;
+    }
+    if (log_) log_->Restart(keys_);
+    live_.GoLiveAt(frame.atNs, target_->paused);
+  }
+  chain_.Present(frame);
+  if (!QuitRequested()) shownNs_ = frame.atNs;
+  live_.ShowPosition(scene_, shownNs_);
+  TakeCommand();
+}
+
+std::optional<KeyEvent> SeekingDisplay::NextKeyEvent(int64_t untilNs) {
+  const bool ownDue = nextKey_ < keys_.size() && keys_[nextKey_].atNs <= untilNs;
+  if (catchingUp_) return ownDue ? std::optional<KeyEvent>(keys_[nextKey_++]) : std::nullopt;
+  // The chain keeps the pace up to the model's key; the user's keys come after the model's.
+  std::optional<KeyEvent> key = chain_.NextKeyEvent(ownDue ? keys_[nextKey_].atNs : untilNs);
+  if (key) {
+    if (!model_.replay) model_.keys.push_back(*key);
+  } else if (ownDue && !QuitRequested()) {
+    key = keys_[nextKey_++];
+  }
+  TakeCommand();
+  return key;
+}
+
+bool SeekingDisplay::KeysMayStillCome() {
+  return catchingUp_ || nextKey_ < keys_.size() || chain_.KeysMayStillCome();
+}
+
+bool SeekingDisplay::QuitRequested() { return catchingUp_ ? live_.QuitRequested() : chain_.QuitRequested(); }
+
+void SeekingDisplay::SceneStarts(std::string_view name, int64_t atNs) {
+  scene_ = name;
+  sceneStarts_.push_back(atNs);
+  if (catchingUp_ && target_->scene && sceneStarts_.size() == *target_->scene + 1) target_->atNs = atNs;
+}
+
+void SeekingDisplay::SceneEnds(std::string_view, int64_t, const Frame&) {}
+
+void SeekingDisplay::TakeCommand() {
+  while (std::optional<TimeCommand> command = live_.TakeTimeCommand()) {
+    if (!seekable_) continue;
+    if (std::optional<SeekTarget> target = TargetFor(*command)) throw SeekRequest{*target};
+  }
+}
+
+int64_t SeekingDisplay::FrameMoment(int64_t index) const {
+  return (index * 1'000'000'000 + framesPerSecond_ - 1) / framesPerSecond_;
+}
+
+int64_t SeekingDisplay::FrameIndexOf(int64_t atNs) const { return atNs * framesPerSecond_ / 1'000'000'000; }
+
+std::optional<SeekTarget> SeekingDisplay::TargetFor(TimeCommand command) {
+  SeekTarget target;
+  target.paused = live_.Paused();
+  const size_t scene = sceneStarts_.empty() ? 0 : sceneStarts_.size() - 1;
+  switch (command) {
+    case TimeCommand::Back: target.atNs = std::max<int64_t>(0, shownNs_ - kSeekStepNs); break;
+    case TimeCommand::Forward: target.atNs = shownNs_ + kSeekStepNs; break;
+    case TimeCommand::ToStart: target.atNs = 0; break;
+    case TimeCommand::PreviousScene:
+      // The scene before this one; in the first, its start.
+      target.atNs = scene == 0 ? 0 : sceneStarts_[scene - 1];
+      break;
+    case TimeCommand::NextScene:
+      if (scene + 1 >= SceneNames().size()) return std::nullopt;
+      target.scene = scene + 1;
+      break;
+    case TimeCommand::StepForward:
+      target.atNs = FrameMoment(FrameIndexOf(shownNs_) + 1);
+      target.paused = true;
+      break;
+    case TimeCommand::StepBack:
+      if (FrameIndexOf(shownNs_) == 0) return std::nullopt;
+      target.atNs = FrameMoment(FrameIndexOf(shownNs_) - 1);
+      target.paused = true;
+      break;
+  }
+  return target;
+}
+
+}  // namespace gw

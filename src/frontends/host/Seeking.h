@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Moving about in a run. A run is its clock and its keys, and the same run always gives the same
+// frames, so any moment is reached exactly by playing the run again from its start, showing
+// nothing, with the keys it had before that moment; from there it plays on live. A seek leaves
+// the run by an exception (as EndProgram does) for the front end's loop, which starts a fresh
+// machine on a SeekingDisplay aimed at the target.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/Display.h"
+#include "platform/Keys.h"
+#include "screen/Machine.h"
+
+namespace gw {
+
+// The user's moves in time.
+enum class TimeCommand { Back, Forward, PreviousScene, NextScene, ToStart, StepBack, StepForward };
+
+// How far Back and Forward go.
+inline constexpr int64_t kSeekStepNs = 5'000'000'000;
+
+// Where a seek goes: the first frame at or after `atNs`, or with `scene` the first frame of that
+// scene (an index into SceneNames()) once the run gets there.
+struct SeekTarget {
+  int64_t atNs = 0;
+  std::optional<size_t> scene;
+  bool paused = false;  // the run stands still there
+};
+
+// Leaves the run for the front end's loop, which plays it again up to the target.
+struct SeekRequest {
+  SeekTarget target;
+};
+
+// A live display the run can move about on (the window, the page).
+class LiveDisplay : public Display {
+ public:
+  // The run goes on live from virtual `atNs`, paused or not; the next frame is shown at once.
+  virtual void GoLiveAt(int64_t atNs, bool paused) = 0;
+  // The user's oldest time command not yet taken; a display's waits end early when one comes.
+  virtual std::optional<TimeCommand> TakeTimeCommand() = 0;
+  virtual bool Paused() = 0;
+  // Where the run stands now, to be shown (the title, an overlay).
+  virtual void ShowPosition(std::string_view scene, int64_t atNs) = 0;
+};
+
+// The run model: the clock and the keys of the run. Going back to T keeps only the keys before
+// T (what follows is a new run from there, and the keys then typed belong to it); a replay keeps
+// all its keys, being a film of them, and takes none from the user.
+struct RunModel {
+  int64_t clockHundredths = 0;
+  std::vector<KeyEvent> keys;  // in order; moments never decrease
+  bool replay = false;
+};
+
+// Where the keys of a live run are kept as they come (a run file); told when a move in time
+// makes the run's keys so far these, so that it holds the run finally played.
+class RunLog {
+ public:
+  virtual ~RunLog() = default;
+  virtual void Restart(const std::vector<KeyEvent>& keys) = 0;
+};
+
+// Sits between the machine and the live display chain (the live display and what wraps it).
+// Until the target, frames are dropped and keys come from the model at once; from the target's
+// frame on, frames go to the chain, the model's keys still due come at their moments (the chain
+// keeping the pace) and then the chain's keys, which join the model. A time command from the
+// live display leaves the run with a SeekRequest. Also the machine's observer, for the scenes.
+class SeekingDisplay : public Display, public RunObserver {
+ public:
+  SeekingDisplay(Display& chain, LiveDisplay& live, RunModel& model, RunLog* log, std::optional<SeekTarget> target,
+                 int framesPerSecond);
+
+  void Present(const Frame& frame) override;
+  std::optional<KeyEvent> NextKeyEvent(int64_t untilNs) override;
+  bool KeysMayStillCome() override;
+  bool QuitRequested() override;
+
+  void SceneStarts(std::string_view name, int64_t atNs) override;
+  void SceneEnds(std::string_view name, int64_t atNs, const Frame& screen) override;
+
+  bool Live() const { return !catchingUp_; }
+  // Time commands are taken and set aside: the run cannot be played again.
+  void HoldStill() { seekable_ = false; }
+  // The moment of the frame last shown (the run's end after a quit, as a run file keeps it).
+  int64_t ShownNs() const { return shownNs_; }
+  // Where a time command goes from the frame last shown.
+  std::optional<SeekTarget> TargetFor(TimeCommand command);
+
+ private:
+  void TakeCommand();
+  int64_t FrameMoment(int64_t index) const;
+  int64_t FrameIndexOf(int64_t atNs) const;
+
+  Display& chain_;
+  LiveDisplay& live_;
+  RunModel& model_;
+  RunLog* log_;
+  std::vector<KeyEvent> keys_;  // the model's keys this run is given
+  size_t nextKey_ = 0;
+  std::optional<SeekTarget> target_;
+  bool catchingUp_ = false;
+  int framesPerSecond_;
+  bool seekable_ = true;
+  int64_t shownNs_ = 0;
+  std::vector<int64_t> sceneStarts_;  // of the scenes reached so far
+  std::string_view scene_;
+};
+
+}  // namespace gw

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The player's time keys in a real window: every picture after a seek, a step or a change of
+// speed is the render's frame of the run the player recorded.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PlayerProcess.h"
+#include "apps/render/RenderTestSupport.h"
+
+namespace gw::test {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+struct Shot {
+  int64_t frame = 0;  // the index of the frame on screen
+  std::filesystem::path native;
+};
+
+// Ctrl+F5, and the frame the screenshot says it holds.
+Shot TakeShot(const XvfbServer& x, ChildProcess& player, int& taken) {
+  ++taken;
+  EXPECT_TRUE(Xdotool(x, {"key", "ctrl+F5"}));
+  const auto deadline = std::chrono::steady_clock::now() + seconds(20);
+  std::vector<std::string> lines;
+  while (std::chrono::steady_clock::now() < deadline) {
+    lines.clear();
+    std::istringstream out(player.Stdout());
+    for (std::string line; std::getline(out, line);) {
+      if (line.find(" (native)") != std::string::npos) lines.push_back(line);
+    }
+    if (int(lines.size()) >= taken) break;
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  if (int(lines.size()) < taken) {
+    ADD_FAILURE() << "no screenshot " << taken << ": " << player.Stderr();
+    return {};
+  }
+  const std::string& line = lines[size_t(taken - 1)];
+  const size_t at = line.find(" at "), colon = line.find(" s: "), shown = line.find(" (as shown), ");
+  Shot shot;
+  shot.frame = std::llround(std::stod(line.substr(at + 4, colon - at - 4)) * 70);
+  shot.native = line.substr(shown + 13, line.find(" (native)") - shown - 13);
+  return shot;
+}
+
+bool TitleSays(const XvfbServer& x, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (RunTool({"xdotool", "search", "--name", text}, {x.DisplayEnv()}).status == 0) return true;
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  return false;
+}
+
+TEST(PlayerWindow, SeeksStepsAndSpeedsShowTheRendersFramesOfTheRunItRecorded) {
+  if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  ScratchDir scratch;
+  const std::filesystem::path runFile = scratch / "run.txt";
+  XvfbServer x(1280, 800);
+  ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  ChildProcess player = StartPlayer(
+      x, {"--window", "--clock", "12:00:00", "--record", runFile.string(), "--screenshot-dir", scratch.Path().string()});
+  ASSERT_TRUE(TitleSays(x, "^Gnarfelwump$")) << player.Stderr();
+  std::vector<Shot> shots;
+  int taken = 0;
+
+  // A key, then back to the start: the key is no longer the run's.
+  ASSERT_TRUE(Xdotool(x, {"key", "y"}));
+  std::this_thread::sleep_for(milliseconds(300));
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Home"}));
+  shots.push_back(TakeShot(x, player, taken));
+  // Two scenes on: the title.
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Next"}));
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Next"}));
+  ASSERT_TRUE(TitleSays(x, "^Gnarfelwump: title ")) << player.Stderr();
+  shots.push_back(TakeShot(x, player, taken));
+
+  // Paused: two frames back, one on, then 5 s back, still paused.
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+comma"}));
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+comma"}));
+  const Shot back = TakeShot(x, player, taken);
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+period"}));
+  const Shot on = TakeShot(x, player, taken);
+  EXPECT_EQ(on.frame, back.frame + 1);
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Left"}));
+  const Shot earlier = TakeShot(x, player, taken);
+  // 5 s is 350 frames.
+  EXPECT_EQ(earlier.frame, on.frame - 350);
+  EXPECT_TRUE(TitleSays(x, "paused")) << "the pause did not last through the seek";
+  shots.insert(shots.end(), {back, on, earlier});
+
+  // On at half speed; a key after the rewind belongs to the run.
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Down"}));
+  EXPECT_TRUE(TitleSays(x, ", 1/2x$"));
+  shots.push_back(TakeShot(x, player, taken));
+  ASSERT_TRUE(Xdotool(x, {"key", "x"}));
+  shots.push_back(TakeShot(x, player, taken));
+  // Scene by scene to the rings, whose first pass then ends the run.
+  for (int scene = 0; scene < 8 && player.Running(); ++scene) {
+    ASSERT_TRUE(Xdotool(x, {"key", "alt+Next"}));
+    std::this_thread::sleep_for(milliseconds(1500));
+  }
+  const std::optional<int> status = player.Wait(seconds(60));
+  ASSERT_TRUE(status.has_value()) << "the run did not end";
+  EXPECT_EQ(*status, 0) << player.Stderr();
+
+  // The run file holds the run finally played: only the key typed after going back.
+  const std::string run = ReadBytes(runFile);
+  std::vector<std::string> keys;
+  std::istringstream lines(run);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("key ", 0) == 0) keys.push_back(line);
+  }
+  ASSERT_EQ(keys.size(), 1u) << run;
+  EXPECT_EQ(keys[0].substr(keys[0].size() - 3), " 78") << run;
+  EXPECT_NE(run.find("\nend "), std::string::npos) << run;
+
+  const ProcessResult render = RunRender({"--replay", runFile.string(), "--native", (scratch / "frames/").string(), "--quiet"});
+  ASSERT_EQ(render.status, 0) << render.err;
+  for (const Shot& shot : shots) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(shot.frame + 1));
+    SCOPED_TRACE(name);
+    const PngImage native = ReadPng(shot.native), rendered = ReadPng(scratch / "frames" / name);
+    EXPECT_EQ(native.width, rendered.width);
+    EXPECT_EQ(native.height, rendered.height);
+    EXPECT_TRUE(native.pixels == rendered.pixels);
+    EXPECT_TRUE(native.palette == rendered.palette);
+  }
+  // The pictures compared are not all one: the start, the title and the loading screen.
+  EXPECT_FALSE(ReadPng(shots[0].native).pixels == ReadPng(shots[1].native).pixels);
+}
+
+}  // namespace
+}  // namespace gw::test
