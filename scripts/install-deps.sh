@@ -39,6 +39,8 @@ test=(
   libbenchmark-dev
   xvfb
   xdotool
+  fuse3
+  python3-fusepy
   x11-apps
   x11-utils
   imagemagick

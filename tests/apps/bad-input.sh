@@ -19,7 +19,7 @@ mounts=()
 cleanup() {
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; fi
   local m
-  for m in "${mounts[@]}"; do umount -l "$m" 2>/dev/null; done
+  for m in "${mounts[@]}"; do fusermount -u "$m" 2>/dev/null || umount -l "$m" 2>/dev/null; done
   chmod -R u+w "$scratch" 2>/dev/null
   rm -rf "$scratch"
 }
@@ -923,7 +923,106 @@ section_inherited() {
   fi
 }
 
-sections=(arguments outputs signals messages stdin cuts recording replay inherited)
+# --- Folders -------------------------------------------------------------------------------
+# Frames and snapshots folders are replaced whole or not at all, and every file reaches the disk
+# before its name does; a file system that fails on purpose (FUSE) shows what a disk does.
+# failing_fs NAME OPTIONS...: a FUSE mount over $scratch/back-NAME (made by the caller or
+# here) that fails as OPTIONS say (tests/support/failing-fs.py), its path in $fs; returns 1
+# when FUSE is not there.
+failing_fs() {
+  local name=$1 i
+  shift
+  fs=$scratch/fs-$name
+  mkdir -p "$fs" "$scratch/back-$name"
+  /usr/bin/python3 "$(dirname "$0")/../support/failing-fs.py" "$scratch/back-$name" "$fs" "$@" \
+    >"$scratch/fs-$name.log" 2>&1 &
+  for i in $(seq 100); do
+    if mountpoint -q "$fs"; then
+      mounts+=("$fs")
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+section_folders() {
+  local f=$scratch/folders
+  mkdir -p "$f"
+  # An earlier run's frames and snapshots (another clock and size, so that every file differs).
+  local earlier=(--clock 13:00:00 --key 1 --size 240x180 --fps 10 --quiet)
+  local now=(--clock 12:00:00 --key 1 --size 160x120 --fps 10 --quiet)
+  "$render" "${now[@]}" "$f/plain-frames/" --snapshots "$f/plain-snapshots" </dev/null >/dev/null 2>&1
+  "$render" "${earlier[@]}" "$f/fr/" --snapshots "$f/s" </dev/null >/dev/null 2>&1
+  # Over an earlier run only: the whole new set, nothing else.
+  then_check='diff -r "$f/plain-frames" "$f/fr" >/dev/null && diff -r "$f/plain-snapshots" "$f/s" >/dev/null ||
+    fail "not the new set alone: $(diff -rq "$f/plain-frames" "$f/fr" | head -n 1)"'
+  expect 0 "render: frames and snapshots over an earlier run's" render "${now[@]}" "$f/fr/" --snapshots "$f/s"
+  # With a file of the user's in the folder: it stays, beside the new set.
+  "$render" "${earlier[@]}" "$f/fr/" </dev/null >/dev/null 2>&1
+  echo mine >"$f/fr/notes.txt"
+  then_check='[ "$(cat "$f/fr/notes.txt")" = mine ] && [ "$(ls -A "$f/fr" | grep -v -c "^frame-")" = 1 ] &&
+    diff -r -x notes.txt "$f/plain-frames" "$f/fr" >/dev/null || fail "not the new set and the user'"'"'s file"'
+  expect 0 "render: frames over an earlier run's, with a file of the user's beside them" render "${now[@]}" "$f/fr/"
+
+  if [ ! -c /dev/fuse ] || ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null || ! command -v fusermount >/dev/null; then
+    echo "SKIP: the folders on a failing file system (no /dev/fuse, python3-fusepy or fusermount here; a chroot or container may lack /dev/fuse)"
+    skipped=$((skipped + 6))
+    return
+  fi
+  if ! failing_fs probe; then
+    echo "SKIP: the folders on a failing file system (a FUSE mount failed: $(head -n 1 "$scratch/fs-probe.log"))"
+    skipped=$((skipped + 6))
+    return
+  fi
+  fusermount -u "$fs"
+  local case_args
+  # Each: what fails, the failing file system's options, the render's output.
+  for c in "fsync|--fail-fsync|fr/" "fsync|--fail-fsync|s" \
+    "rename|--fail-rename-into fr:100|fr/" "rename|--fail-rename-into s:3|s"; do
+    local kind=${c%%|*} options=${c#*|}
+    options=${options%|*}
+    local output=${c##*|}
+    local backing=$scratch/back-$kind-${output%/}
+    mkdir -p "$backing"
+    "$render" "${earlier[@]}" "$backing/fr/" --snapshots "$backing/s" </dev/null >/dev/null 2>&1
+    # shellcheck disable=SC2086
+    if ! failing_fs "$kind-${output%/}" $options; then
+      fail "the FUSE mount failed"
+      continue
+    fi
+    must_keep=$backing
+    must_say="cannot "
+    [ "$kind" = rename ] && must_say="No space left on device; the earlier files in '$fs/${output%/}' are as they were"
+    if [ "$output" = s ]; then case_args=(--snapshots "$fs/s"); else case_args=("$fs/fr/"); fi
+    expect 1 "render: ${output%/} over an earlier run's, on a file system whose $kind fails" render "${now[@]}" "${case_args[@]}"
+  done
+
+  # A folder whose own sync fails after the output went in: the message says it was written.
+  if failing_fs dir --fail-fsyncdir; then
+    must_say="'$fs/x.gif' was written, but its folder could not be synced: Input/output error"
+    expect 1 "render: a GIF whose folder cannot be synced" render "${now[@]}" "$fs/x.gif"
+  else
+    fail "the FUSE mount failed"
+  fi
+  # A disk that fills at a chosen byte: nothing left.
+  if failing_fs full --capacity 8000; then
+    must_be_empty=$fs
+    expect 1 "render: a GIF on a disk that fills at byte 8000" render "${now[@]}" "$fs/x.gif"
+  else
+    fail "the FUSE mount failed"
+  fi
+  # Snapshots that fail after the GIF went in: the message names the GIF.
+  "$render" "${earlier[@]}" --snapshots "$scratch/back-late/s" </dev/null >/dev/null 2>&1
+  if failing_fs late --fail-rename-into s:2; then
+    must_say="; '$fs/x.gif' was written"
+    expect 1 "render: snapshots that fail after the GIF was written" render "${now[@]}" "$fs/x.gif" --snapshots "$fs/s"
+  else
+    fail "the FUSE mount failed"
+  fi
+}
+
+# Each section is also a ctest entry: the list in tests/CMakeLists.txt names them all.
+sections=(arguments outputs signals messages stdin cuts recording replay inherited folders)
 if [ -n "$only" ]; then
   if ! declare -F "section_$only" >/dev/null; then
     echo "bad-input.sh: no section '$only' (sections: ${sections[*]})" >&2

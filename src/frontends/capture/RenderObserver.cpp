@@ -75,7 +75,13 @@ void RenderObserver::Finish(const std::vector<std::string>& written) {
   std::string pictures;
   for (const std::string& output : written) pictures += (pictures.empty() ? "" : " and ") + Quoted(output);
   if (snapshots_) {
-    snapshots_->Commit(IsSnapshotName);
+    try {
+      snapshots_->Commit(IsSnapshotName);
+    } catch (const CaptureError& e) {
+      // The output went in before the snapshots failed: the message says so.
+      if (pictures.empty()) throw;
+      throw CaptureError(std::string(e.what()) + "; " + pictures + (written.size() > 1 ? " were" : " was") + " written");
+    }
     pictures += (pictures.empty() ? "the snapshots in " : " and the snapshots in ") + Quoted(snapshots_->Target());
   }
   if (settings_.timeline && (std::fflush(settings_.timeline) != 0 || std::ferror(settings_.timeline))) {

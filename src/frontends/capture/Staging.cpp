@@ -32,14 +32,47 @@ fs::path FolderOf(const fs::path& target) {
   return folder.empty() ? fs::path(".") : folder;
 }
 
-// Makes a folder's entries (a rename into it) last through a crash.
+// Makes a folder's entries (a rename into it) last through a crash. By then `target` is in
+// place, and the message says so.
 void SyncFolder(const fs::path& folder, const fs::path& target) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) Fail("cannot write", target, errno);
-  const bool synced = ::fsync(fd) == 0;
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
   const int error = errno;
-  ::close(fd);
-  if (!synced && error != EINVAL) Fail("cannot write", target, error);
+  if (fd >= 0) ::close(fd);
+  if (!synced && error != EINVAL) {
+    throw CaptureError(Quoted(target) + " was written, but its folder could not be synced: " + std::strerror(error));
+  }
+}
+
+// Syncs every file in `folder` on its own (syncfs reaches nothing on some file systems, such
+// as FUSE, and still succeeds); returns their names, sorted. A failure names the file as it
+// would be called in `target`.
+std::vector<std::string> SyncEach(const fs::path& folder, const fs::path& target) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const bool synced = fd >= 0 && (::fsync(fd) == 0 || errno == EINVAL);
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    if (!synced) Fail("cannot write", target / name, error);
+    names.push_back(name);
+  }
+  if (ec) Fail("cannot write into", target, ec.value());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Gives `path` the mode, owner and group of `like`, when it does not have them (a render as root
+// into another user's folder); false when it cannot.
+bool SameModeAndOwner(const fs::path& path, const struct stat& like) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return false;
+  if ((info.st_uid != like.st_uid || info.st_gid != like.st_gid) && ::lchown(path.c_str(), like.st_uid, like.st_gid) != 0) {
+    return false;
+  }
+  return ::chmod(path.c_str(), like.st_mode & 07777) == 0;
 }
 
 constexpr size_t kLongestName = 255;  // NAME_MAX of the file systems Linux uses
@@ -69,6 +102,29 @@ bool IsRandomPart(std::string_view s) {
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
   }
   return true;
+}
+
+// `prefix` and six random letters: a temporary of ours.
+bool IsLeftoverName(const std::string& name, const std::string& prefix) {
+  return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+         IsRandomPart(std::string_view(name).substr(prefix.size()));
+}
+
+// Removes the temporaries in `folder` that earlier renders, since killed, left under `prefix`.
+void RemoveLeftoversIn(const fs::path& folder, const std::string& prefix) {
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!IsLeftoverName(name, prefix)) continue;
+    struct stat info {};
+    if (::lstat(entry.path().c_str(), &info) != 0 || info.st_uid != ::geteuid()) continue;
+    if (S_ISREG(info.st_mode)) {
+      ::unlink(entry.path().c_str());
+    } else if (S_ISDIR(info.st_mode)) {
+      std::error_code ignored;
+      fs::remove_all(entry.path(), ignored);
+    }
+  }
 }
 
 // The file to write for `target`: itself, or the file a symbolic link points to.
@@ -103,6 +159,11 @@ std::string Hidden(const std::string& name) {
   std::string hidden(1, '.');
   hidden += name;
   return hidden;
+}
+
+// The prefix of a new folder beside `target`: ".NAME.gnarfelwump-KIND-".
+std::string SiblingPrefix(const fs::path& target, const std::string& kind) {
+  return Hidden(ShortName(target.filename().string()) + "." + kMarker + kind + "-");
 }
 }  // namespace
 
@@ -142,6 +203,8 @@ OutputLock::~OutputLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+void OutputLock::Forget() { prefix_.clear(); }
+
 void OutputLock::Release() {
   if (fd_ >= 0 && !prefix_.empty()) ::unlink((folder_ / (prefix_ + "lock")).c_str());
   prefix_.clear();
@@ -149,22 +212,8 @@ void OutputLock::Release() {
 
 std::string OutputLock::Template() const { return (folder_ / (prefix_ + std::string(kRandomLetters, 'X'))).string(); }
 
-void OutputLock::RemoveLeftovers() const {
-  std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder_, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() <= prefix_.size() || name.compare(0, prefix_.size(), prefix_) != 0) continue;
-    if (!IsRandomPart(std::string_view(name).substr(prefix_.size()))) continue;
-    struct stat info {};
-    if (::lstat(entry.path().c_str(), &info) != 0 || info.st_uid != ::geteuid()) continue;
-    if (S_ISREG(info.st_mode)) {
-      ::unlink(entry.path().c_str());
-    } else if (S_ISDIR(info.st_mode)) {
-      std::error_code ignored;
-      fs::remove_all(entry.path(), ignored);
-    }
-  }
-}
+void OutputLock::RemoveLeftovers() const { RemoveLeftoversIn(folder_, prefix_); }
+
 
 StagedFile::StagedFile(fs::path target)
     : target_(std::move(target)),
@@ -229,10 +278,12 @@ bool StagedDirectory::MakeTarget(const fs::path& target) {
 }
 
 StagedDirectory::StagedDirectory(fs::path target, const std::string& kind)
-    : target_(std::move(target)), createdTarget_(MakeTarget(target_)) {
+    : target_(std::move(target)), kind_(kind), createdTarget_(MakeTarget(target_)) {
   try {
     lock_ = std::make_unique<OutputLock>(target_, Hidden(std::string(kMarker) + kind + "-"), target_);
     lock_->RemoveLeftovers();
+    // A new folder a killed render left beside the target, before or after its exchange.
+    RemoveLeftoversIn(FolderOf(target_), SiblingPrefix(target_, kind_));
     std::vector<char> name = Writable(lock_->Template());
     if (::mkdtemp(name.data()) == nullptr) Fail("cannot write into", target_, errno);
     temp_ = name.data();
@@ -252,38 +303,99 @@ StagedDirectory::~StagedDirectory() {
 
 void StagedDirectory::Commit(const std::function<bool(const std::string&)>& previous) {
   // Every new file on the disk before any name changes.
-  const int fd = ::open(temp_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 || ::syncfs(fd) != 0) {
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    Fail("cannot write into", target_, error);
+  const std::vector<std::string> added = SyncEach(temp_, target_);
+  const bool whole = ReplaceWhole(previous);
+  if (!whole) MoveIn(previous, added);
+  committed_ = true;
+  // After the exchange the lock file went with the old folder; a lock file in the new one is
+  // another render's.
+  if (whole) lock_->Forget();
+  lock_->Release();
+  SyncFolder(whole ? FolderOf(target_) : target_, target_);
+}
+
+bool StagedDirectory::ReplaceWhole(const std::function<bool(const std::string&)>& previous) {
+  // Only a real folder on the same file system as its parent, holding nothing but an earlier
+  // run's files and this render's own lock and temporary: anything else would go with the old
+  // folder.
+  struct stat info {}, parent {};
+  const fs::path folder = FolderOf(target_);
+  if (::lstat(target_.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || ::stat(folder.c_str(), &parent) != 0 ||
+      parent.st_dev != info.st_dev) {
+    return false;
   }
-  ::close(fd);
-  // New files replace old ones of the same name one by one (each name always holds a whole
-  // file); the old run's other files go after.
+  const std::string ours = Hidden(std::string(kMarker) + kind_ + "-");
   std::error_code ec;
-  std::vector<std::string> added;
-  for (const fs::directory_entry& entry : fs::directory_iterator(temp_, ec)) {
-    const std::string name = entry.path().filename().string();
-    const fs::path to = target_ / name;
-    if (::rename(entry.path().c_str(), to.c_str()) != 0) Fail("cannot write", to, errno);
-    added.push_back(name);
-  }
-  if (ec) Fail("cannot write into", target_, ec.value());
-  std::sort(added.begin(), added.end());
   for (const fs::directory_entry& entry : fs::directory_iterator(target_, ec)) {
     const std::string name = entry.path().filename().string();
-    if (entry.path() != temp_ && entry.is_regular_file(ec) && previous(name) &&
-        !std::binary_search(added.begin(), added.end(), name) && ::unlink(entry.path().c_str()) != 0) {
-      Fail("cannot replace", entry.path(), errno);
-    }
+    const bool mine = name == ours + "lock" || IsLeftoverName(name, ours);
+    if (!mine && !(entry.is_regular_file(ec) && !entry.is_symlink(ec) && previous(name))) return false;
   }
-  if (ec) Fail("cannot write into", target_, ec.value());
+  if (ec) return false;
+  // The new folder: this render's temporary, moved beside the target under a name of its own.
+  std::vector<char> name = Writable((folder / (SiblingPrefix(target_, kind_) + std::string(kRandomLetters, 'X'))).string());
+  if (::mkdtemp(name.data()) == nullptr) return false;
+  const fs::path fresh = name.data();
+  if (::rename(temp_.c_str(), fresh.c_str()) != 0) {
+    ::rmdir(fresh.c_str());
+    return false;
+  }
+  const int fd = ::open(fresh.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool synced = fd >= 0 && (::fsync(fd) == 0 || errno == EINVAL);
+  if (fd >= 0) ::close(fd);
+  if (!synced || !SameModeAndOwner(fresh, info) ||
+      ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0) {
+    // Not here (a file system without the exchange): the temporary goes back in.
+    if (::rename(fresh.c_str(), temp_.c_str()) != 0) Fail("cannot write into", target_, errno);
+    return false;
+  }
+  // The target now holds the new set, and `fresh` the old folder with this render's lock.
+  fs::remove_all(fresh, ec);
+  temp_.clear();
+  return true;
+}
+
+void StagedDirectory::MoveIn(const std::function<bool(const std::string&)>& previous,
+                             const std::vector<std::string>& added) {
+  std::vector<char> name = Writable((target_ / Hidden(std::string(kMarker) + kind_ + "-earlier-XXXXXX")).string());
+  if (::mkdtemp(name.data()) == nullptr) Fail("cannot write into", target_, errno);
+  const fs::path earlier = name.data();
+  std::vector<std::string> old;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(target_, ec)) {
+    const std::string file = entry.path().filename().string();
+    if (entry.path() != temp_ && entry.is_regular_file(ec) && !entry.is_symlink(ec) && previous(file)) old.push_back(file);
+  }
+  if (ec) {
+    ::rmdir(earlier.c_str());
+    Fail("cannot write into", target_, ec.value());
+  }
+  std::vector<std::string> aside, in;
+  // Puts back what was moved; says what could not go back.
+  const auto undo = [&](const std::string& what, const fs::path& path, int error) {
+    bool whole = true;
+    for (const std::string& file : in) whole &= ::rename((target_ / file).c_str(), (temp_ / file).c_str()) == 0;
+    for (const std::string& file : aside) whole &= ::rename((earlier / file).c_str(), (target_ / file).c_str()) == 0;
+    std::string message = what + " " + Quoted(path) + ": " + std::strerror(error);
+    if (whole) {
+      ::rmdir(earlier.c_str());
+      message += "; the earlier files in " + Quoted(target_) + " are as they were";
+    } else {
+      message += "; not every earlier file could be put back: the rest are in " + Quoted(earlier);
+    }
+    throw CaptureError(message);
+  };
+  for (const std::string& file : old) {
+    if (::rename((target_ / file).c_str(), (earlier / file).c_str()) != 0) undo("cannot replace", target_ / file, errno);
+    aside.push_back(file);
+  }
+  for (const std::string& file : added) {
+    if (::rename((temp_ / file).c_str(), (target_ / file).c_str()) != 0) undo("cannot write", target_ / file, errno);
+    in.push_back(file);
+  }
+  fs::remove_all(earlier, ec);
   ::rmdir(temp_.c_str());
   temp_.clear();
-  committed_ = true;
-  lock_->Release();
-  SyncFolder(target_, target_);
 }
 
 }  // namespace gw

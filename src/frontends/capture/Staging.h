@@ -10,7 +10,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace gw {
 
@@ -30,6 +32,8 @@ class OutputLock {
   void RemoveLeftovers() const;
   // Removes the lock file, while it is still held; the lock itself goes with the destructor.
   void Release();
+  // The lock file is gone already (with the folder it was in): Release leaves the name alone.
+  void Forget();
 
  private:
   std::filesystem::path folder_;
@@ -62,8 +66,17 @@ class StagedFile {
 };
 
 // A directory of files: they are written into a hidden temporary folder inside the target
-// (created when missing; its parent must exist) and moved up when all are complete. `kind`
-// ("frames", "snapshots") names its lock, so that different kinds of output may share a folder.
+// (created when missing; its parent must exist) and moved in when all are complete and each is
+// on the disk. `kind` ("frames", "snapshots") names its lock, so that different kinds of output
+// may share a folder.
+//
+// The new set replaces the old one in one step or not at all. When the target holds only files
+// an earlier run left (or nothing), a new folder takes its place in one exchange of names
+// (RENAME_EXCHANGE), which a crash cannot split. Otherwise (the user's own files in it, or a
+// file system without that exchange) the earlier files are first moved aside into
+// DIR/.gnarfelwump-KIND-earlier-XXXXXX, the new ones moved in, and on any failure everything
+// moved goes back, so the old set stays whole; only a crash in the middle of those moves can
+// leave a mix, with the earlier files kept in that folder.
 class StagedDirectory {
  public:
   StagedDirectory(std::filesystem::path target, const std::string& kind);
@@ -73,15 +86,20 @@ class StagedDirectory {
 
   const std::filesystem::path& Temp() const { return temp_; }
   const std::filesystem::path& Target() const { return target_; }
-  // Moves the new files in, replacing files of the same name, then removes the other files in
-  // the target that `previous` recognises (an earlier run's). Other files are left alone.
+  // Replaces the files in the target that `previous` recognises (an earlier run's) by the new
+  // ones, as above. Other files are left alone.
   void Commit(const std::function<bool(const std::string& name)>& previous);
 
  private:
   // Makes the target when it is missing; true when this render made it.
   static bool MakeTarget(const std::filesystem::path& target);
+  // The exchange of the whole folder; false (nothing changed) when it cannot be done.
+  bool ReplaceWhole(const std::function<bool(const std::string&)>& previous);
+  // The moves with their rollback; throws CaptureError when the new set could not move in.
+  void MoveIn(const std::function<bool(const std::string&)>& previous, const std::vector<std::string>& added);
 
   std::filesystem::path target_, temp_;
+  std::string kind_;
   bool createdTarget_ = false;
   std::unique_ptr<OutputLock> lock_;
   bool committed_ = false;
