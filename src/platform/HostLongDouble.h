@@ -7,7 +7,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
 
 namespace gw {
 
@@ -16,7 +15,8 @@ constexpr bool HostLongDoubleIsX87() {
     return false;
   } else {
     // −8123456789ABCDEFh × 2^−62: significand 8123456789ABCDEFh, sign and exponent C000h.
-    const auto bytes = std::bit_cast<std::array<unsigned char, sizeof(long double)>>(-0x8123'4567'89AB'CDEFp-62L);
+    // The builtin, as in BitCast.h: this header is also read alone by the configure check.
+    const auto bytes = __builtin_bit_cast(std::array<unsigned char, sizeof(long double)>, -0x8123'4567'89AB'CDEFp-62L);
     constexpr unsigned char kExpected[10] = {0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x81, 0x00, 0xC0};
     for (int i = 0; i < 10; ++i) {
       if (bytes[i] != kExpected[i]) return false;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/BitCast.h"
 #include "platform/Wide.h"
 
 namespace gw {
@@ -34,11 +35,11 @@ class SoftExtended {
     }
   }
   constexpr SoftExtended(float v) {  // NOLINT: exact
-    const auto bits = std::bit_cast<uint32_t>(v);
+    const auto bits = BitCast<uint32_t>(v);
     *this = FromBinary(bits >> 31, (bits >> 23) & 0xFF, bits & 0x7F'FFFF, 23, 127);
   }
   constexpr SoftExtended(double v) {  // NOLINT: exact
-    const auto bits = std::bit_cast<uint64_t>(v);
+    const auto bits = BitCast<uint64_t>(v);
     *this = FromBinary(bits >> 63, (bits >> 52) & 0x7FF, bits & 0xF'FFFF'FFFF'FFFF, 52, 1023);
   }
 
@@ -52,8 +53,8 @@ class SoftExtended {
   constexpr uint64_t Significand() const { return m_; }
 
   // Rounded once from the exact value, ties to even; overflow gives an infinity.
-  explicit operator float() const { return std::bit_cast<float>(uint32_t(ToBinary(Read(*this), 23, 127, 8))); }
-  explicit operator double() const { return std::bit_cast<double>(ToBinary(Read(*this), 52, 1023, 11)); }
+  explicit operator float() const { return BitCast<float>(uint32_t(ToBinary(Read(*this), 23, 127, 8))); }
+  explicit operator double() const { return BitCast<double>(ToBinary(Read(*this), 52, 1023, 11)); }
 
   friend constexpr SoftExtended operator-(SoftExtended x) {
     x.se_ ^= 0x8000;

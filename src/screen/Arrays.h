@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/BitCast.h"
+
 namespace gw {
 
 // One array may hold at most this many bytes.
@@ -40,11 +42,11 @@ class SceneArray {
     std::array<uint8_t, sizeof(T)> bytes;
     std::memcpy(bytes.data(), bytes_.data() + Offset(index), sizeof(T));
     if constexpr (std::endian::native == std::endian::big) std::reverse(bytes.begin(), bytes.end());
-    return std::bit_cast<T>(bytes);
+    return BitCast<T>(bytes);
   }
   template <class T>
   void Set(int16_t index, T value) {
-    auto bytes = std::bit_cast<std::array<uint8_t, sizeof(T)>>(value);
+    auto bytes = BitCast<std::array<uint8_t, sizeof(T)>>(value);
     if constexpr (std::endian::native == std::endian::big) std::reverse(bytes.begin(), bytes.end());
     std::memcpy(bytes_.data() + Offset(index), bytes.data(), sizeof(T));
   }

@@ -267,10 +267,26 @@ void RunFileWriter::End(int64_t atNs, bool quit) {
   Publish();
 }
 
+namespace {
+
+// A rename that never replaces a name; fails with ENOSYS where the C library has none (the
+// browser build's).
+int RenameNoReplace(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#else
+  (void)from;
+  (void)to;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+}  // namespace
+
 void RunFileWriter::Publish() {
   // Without --force a file that appeared while the run played is not replaced either.
-  int moved = replace_ ? rename(temp_.c_str(), path_.c_str())
-                       : renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE);
+  int moved = replace_ ? rename(temp_.c_str(), path_.c_str()) : RenameNoReplace(temp_.c_str(), path_.c_str());
   if (moved != 0 && !replace_ && (errno == EINVAL || errno == ENOSYS)) {
     // A file system without that kind of rename: a new link never replaces a name either.
     moved = link(temp_.c_str(), path_.c_str());
