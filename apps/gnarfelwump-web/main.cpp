@@ -128,7 +128,7 @@ int main() {
     gw::RunProgram(machine, gw::RunDemo);
     gLastVirtualNs = machine.Now();
     gMachine = nullptr;
-    display.Flush();
+    display.Finish();
     ++gRunsEnded;
     OfferPlayAgain();
     display.Restart();

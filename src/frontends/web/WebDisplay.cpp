@@ -39,7 +39,11 @@ WebDisplay::WebDisplay() = default;
 void WebDisplay::Present(const Frame& frame) {
   const bool show = pacing_.PlanFrame(frame.atNs);
   WaitUntil(frame.atNs, false);
-  if (!show) return;
+  if (!show) {
+    leftOut_ = OwnedFrame::Of(frame);
+    return;
+  }
+  leftOut_.reset();
   if (shownAny_ && shown_.SamePicture(frame)) return;
   shown_ = OwnedFrame::Of(frame);
   shownAny_ = true;
@@ -60,6 +64,16 @@ std::optional<KeyEvent> WebDisplay::NextKeyEvent(int64_t untilNs) {
 
 void WebDisplay::Flush() {
   if (dirty_ || PageTakeResize()) Draw();
+}
+
+void WebDisplay::Finish() {
+  if (leftOut_ && !(shownAny_ && shown_.SamePicture(leftOut_->View()))) {
+    shown_ = std::move(*leftOut_);
+    shownAny_ = true;
+    dirty_ = true;
+  }
+  leftOut_.reset();
+  Flush();
 }
 
 void WebDisplay::Restart() {

@@ -38,8 +38,10 @@ class WebDisplay : public Display {
 
   // The page's keyboard; its keys' moments are on the page's clock.
   PageKeyboard& Keyboard() { return keyboard_; }
-  // Draws the kept picture now if it is not on the canvas yet (the end of a run).
+  // Draws the kept picture now if it is not on the canvas yet.
   void Flush();
+  // The end of a run: its last picture on the canvas, even one left out as late.
+  void Finish();
   // A new run: the clock starts anew at the first frame and waiting keys are forgotten.
   void Restart();
 
@@ -62,6 +64,7 @@ class WebDisplay : public Display {
   bool dirty_ = false;  // the kept picture is not on the canvas yet
   bool shownAny_ = false;
   OwnedFrame shown_;
+  std::optional<OwnedFrame> leftOut_;  // the last frame, when it came too late to be shown
   std::vector<uint8_t> rgba_;  // the picture in colour, as the canvas takes it
   std::string keysReceived_;
 };
