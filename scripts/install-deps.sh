@@ -41,6 +41,8 @@ test=(
   xdotool
   fuse3
   python3-fusepy
+  wmctrl
+  openbox
   x11-apps
   x11-utils
   imagemagick

@@ -23,12 +23,13 @@ std::optional<int64_t> ParseClock(std::string_view text) {
   const size_t colon = text.find(':');
   if (colon == std::string_view::npos || colon < 1 || colon > 2) return std::nullopt;
   const std::string_view hh = text.substr(0, colon), rest = text.substr(colon + 1);
-  if (rest.size() != 5 && rest.size() != 8) return std::nullopt;
-  if (rest[2] != ':' || (rest.size() == 8 && rest[5] != '.')) return std::nullopt;
-  const std::string_view mm = rest.substr(0, 2), ss = rest.substr(3, 2), cc = rest.size() == 8 ? rest.substr(6, 2) : "00";
+  // MM:SS, then a point and one or two digits of hundredths if any: ".5" is half a second.
+  if (rest.size() != 5 && rest.size() != 7 && rest.size() != 8) return std::nullopt;
+  if (rest[2] != ':' || (rest.size() > 5 && rest[5] != '.')) return std::nullopt;
+  const std::string_view mm = rest.substr(0, 2), ss = rest.substr(3, 2), cc = rest.size() > 5 ? rest.substr(6) : "00";
   if (!Digits(hh) || !Digits(mm) || !Digits(ss) || !Digits(cc)) return std::nullopt;
   auto value = [](std::string_view d) { return d.size() == 1 ? d[0] - '0' : (d[0] - '0') * 10 + (d[1] - '0'); };
-  const int h = value(hh), m = value(mm), s = value(ss), c = value(cc);
+  const int h = value(hh), m = value(mm), s = value(ss), c = cc.size() == 1 ? value(cc) * 10 : value(cc);
   if (h > 23 || m > 59 || s > 59) return std::nullopt;
   return Hundredths(h, m, s, c);
 }

@@ -9,8 +9,8 @@
 
 namespace gw {
 
-// "HH:MM:SS" or "HH:MM:SS.cc" (the hour may have one digit), 00:00:00 to 23:59:59.99, as
-// hundredths of a second since midnight.
+// "HH:MM:SS", "HH:MM:SS.c" or "HH:MM:SS.cc" (the hour may have one digit; one digit after the
+// point is tenths), 00:00:00 to 23:59:59.99, as hundredths of a second since midnight.
 std::optional<int64_t> ParseClock(std::string_view text);
 
 // What is wrong with a clock value ParseClock refused, for the program's usage-error line;

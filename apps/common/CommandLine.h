@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// What both programs do with their command line around CLI11: one usage-error line, --help and
+// What both programs do with their command line around CLI11: one usage-error line in our words
+// (an unknown option gets "did you mean --window?" when one option is close to it), --help and
 // --version that must reach standard output, and "--name=" with nothing after it refused.
 #pragma once
 

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -17,26 +18,55 @@ namespace {
 constexpr const char* kKeys =
     "Keys:\n"
     "  Alt+Enter        full screen or a window\n"
-    "  Alt+Pause        pause and resume: nothing moves; a mark beside the picture and the\n"
+    "  Ctrl+P, Alt+Pause\n"
+    "                   pause and resume: nothing moves; a label on the picture and the\n"
     "                   title say so\n"
+    "  Alt+=, Alt+-     the window's next or previous whole scale of 320x240, round from 1x\n"
+    "                   to the largest the screen holds\n"
     "  Ctrl+F5          screenshot: the picture as shown and the native one, two PNG files\n"
-    "  Ctrl+Q, Ctrl+C   quit at once (so does closing the window)\n"
-    "  Alt+Left/Right   5 s back, 5 s on\n"
-    "  Alt+PgUp/PgDn    the start of the scene before, of the next scene\n"
+    "  Ctrl+F1          the list of these keys on the picture, until pressed again\n"
+    "  Ctrl+Q, Ctrl+C, Ctrl+Break\n"
+    "                   quit at once (so does closing the window)\n"
+    "  Alt+Left, Alt+Right\n"
+    "                   5 s back, 5 s on\n"
+    "  Alt+Page Up, Alt+Page Down\n"
+    "                   the start of the scene before, of the next scene\n"
     "  Alt+Home         back to the start\n"
-    "  Alt+Comma/Period one frame back, one on, and pause there\n"
-    "  Alt+Down/Up      slower, faster: 1/8x to 4x. After every move the picture is the\n"
+    "  Alt+Comma, Alt+Period\n"
+    "                   one frame back, one on, and pause there\n"
+    "  Alt+Down, Alt+Up\n"
+    "                   slower, faster: 1/8x to 4x. After every move the picture is the\n"
     "                   render's of the same run; going back drops the keys typed after that\n"
     "                   moment, and the title shows the scene, the moment and the speed\n"
     "  any other key    goes to the demo as on the PC: it ends a pause, ends the run after\n"
     "                   the current pass of the rings, and ends the closing message, which\n"
     "                   repeats until a key is pressed\n"
-    "These keys never reach the demo, nor does the Ctrl or Alt pressed for them.\n"
+    "These keys never reach the demo, nor does the Ctrl or Alt pressed for them. For three\n"
+    "seconds at start a line on the picture names Ctrl+F1; texts on the picture are never in a\n"
+    "screenshot or a run file.\n"
     "\n"
     "Standard input that is a file or a pipe stands in for the keyboard when the demo polls for a\n"
     "key, one byte a key, as on the PC; --keyboard keeps the keyboard in charge.\n"
     "Screenshots go to --screenshot-dir, else $XDG_PICTURES_DIR, else ~/Pictures, else the current\n"
     "folder, as gnarfelwump-YYYYMMDD-HHMMSS-NN.png (as shown) and ...-NN-native.png.";
+
+// "WxH": two whole numbers from 16 to 16384.
+std::optional<std::pair<int, int>> ParseWindowSize(const std::string& text) {
+  const size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return std::nullopt;
+  auto side = [](const std::string& digits) -> std::optional<int> {
+    if (digits.empty() || digits.size() > 5) return std::nullopt;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+    }
+    const int value = std::stoi(digits);
+    if (value < 16 || value > 16384) return std::nullopt;
+    return value;
+  };
+  const std::optional<int> w = side(text.substr(0, x)), h = side(text.substr(x + 1));
+  if (!w || !h) return std::nullopt;
+  return std::pair{*w, *h};
+}
 
 }  // namespace
 
@@ -47,10 +77,21 @@ ParsedPlayerOptions ParsePlayerOptions(int argc, char** argv) {
   app.footer(kKeys);
   app.set_help_flag("-h,--help", "print this help and exit");
   app.set_version_flag("--version", std::string("gnarfelwump ") + GNARF_VERSION);
-  bool window = false, fullscreen = false, keyboard = false, force = false;
-  std::string clockText, monitorText, screenshotDir, recordPath, replayPath;
+  bool window = false, fullscreen = false, keyboard = false, force = false, integerScale = false, loop = false;
+  std::string clockText, monitorText, screenshotDir, recordPath, replayPath, scaleText, windowSizeText;
   app.add_flag("--window", window, "start in a window instead of full screen");
   app.add_flag("--fullscreen", fullscreen, "start full screen (the default)");
+  app.add_option("--scale", scaleText,
+                 "the window is N times 320x240 (2: 640x480), at most what the screen holds; starts in it "
+                 "unless --fullscreen is given")
+      ->type_name("N");
+  app.add_option("--window-size", windowSizeText,
+                 "the window's inside is W by H pixels (16 to 16384 each); starts in it unless --fullscreen is given")
+      ->type_name("WxH");
+  app.add_flag("--integer-scale", integerScale,
+               "whole pixels only: each of the demo's pixels a block of whole screen pixels, as near 4:3 as "
+               "such blocks allow, no smoothing (bigger black borders)");
+  app.add_flag("--loop", loop, "play the demo again each time it ends, until it is quit");
   app.add_option("--clock", clockText, "the time of day the PC's clock shows at start (default: now)")
       ->type_name("HH:MM:SS[.cc]");
   app.add_option("--display", monitorText, "the monitor to play on, 0 for the first (default 0)")->type_name("N");
@@ -78,9 +119,35 @@ ParsedPlayerOptions ParsePlayerOptions(int argc, char** argv) {
     parsed.status = PlayerUsageError("--record and --replay cannot both be given");
     return parsed;
   }
+  if (app.count("--scale") > 0 && app.count("--window-size") > 0) {
+    parsed.status = PlayerUsageError("--scale and --window-size cannot both be given");
+    return parsed;
+  }
   PlayerOptions o;
   o.fullscreen = !window;
   o.keyboard = keyboard;
+  o.integerScale = integerScale;
+  o.loop = loop;
+  if (app.count("--scale") > 0) {
+    const bool ok = scaleText.size() <= 2 && !scaleText.empty() &&
+                    std::all_of(scaleText.begin(), scaleText.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+                    std::stoi(scaleText) >= 1 && std::stoi(scaleText) <= 16;
+    if (!ok) {
+      parsed.status = PlayerUsageError("--scale wants a whole number from 1 to 16, not '" + scaleText + "'");
+      return parsed;
+    }
+    o.windowScale = std::stoi(scaleText);
+  }
+  if (app.count("--window-size") > 0) {
+    o.windowSize = ParseWindowSize(windowSizeText);
+    if (!o.windowSize) {
+      parsed.status =
+          PlayerUsageError("--window-size wants WxH, two whole numbers from 16 to 16384, not '" + windowSizeText + "'");
+      return parsed;
+    }
+  }
+  // A size for the window means playing in it, unless full screen is asked for.
+  if ((o.windowScale > 0 || o.windowSize) && !fullscreen) o.fullscreen = false;
   if (app.count("--clock") > 0) {
     o.clockHundredths = ParseClock(clockText);
     if (!o.clockHundredths) {

@@ -5,12 +5,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace gw {
 
 struct PlayerOptions {
   bool fullscreen = true;
   int monitor = 0;
+  int windowScale = 0;                                // --scale N; 0: not given
+  std::optional<std::pair<int, int>> windowSize;      // --window-size WxH
+  bool integerScale = false;
+  bool loop = false;                                  // play again at each end
   std::optional<int64_t> clockHundredths;  // nothing: the host's local time
   bool keyboard = false;                   // keys from the keyboard whatever standard input is
   std::optional<std::string> screenshotDir;

@@ -90,6 +90,11 @@ int main(int argc, char** argv) {
     return gw::PlayerUsageError(
         "--record keeps keyboard runs, and keys would come from standard input (add --keyboard)");
   }
+  // Standard input ends once; every run after it would end at its first look for a key.
+  if (keysFromStandardInput && o.loop) {
+    return gw::PlayerUsageError("--loop plays keyboard runs, and keys would come from standard input (add --keyboard)");
+  }
+  if (o.loop && o.recordPath) return gw::PlayerUsageError("--record keeps one run, and --loop plays many");
   std::optional<gw::RunRecord> replay;
   if (o.replayPath) {
     if (o.clockHundredths) return gw::PlayerUsageError("--clock cannot be given with --replay: the run file holds the clock");
@@ -103,7 +108,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "gnarfelwump: warning: %s\n", gw::CutShortWarning(*o.replayPath, *replay).c_str());
     }
   }
-  const int64_t clock = replay ? replay->clockHundredths : o.clockHundredths.value_or(gw::LocalTimeHundredths());
+  int64_t clock = replay ? replay->clockHundredths : o.clockHundredths.value_or(gw::LocalTimeHundredths());
   std::optional<gw::RunFileWriter> recorder;
   if (o.recordPath) {
     try {
@@ -121,7 +126,8 @@ int main(int argc, char** argv) {
   gw::CatchStopSignals(gw::RepeatedSignal::EndsProcess, {SIGHUP, SIGINT, SIGTERM});
   std::unique_ptr<gw::PlayerWindow> display;
   try {
-    display = gw::OpenPlayerWindow(gw::SdlDisplayOptions{o.fullscreen, o.monitor});
+    display = gw::OpenPlayerWindow(
+        gw::SdlDisplayOptions{o.fullscreen, o.monitor, o.windowScale, o.windowSize, o.integerScale});
   } catch (const gw::NoDisplayError& e) {
     std::fprintf(stderr, "gnarfelwump: no display available (%s); try gnarfelwump-render to render the demo to files\n",
                  e.what());
@@ -198,7 +204,16 @@ int main(int argc, char** argv) {
         if (status == 0) status = 1;
       }
     }
-    break;
+    // --loop: each end of the demo starts a new run, with the same --clock or run file, else the
+    // host's clock read again as a new start would. Quitting or a failure ends it.
+    if (!o.loop || status != 0 || display->QuitRequested()) break;
+    if (!replay && !o.clockHundredths) clock = gw::LocalTimeHundredths();
+    display->Restart();
+    model = gw::RunModel{};
+    model.clockHundredths = clock;
+    model.replay = replay.has_value();
+    settings.clockAtStartHundredths = clock;
+    target.reset();
   }
   return status;
 }

@@ -258,7 +258,7 @@ section_arguments() {
   expect 2 "render: --snapshots= before an output" render "${short[@]}" --snapshots= "$scratch/empty.gif"
   expect 2 "render: --key= before a number" render --timeline --clock 12:00:00 --key= 1
   expect 2 "render: --clock= before a time" render --timeline --key 1 --clock= 12:00:00
-  for clock in 25:00:00 12:60:00 12:00:60 24:00:00 noon 12:00 12:00:00.5 12:00:00.100 -1:00:00 ' 12:00:00' '12:00:00 ' ''; do
+  for clock in 25:00:00 12:60:00 12:00:60 24:00:00 noon 12:00 12:00:00. 12:00:00,5 12:00:00.100 -1:00:00 ' 12:00:00' '12:00:00 ' ''; do
     expect 2 "render: --clock '$clock'" render --timeline --key 1 --clock "$clock"
   done
   for key in -1 -0.5 1e300 inf nan 1e19 seven; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# The options a program's --help lists and those its manual page describes are the same set,
-# and the page formats without a warning.   usage: help-matches-man-page.sh PROGRAM PAGE
+# The options a program's --help lists and those its manual page describes are the same set, so
+# are its host keys (with the README's), and the page formats without a warning.
+#   usage: help-matches-man-page.sh PROGRAM PAGE
 set -euo pipefail
 program=$1 page=$2
 name=$(basename "$program")
@@ -25,10 +26,37 @@ if [ "$from_help" != "$from_page" ]; then
   exit 1
 fi
 
+# The host keys, where the program has them: the chords (Ctrl+Q, Alt+=) that begin the lines
+# under "Keys:" in --help, tag the entries of the page's KEYS section, and fill the first column
+# of the README's first key table are the same set.
+chords() { { grep -oE '(Ctrl|Alt)\+([A-Za-z0-9]+|=|-|\+)' || true; } | sort -u; }
+keys_help=$("$program" --help | awk '
+  /^[A-Za-z].*:$/ { inside = ($0 == "Keys:"); next }
+  inside && /^  [A-Z]/ { sub(/^  /, ""); sub(/  .*/, ""); print }' | chords)
+if [ -n "$keys_help" ]; then
+  keys_page=$(awk '
+    /^\.SH / { inside = ($0 == ".SH KEYS"); next }
+    inside && tag { gsub(/\\-/, "-"); print; tag = 0; next }
+    inside && /^\.TP/ { tag = 1 }' "$page" | chords)
+  readme=$(dirname "$0")/../../README.md
+  keys_readme=$(awk '
+    /^\| key \| what it does \|$/ { inside = 1; next }
+    inside && !/^\|/ { exit }
+    inside { split($0, cells, "|"); print cells[2] }' "$readme" | chords)
+  for other in page readme; do
+    eval "theirs=\$keys_$other"
+    if [ "$keys_help" != "$theirs" ]; then
+      echo "$name: the keys of --help and the $other disagree (< only in --help, > only in the $other):"
+      diff <(echo "$keys_help") <(echo "$theirs") | grep '^[<>]'
+      exit 1
+    fi
+  done
+fi
+
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
 if [ -n "$warnings" ]; then
   echo "$page: formatting warnings:"
   echo "$warnings"
   exit 1
 fi
-echo "$name: --help and $page list the same $(echo "$from_help" | wc -l) options"
+echo "$name: --help and $page list the same $(echo "$from_help" | wc -l) options${keys_help:+ and $(echo "$keys_help" | wc -l) keys}"

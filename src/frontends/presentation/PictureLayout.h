@@ -24,6 +24,11 @@ struct PictureLayout {
   int scaleX = 1, scaleY = 1;               // the picture is first repeated this many times
 
   static PictureLayout For(int pictureWidth, int pictureHeight, int outputWidth, int outputHeight, int largest);
+  // Whole pixels only (no linear step: width and height are the picture's times the factors):
+  // the largest block of whole output pixels per picture pixel that fits in the 4:3 rectangle
+  // and keeps the picture's shape within an eighth of 4:3, or where none does the block whose
+  // shape comes nearest. A picture larger than the rectangle is laid out as For does.
+  static PictureLayout Whole(int pictureWidth, int pictureHeight, int outputWidth, int outputHeight, int largest);
 };
 
 }  // namespace gw

@@ -73,27 +73,61 @@ KeyMeaning MeaningOf(SDL_Keycode key, uint16_t mod) {
 
 KeyTranslator::Command KeyTranslator::HostCommand(const SDL_Keysym& key, bool repeat) {
   const bool alt = (key.mod & KMOD_ALT) != 0, ctrl = (key.mod & KMOD_CTRL) != 0;
+  // Moves in time repeat while held; switches do not.
+  Command moves = Command::None, once = Command::None;
   if (alt && !ctrl) {
-    if (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) return repeat ? Command::None : Command::ToggleFullscreen;
-    if (key.sym == SDLK_PAUSE) return repeat ? Command::None : Command::Pause;
     switch (key.sym) {
-      case SDLK_LEFT: return Command::Back;
-      case SDLK_RIGHT: return Command::Forward;
-      case SDLK_PAGEUP: return Command::PreviousScene;
-      case SDLK_PAGEDOWN: return Command::NextScene;
-      case SDLK_COMMA: return Command::StepBack;
-      case SDLK_PERIOD: return Command::StepForward;
-      case SDLK_HOME: return repeat ? Command::None : Command::ToStart;
-      case SDLK_DOWN: return repeat ? Command::None : Command::Slower;
-      case SDLK_UP: return repeat ? Command::None : Command::Faster;
+      case SDLK_RETURN:
+      case SDLK_KP_ENTER: once = Command::ToggleFullscreen; break;
+      case SDLK_PAUSE: once = Command::Pause; break;
+      case SDLK_EQUALS:
+      case SDLK_PLUS:
+      case SDLK_KP_PLUS: once = Command::LargerWindow; break;
+      case SDLK_MINUS:
+      case SDLK_KP_MINUS: once = Command::SmallerWindow; break;
+      case SDLK_LEFT: moves = Command::Back; break;
+      case SDLK_RIGHT: moves = Command::Forward; break;
+      case SDLK_PAGEUP: moves = Command::PreviousScene; break;
+      case SDLK_PAGEDOWN: moves = Command::NextScene; break;
+      case SDLK_COMMA: moves = Command::StepBack; break;
+      case SDLK_PERIOD: moves = Command::StepForward; break;
+      case SDLK_HOME: once = Command::ToStart; break;
+      case SDLK_DOWN: once = Command::Slower; break;
+      case SDLK_UP: once = Command::Faster; break;
       default: break;
     }
   }
   if (ctrl && !alt && (key.mod & KMOD_MODE) == 0) {
-    if (key.sym == SDLK_q || key.sym == SDLK_c || key.sym == SDLK_PAUSE) return Command::Quit;
-    if (key.sym == SDLK_F5) return repeat ? Command::None : Command::Screenshot;
+    if (key.sym == SDLK_q || key.sym == SDLK_c || key.sym == SDLK_PAUSE) moves = Command::Quit;
+    if (key.sym == SDLK_p) once = Command::Pause;
+    if (key.sym == SDLK_F5) once = Command::Screenshot;
+    if (key.sym == SDLK_F1) once = Command::ShowKeys;
   }
-  return Command::None;
+  if (moves != Command::None) return moves;
+  return repeat ? Command::None : once;
+}
+
+const std::vector<std::string>& KeyTranslator::HostKeyList() {
+  static const std::vector<std::string> list{
+      "The player's keys (Ctrl+F1 hides them)",
+      "",
+      "Alt+Enter    full screen or a window",
+      "Ctrl+P       pause and resume",
+      "Alt+Pause    pause and resume",
+      "Alt+=        next window scale",
+      "Alt+-        previous window scale",
+      "Ctrl+F5      screenshot",
+      "Ctrl+F1      this list",
+      "Ctrl+Q, Ctrl+C, Ctrl+Break  quit",
+      "Alt+Left, Alt+Right  5 s back, on",
+      "Alt+PgUp, Alt+PgDn   scene before, next",
+      "Alt+Home     the start",
+      "Alt+Comma, Alt+Period  frame back, on",
+      "Alt+Down, Alt+Up     slower, faster",
+      "",
+      "Every other key goes to the demo.",
+  };
+  return list;
 }
 
 namespace {
@@ -115,7 +149,8 @@ KeyTranslator::Command KeyTranslator::KeyDown(const SDL_Keysym& key, bool repeat
     // The Ctrl or Alt held back for it was part of the host key.
     if (pending_ && pending_->modifier) pending_.reset();
     SettlePending();
-    echoMayFollow_ = false;
+    // Alt+= may type its '=' as well, which is the host key's too.
+    echoMayFollow_ = true;
     return command;
   }
   SettlePending();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gw {
 
@@ -40,17 +41,22 @@ class KeyTranslator {
   static constexpr int64_t kModifierHoldNs = 14'285'715;
 
   enum class Command {
-    None, ToggleFullscreen, Quit, Pause, Screenshot,
+    None, ToggleFullscreen, Quit, Pause, Screenshot, ShowKeys, LargerWindow, SmallerWindow,
     Back, Forward, PreviousScene, NextScene, ToStart, StepBack, StepForward, Slower, Faster,
   };
 
-  // The player's own keys, which never reach the demo, nor does the Ctrl or Alt held for them:
-  // Alt+Enter (full screen or window), Ctrl+Q, Ctrl+C and Ctrl+Break (quit; a full-screen window
-  // leaves no terminal to press Ctrl+C in), Alt+Pause (pause and resume), Ctrl+F5 (screenshot);
-  // and the run's time: Alt+Left and Alt+Right (5 s back and on), Alt+Page Up and Alt+Page Down
-  // (the scene before and the next), Alt+Home (the start), Alt+Comma and Alt+Period (a frame
-  // back and on while paused), Alt+Down and Alt+Up (slower and faster). Held, the moves repeat.
+  // The player's own keys, which never reach the demo, nor does the Ctrl or Alt held for them,
+  // nor the text they type: Alt+Enter (full screen or window), Ctrl+Q, Ctrl+C and Ctrl+Break
+  // (quit; a full-screen window leaves no terminal to press Ctrl+C in), Alt+Pause and Ctrl+P
+  // (pause and resume; Ctrl+P for keyboards without Pause), Ctrl+F5 (screenshot), Ctrl+F1 (the
+  // list of these keys on screen), Alt+= or Alt++ and Alt+- (the next and the previous whole
+  // scale of the window); and the run's time: Alt+Left and Alt+Right (5 s back and on), Alt+Page
+  // Up and Alt+Page Down (the scene before and the next), Alt+Home (the start), Alt+Comma and
+  // Alt+Period (a frame back and on while paused), Alt+Down and Alt+Up (slower and faster). Held,
+  // the moves and Quit repeat.
   static Command HostCommand(const SDL_Keysym& key, bool repeat);
+  // The same keys as the list the player shows on screen (Ctrl+F1), CP437 text.
+  static const std::vector<std::string>& HostKeyList();
 
   // A key-down: the player's command it gives, if any; otherwise the key is kept for the demo.
   Command KeyDown(const SDL_Keysym& key, bool repeat, int64_t realNs);

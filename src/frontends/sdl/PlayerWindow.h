@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "frontends/host/Seeking.h"
@@ -28,6 +30,12 @@ struct NoSuchMonitorError : std::runtime_error {
 struct SdlDisplayOptions {
   bool fullscreen = true;
   int monitor = 0;  // SDL's display index, 0 for the first
+  // The window's inside (what Alt+Enter gives): `windowScale` times 320x240 (at most the largest
+  // whole scale that fits), else `windowSize` (shrunk to fit, keeping its shape), else a whole
+  // scale that leaves some of the desktop free.
+  int windowScale = 0;
+  std::optional<std::pair<int, int>> windowSize;
+  bool integerScale = false;  // whole output pixels per picture pixel, no linear step
 };
 
 // The 4:3 picture as the window shows it, 0xAARRGGBB, top row first.
@@ -42,6 +50,9 @@ class PlayerWindow : public LiveDisplay {
   // Gets the native picture on screen and the 4:3 picture as shown when Ctrl+F5 is pressed.
   using ScreenshotSink = std::function<void(const Frame& native, const ShownPicture& shown)>;
   virtual void SetScreenshotSink(ScreenshotSink sink) = 0;
+  // A new run begins at virtual moment 0 in the same window (--loop): the clock is set anew by
+  // its first frame, and keys not yet taken are dropped.
+  virtual void Restart() = 0;
 };
 
 // Opens the window; throws NoDisplayError when no display can be reached, NoSuchMonitorError

@@ -19,13 +19,23 @@ namespace gw {
 
 namespace {
 
+constexpr int kScaleWidth = 320, kScaleHeight = 240;  // a window of scale 1
+
 // A 4:3 window of whole multiples of 320x240 that leaves some of the desktop free.
 void WindowedSize(int desktopWidth, int desktopHeight, int& width, int& height) {
   int k = 1;
-  while (320 * (k + 1) * 10 <= desktopWidth * 8 && 240 * (k + 1) * 10 <= desktopHeight * 8) ++k;
-  width = 320 * k;
-  height = 240 * k;
+  while (kScaleWidth * (k + 1) * 10 <= desktopWidth * 8 && kScaleHeight * (k + 1) * 10 <= desktopHeight * 8) ++k;
+  width = kScaleWidth * k;
+  height = kScaleHeight * k;
 }
+
+// The largest whole scale of 320x240 whose window fits in `room`, at least 1.
+int LargestScale(int roomWidth, int roomHeight) {
+  return std::max(1, std::min(roomWidth / kScaleWidth, roomHeight / kScaleHeight));
+}
+
+constexpr int64_t kHintNs = 3'000'000'000;       // the hint at start
+constexpr int64_t kWindowSizeNs = 2'000'000'000;  // the new size after Alt+= or Alt+-
 
 // Whether an OpenGL renderer draws through a software rasterizer.
 bool RasterizesInSoftware(SDL_Renderer* renderer) {
@@ -83,7 +93,8 @@ void InitVideo() {
 
 }  // namespace
 
-SdlDisplay::SdlDisplay(SdlDisplayOptions options) : fullscreen_(options.fullscreen) {
+SdlDisplay::SdlDisplay(SdlDisplayOptions options)
+    : fullscreen_(options.fullscreen), integerScale_(options.integerScale) {
   // SIGINT and SIGTERM are ours (StopSignals); a demo keeps its full screen when focus goes.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -99,16 +110,33 @@ SdlDisplay::SdlDisplay(SdlDisplayOptions options) : fullscreen_(options.fullscre
   }
   // Full screen, the window starts as large as the desktop, so that it covers it even where no
   // window manager is there to carry out the full-screen request.
-  SDL_Rect desktop{0, 0, windowedWidth_, windowedHeight_};
+  SDL_Rect desktop{0, 0, windowed_.w, windowed_.h};
   if (SDL_GetDisplayBounds(options.monitor, &desktop) == 0) {
-    WindowedSize(desktop.w, desktop.h, windowedWidth_, windowedHeight_);
+    WindowedSize(desktop.w, desktop.h, windowed_.w, windowed_.h);
   }
+  SDL_Rect usable = desktop;
+  if (SDL_GetDisplayUsableBounds(options.monitor, &usable) != 0) usable = desktop;
+  if (options.windowScale > 0) {
+    const int k = std::min(options.windowScale, LargestScale(usable.w, usable.h));
+    windowed_.w = kScaleWidth * k;
+    windowed_.h = kScaleHeight * k;
+  } else if (options.windowSize) {
+    // Shrunk to the monitor's room, keeping its shape.
+    auto [w, h] = *options.windowSize;
+    if (w > usable.w || h > usable.h) {
+      const double shrink = std::min(double(usable.w) / w, double(usable.h) / h);
+      w = std::max(1, int(w * shrink));
+      h = std::max(1, int(h * shrink));
+    }
+    windowed_.w = w;
+    windowed_.h = h;
+  }
+  windowed_.x = windowed_.y = int(SDL_WINDOWPOS_CENTERED_DISPLAY(options.monitor));
   if (fullscreen_) {
     window_ = SDL_CreateWindow("Gnarfelwump", desktop.x, desktop.y, desktop.w, desktop.h,
                                SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   } else {
-    window_ = SDL_CreateWindow("Gnarfelwump", SDL_WINDOWPOS_CENTERED_DISPLAY(options.monitor),
-                               SDL_WINDOWPOS_CENTERED_DISPLAY(options.monitor), windowedWidth_, windowedHeight_,
+    window_ = SDL_CreateWindow("Gnarfelwump", windowed_.x, windowed_.y, windowed_.w, windowed_.h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   }
   if (window_ == nullptr) {
@@ -147,6 +175,7 @@ SdlDisplay::SdlDisplay(SdlDisplayOptions options) : fullscreen_(options.fullscre
 
 SdlDisplay::~SdlDisplay() {
   ClosingWindow();
+  DropOverlayTextures();
   if (upscaled_) SDL_DestroyTexture(upscaled_);
   if (picture_) SDL_DestroyTexture(picture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -156,6 +185,11 @@ SdlDisplay::~SdlDisplay() {
 }
 
 bool SdlDisplay::QuitRequested() { return closed_ || StopSignal() != 0; }
+
+void SdlDisplay::Restart() {
+  pacing_.Reset();
+  keys_.Clear();
+}
 
 void SdlDisplay::Present(const Frame& frame) {
   if (showAtOnce_) {
@@ -192,9 +226,11 @@ void SdlDisplay::WaitUntil(std::optional<int64_t> untilNs, bool untilKey) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
     if (QuitRequested() || !timeCommands_.empty()) return;
+    // The window and the texts over the picture are kept up while the demo waits, too.
+    if (overlay_.Expire(pacing_.RealNow())) redraw_ = true;
+    if (redraw_) Draw();
     if (pacing_.Paused()) {
       // Nothing moves: only the window and the player's own keys are served.
-      if (redraw_) Draw();
       if (SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
       continue;
     }
@@ -210,6 +246,7 @@ void SdlDisplay::WaitUntil(std::optional<int64_t> untilNs, bool untilKey) {
     // Both moments lie ahead: a key past its wait has just been settled.
     int64_t wakeAt = keyUnsettled ? std::numeric_limits<int64_t>::max() : realNs;
     if (std::optional<int64_t> settle = keys_.SettleDeadline()) wakeAt = std::min(wakeAt, *settle);
+    if (std::optional<int64_t> textGoes = overlay_.NextExpiry()) wakeAt = std::min(wakeAt, *textGoes);
     const int64_t rest = wakeAt - now;
     if (rest >= 1'000'000) {
       // Sleeps in the event queue: a key or a window event wakes it at once.
@@ -240,6 +277,16 @@ void SdlDisplay::HandleEvent(const SDL_Event& event) {
         case KeyTranslator::Command::StepForward: timeCommands_.push_back(TimeCommand::StepForward); break;
         case KeyTranslator::Command::Slower: ChangeSpeed(-1); break;
         case KeyTranslator::Command::Faster: ChangeSpeed(+1); break;
+        case KeyTranslator::Command::ShowKeys:
+          if (overlay_.Showing(Overlay::Slot::Keys)) {
+            HideText(Overlay::Slot::Keys);
+          } else {
+            HideText(Overlay::Slot::Hint);
+            ShowText(Overlay::Slot::Keys, KeyTranslator::HostKeyList());
+          }
+          break;
+        case KeyTranslator::Command::LargerWindow: StepWindowScale(1); break;
+        case KeyTranslator::Command::SmallerWindow: StepWindowScale(-1); break;
         case KeyTranslator::Command::None: break;
       }
       return;
@@ -258,6 +305,7 @@ void SdlDisplay::HandleEvent(const SDL_Event& event) {
       if (upscaled_) SDL_DestroyTexture(upscaled_);
       if (picture_) SDL_DestroyTexture(picture_);
       upscaled_ = picture_ = nullptr;
+      DropOverlayTextures();
       WholeWindowAgain();
       break;
     default:
@@ -269,19 +317,25 @@ void SdlDisplay::HandleEvent(const SDL_Event& event) {
 void SdlDisplay::HandleWindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_RESIZED:
-      if (!fullscreen_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0) {
-        // A window keeps 4:3: the side the user moved more decides.
-        int w = event.data1, h = event.data2;
-        if (std::abs(w - windowedWidth_) >= std::abs(h - windowedHeight_)) {
-          h = (w * 3 + 2) / 4;
+    case SDL_WINDOWEVENT_MOVED:
+      // Any size the user or the window manager gives: the picture is laid out in it. A plain
+      // window's size and place are kept for coming back from full screen.
+      if (!fullscreen_ &&
+          (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) == 0) {
+        SDL_Rect now{};
+        SDL_GetWindowPosition(window_, &now.x, &now.y);
+        SDL_GetWindowSize(window_, &now.w, &now.h);
+        const SDL_Rect wanted = placing_ ? OnMonitor(*placing_) : now;
+        if (SDL_RectEquals(&now, &wanted) || ++placingTries_ > 3) {
+          placing_.reset();
+          windowed_ = now;
         } else {
-          w = (h * 4 + 1) / 3;
+          // Asked again, a few times at most, now that the frame counts.
+          SDL_SetWindowSize(window_, wanted.w, wanted.h);
+          SDL_SetWindowPosition(window_, wanted.x, wanted.y);
         }
-        windowedWidth_ = w;
-        windowedHeight_ = h;
-        if (w != event.data1 || h != event.data2) SDL_SetWindowSize(window_, w, h);
       }
-      WholeWindowAgain();
+      if (event.event == SDL_WINDOWEVENT_RESIZED) WholeWindowAgain();
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_EXPOSED:
@@ -306,7 +360,7 @@ void SdlDisplay::TogglePause() {
     keys_.Postpone(pausedSince, pacing_.RealNow());
   }
   UpdateTitle();
-  WholeWindowAgain();  // with or without the paused mark
+  WholeWindowAgain();  // with or without the paused label
 }
 
 namespace {
@@ -366,23 +420,34 @@ void SdlDisplay::UpdateTitle() {
       title += speed.den == 1 ? ", " + std::to_string(speed.num) + "x" : ", 1/" + std::to_string(speed.den) + "x";
     }
   }
-  if (pacing_.Paused()) title += " (paused: Alt+Pause resumes)";
+  if (pacing_.Paused()) title += " (paused: Ctrl+P or Alt+Pause resumes)";
   if (title == title_) return;
   title_ = title;
   SDL_SetWindowTitle(window_, title.c_str());
 }
 
+void SdlDisplay::ShowText(Overlay::Slot slot, std::vector<std::string> lines, std::optional<int64_t> forNs) {
+  overlay_.Show(slot, std::move(lines), forNs ? std::optional<int64_t>(pacing_.RealNow() + *forNs) : std::nullopt);
+  redraw_ = true;
+}
+
+void SdlDisplay::HideText(Overlay::Slot slot) {
+  if (!overlay_.Showing(slot)) return;
+  overlay_.Hide(slot);
+  redraw_ = true;
+}
+
+PictureLayout SdlDisplay::Layout(int outputWidth, int outputHeight) const {
+  const int largest = scaleOnCpu_ ? kCpuLargestRepeat : maxTexture_;
+  return integerScale_ ? PictureLayout::Whole(shown_.width, shown_.height, outputWidth, outputHeight, largest)
+                       : PictureLayout::For(shown_.width, shown_.height, outputWidth, outputHeight, largest);
+}
+
 void SdlDisplay::TakeScreenshot() {
   if (!shownAny_ || !screenshotSink_) return;
-  Frame native;
-  native.atNs = shown_.atNs;
-  native.mode = shown_.mode;
-  native.width = shown_.width;
-  native.height = shown_.height;
-  native.pixels = shown_.pixels.data();
-  native.palette = &shown_.palette;
-  native.paletteSize = shown_.paletteSize;
-  // The 4:3 picture at the size the window shows it, scaled as the window scales it.
+  const Frame native = shown_.View();
+  // The 4:3 picture at the size the window shows it, scaled as the window scales it; the texts
+  // over it are the window's, not the picture's.
   int outputWidth = 0, outputHeight = 0;
   if (scaleOnCpu_) {
     if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
@@ -392,8 +457,7 @@ void SdlDisplay::TakeScreenshot() {
   } else {
     SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
   }
-  const PictureLayout layout =
-      PictureLayout::For(shown_.width, shown_.height, outputWidth, outputHeight, scaleOnCpu_ ? kCpuLargestRepeat : maxTexture_);
+  const PictureLayout layout = Layout(outputWidth, outputHeight);
   ShownPicture shown;
   shown.width = layout.width;
   shown.height = layout.height;
@@ -413,6 +477,12 @@ void SdlDisplay::WholeWindowAgain() {
 void SdlDisplay::ToggleFullscreen() {
   fullscreen_ = !fullscreen_;
   if (fullscreen_) {
+    // The window as it is now is the one to come back to.
+    windowedMaximized_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
+    if (!windowedMaximized_) {
+      SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+      SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    }
     SDL_Rect desktop{};
     if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &desktop) == 0) {
       SDL_SetWindowPosition(window_, desktop.x, desktop.y);
@@ -422,68 +492,151 @@ void SdlDisplay::ToggleFullscreen() {
     SDL_ShowCursor(SDL_DISABLE);
   } else {
     SDL_SetWindowFullscreen(window_, 0);
-    SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
-    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    if (windowedMaximized_) {
+      SDL_MaximizeWindow(window_);
+    } else {
+      PlaceWindow(windowed_);
+    }
     SDL_ShowCursor(SDL_ENABLE);
   }
+  WholeWindowAgain();
+}
+
+SDL_Rect SdlDisplay::UsableArea() const {
+  const int monitor = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  SDL_Rect area{0, 0, windowed_.w, windowed_.h};
+  if (SDL_GetDisplayUsableBounds(monitor, &area) != 0) SDL_GetDisplayBounds(monitor, &area);
+  return area;
+}
+
+void SdlDisplay::Borders(int& top, int& left, int& bottom, int& right) const {
+  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+}
+
+SDL_Rect SdlDisplay::OnMonitor(SDL_Rect place) const {
+  const SDL_Rect area = UsableArea();
+  int top = 0, left = 0, bottom = 0, right = 0;
+  Borders(top, left, bottom, right);
+  const int roomWidth = std::max(1, area.w - left - right), roomHeight = std::max(1, area.h - top - bottom);
+  const int w = std::clamp(place.w, 1, roomWidth), h = std::clamp(place.h, 1, roomHeight);
+  const int lowestX = area.x + left, lowestY = area.y + top;
+  int x = SDL_WINDOWPOS_ISCENTERED(place.x) ? lowestX + (roomWidth - w) / 2 : place.x;
+  int y = SDL_WINDOWPOS_ISCENTERED(place.y) ? lowestY + (roomHeight - h) / 2 : place.y;
+  // The whole window on the monitor, title bar included.
+  x = std::clamp(x, lowestX, lowestX + roomWidth - w);
+  y = std::clamp(y, lowestY, lowestY + roomHeight - h);
+  return {x, y, w, h};
+}
+
+void SdlDisplay::PlaceWindow(SDL_Rect place) {
+  const SDL_Rect at = OnMonitor(place);
+  SDL_SetWindowSize(window_, at.w, at.h);
+  SDL_SetWindowPosition(window_, at.x, at.y);
+  placing_ = place;
+  placingTries_ = 0;
+}
+
+void SdlDisplay::StepWindowScale(int step) {
+  const SDL_Rect area = UsableArea();
+  int top = 0, left = 0, bottom = 0, right = 0;
+  Borders(top, left, bottom, right);
+  const int most = LargestScale(area.w - left - right, area.h - top - bottom);
+  // From the window's size out of full screen and maximised.
+  const Uint32 flags = SDL_GetWindowFlags(window_);
+  SDL_Rect from = windowed_;
+  if (!fullscreen_ && (flags & SDL_WINDOW_MAXIMIZED) == 0) {
+    SDL_GetWindowPosition(window_, &from.x, &from.y);
+    SDL_GetWindowSize(window_, &from.w, &from.h);
+  }
+  int k = 0;
+  if (step > 0) {
+    // The smallest scale larger than the window, or 1 after the largest.
+    k = 1;
+    while (kScaleWidth * k <= from.w && kScaleHeight * k <= from.h) ++k;
+    if (k > most) k = 1;
+  } else {
+    // The largest scale smaller than the window, or the largest after 1.
+    k = most;
+    while (k >= 1 && !(kScaleWidth * k < from.w && kScaleHeight * k < from.h)) --k;
+    if (k < 1) k = most;
+  }
+  if (fullscreen_) {
+    fullscreen_ = false;
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_ShowCursor(SDL_ENABLE);
+  } else if ((flags & SDL_WINDOW_MAXIMIZED) != 0) {
+    SDL_RestoreWindow(window_);
+  }
+  windowedMaximized_ = false;
+  // Around the same middle, where it was placed; in the middle of the monitor otherwise.
+  SDL_Rect place{from.x, from.y, kScaleWidth * k, kScaleHeight * k};
+  if (!SDL_WINDOWPOS_ISCENTERED(from.x)) {
+    place.x = from.x + (from.w - place.w) / 2;
+    place.y = from.y + (from.h - place.h) / 2;
+  }
+  PlaceWindow(place);
+  ShowText(Overlay::Slot::Hint,
+           {"Window " + std::to_string(place.w) + "x" + std::to_string(place.h) + " (" + std::to_string(k) + "x)"},
+           kWindowSizeNs);
   WholeWindowAgain();
 }
 
 void SdlDisplay::Keep(const Frame& frame) {
   shownAny_ = true;
   shown_ = OwnedFrame::Of(frame);
+  // Every start, for a few seconds: a demo plays full screen with nothing that says how to
+  // leave it or what else its player can do.
+  if (!hintShown_) {
+    hintShown_ = true;
+    overlay_.Show(Overlay::Slot::Hint, {kHintText}, pacing_.RealNow() + kHintNs);
+  }
 }
 
 void SdlDisplay::Draw() {
   redraw_ = false;
   if (!shownAny_) return;
+  // The paused label goes with the pause, however it came (the pause keys, a step in time).
+  if (pacing_.Paused() && !overlay_.Showing(Overlay::Slot::Paused)) overlay_.Show(Overlay::Slot::Paused, {kPausedText});
+  if (!pacing_.Paused()) overlay_.Hide(Overlay::Slot::Paused);
   const std::array<uint32_t, 256> colour = ShownColours();
   if (scaleOnCpu_) {
     DrawOnCpu(colour);
-    if (pacing_.Paused()) DrawPausedMarkOnCpu();
     return;
   }
   int outputWidth = 0, outputHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-  const PictureLayout layout = PictureLayout::For(shown_.width, shown_.height, outputWidth, outputHeight, maxTexture_);
+  const PictureLayout layout = Layout(outputWidth, outputHeight);
   const SDL_Rect rect{layout.x, layout.y, layout.width, layout.height};
   SDL_Texture* shown = ScaledOnGpu(layout, colour);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (shown) SDL_RenderCopy(renderer_, shown, nullptr, &rect);
-  if (pacing_.Paused()) {
-    const std::array<SDL_Rect, 2> bars = PausedMark(layout, outputWidth);
-    SDL_SetRenderDrawColor(renderer_, kPausedGrey, kPausedGrey, kPausedGrey, 255);
-    SDL_RenderFillRects(renderer_, bars.data(), int(bars.size()));
-  }
+  DrawOverlayOnGpu(layout);
   SDL_RenderPresent(renderer_);
 }
 
-std::array<SDL_Rect, 2> SdlDisplay::PausedMark(const PictureLayout& layout, int outputWidth) {
-  // Two upright bars in the black to the left of the picture, or above it in a tall window;
-  // none where there is no room (the title still says so).
-  constexpr int kBar = 6, kGap = 6, kHeight = 20, kRoom = 2 * kBar + kGap + 8;
-  int x = 0, y = 0;
-  if (layout.x >= kRoom) {
-    x = (layout.x - 2 * kBar - kGap) / 2;
-    y = layout.y + 12;
-  } else if (layout.y >= kHeight + 8) {
-    x = (outputWidth - 2 * kBar - kGap) / 2;
-    y = (layout.y - kHeight) / 2;
-  } else {
-    return {};
+void SdlDisplay::DrawOverlayOnGpu(const PictureLayout& layout) {
+  const SDL_Rect picture{layout.x, layout.y, layout.width, layout.height};
+  if (overlayTexturesFor_ != overlay_.Changes() || !SDL_RectEquals(&picture, &overlayPictureFor_)) {
+    DropOverlayTextures();
+    for (const OverlayBox& box : overlay_.Boxes({picture.x, picture.y, picture.w, picture.h})) {
+      SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                               box.area.width, box.area.height);
+      if (texture == nullptr) continue;
+      SDL_UpdateTexture(texture, nullptr, box.argb.data(), box.area.width * 4);
+      SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+      overlayTextures_.push_back({texture, SDL_Rect{box.area.x, box.area.y, box.area.width, box.area.height}});
+    }
+    overlayTexturesFor_ = overlay_.Changes();
+    overlayPictureFor_ = picture;
   }
-  return {SDL_Rect{x, y, kBar, kHeight}, SDL_Rect{x + kBar + kGap, y, kBar, kHeight}};
+  for (const auto& [texture, place] : overlayTextures_) SDL_RenderCopy(renderer_, texture, nullptr, &place);
 }
 
-void SdlDisplay::DrawPausedMarkOnCpu() {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) return;
-  const std::array<SDL_Rect, 2> bars =
-      PausedMark(PictureLayout::For(shown_.width, shown_.height, surface->w, surface->h, kCpuLargestRepeat), surface->w);
-  if (bars[0].w == 0) return;
-  SDL_FillRects(surface, bars.data(), int(bars.size()), SDL_MapRGB(surface->format, kPausedGrey, kPausedGrey, kPausedGrey));
-  SDL_UpdateWindowSurfaceRects(window_, bars.data(), int(bars.size()));
+void SdlDisplay::DropOverlayTextures() {
+  for (const auto& [texture, place] : overlayTextures_) SDL_DestroyTexture(texture);
+  overlayTextures_.clear();
+  overlayTexturesFor_ = ~uint64_t(0);
 }
 
 std::array<uint32_t, 256> SdlDisplay::ShownColours() const {
@@ -509,14 +662,18 @@ void SdlDisplay::DrawOnCpu(const std::array<uint32_t, 256>& colour) {
   // The surface is made anew when the window's size changes.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
-  const PictureLayout layout = PictureLayout::For(shown_.width, shown_.height, surface->w, surface->h, kCpuLargestRepeat);
+  const PictureLayout layout = Layout(surface->w, surface->h);
   const SDL_Rect rect{layout.x, layout.y, layout.width, layout.height};
-  // The black around the picture is drawn only when the picture moves.
-  const bool moved = surface != cpuSurface_ || rect.x != cpuRect_.x || rect.y != cpuRect_.y ||
-                     rect.w != cpuRect_.w || rect.h != cpuRect_.h;
+  // The black around the picture is drawn only when the picture moves, and all of it when the
+  // texts over it change: the framebuffer keeps them blended into the rows not written again.
+  const bool moved = surface != cpuSurface_ || !SDL_RectEquals(&rect, &cpuRect_) || overlayOnCpuFor_ != overlay_.Changes();
   if (moved) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   cpuSurface_ = surface;
   cpuRect_ = rect;
+  if (moved) {
+    cpuBoxes_ = overlay_.Boxes({rect.x, rect.y, rect.w, rect.h});
+    overlayOnCpuFor_ = overlay_.Changes();
+  }
   const Uint32 format = surface->format->format;
   const bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
@@ -526,11 +683,18 @@ void SdlDisplay::DrawOnCpu(const std::array<uint32_t, 256>& colour) {
   if (direct) {
     bands = scaler_.Scale(shown_.pixels.data(), shown_.width, shown_.height, colour.data(), layout.scaleX,
                           layout.scaleY, rect.w, rect.h, reinterpret_cast<uint32_t*>(target), surface->pitch / 4, !moved);
+    for (const FramebufferScaler::Band& b : bands) {
+      for (const OverlayBox& box : cpuBoxes_) {
+        BlendBox(box, reinterpret_cast<uint32_t*>(target), surface->pitch / 4, rect.x, rect.y, rect.y + b.begin,
+                 rect.y + b.end);
+      }
+    }
   } else {
     // Another pixel format (a 16-bit screen): scaled aside, then converted.
     cpuScratch_.resize(size_t(rect.w) * size_t(rect.h));
     scaler_.Scale(shown_.pixels.data(), shown_.width, shown_.height, colour.data(), layout.scaleX, layout.scaleY,
                   rect.w, rect.h, cpuScratch_.data(), rect.w);
+    for (const OverlayBox& box : cpuBoxes_) BlendBox(box, cpuScratch_.data(), rect.w, rect.x, rect.y, rect.y, rect.y + rect.h);
     const int bpp = surface->format->BytesPerPixel;
     target = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(rect.y) * surface->pitch + ptrdiff_t(rect.x) * bpp;
     SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_ARGB8888, cpuScratch_.data(), rect.w * 4, format, target,

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The demo's screen as a real window: full-screen desktop at start (or a window), Alt+Enter to
-// switch; the picture at 4:3 with sharp pixels and black around it. Virtual time is held in step
-// with real time here: Present waits for a frame's moment, NextKeyEvent for a moment or a key.
-// The player's own keys are served here too: Alt+Pause stops the clock, Ctrl+F5 hands the
-// picture to the screenshot sink, Ctrl+Q quits.
+// The demo's screen as a real window: full-screen desktop at start (or a window of any size the
+// user or the window manager gives it), Alt+Enter to switch; the picture at 4:3 with sharp pixels
+// and black around it. Virtual time is held in step with real time here: Present waits for a
+// frame's moment, NextKeyEvent for a moment or a key. The player's own keys are served here too:
+// Alt+Pause or Ctrl+P stops the clock, Ctrl+F5 hands the picture to the screenshot sink, Ctrl+F1
+// shows the list of keys, Alt+= and Alt+- step through whole scales of the window, Ctrl+Q quits.
+// Texts over the picture (the paused label, the hint at start, the key list) are drawn on the
+// window only, never into what the screenshot sink gets.
 #pragma once
 
 #include <SDL.h>
@@ -16,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontends/host/Overlay.h"
 #include "frontends/host/Pacing.h"
 #include "frontends/host/Seeking.h"
 #include "frontends/sdl/KeyTranslator.h"
@@ -28,6 +32,10 @@ namespace gw {
 
 class SdlDisplay : public PlayerWindow {
  public:
+  // The texts the window shows over the picture: for three seconds at start, and while paused.
+  static constexpr const char* kHintText = "Ctrl+F1: the player's keys";
+  static constexpr const char* kPausedText = "Paused (Ctrl+P)";
+
   // Opens the window; throws NoDisplayError when no display can be reached, NoSuchMonitorError
   // for a monitor that is not there, and std::runtime_error when the window cannot be drawn in.
   explicit SdlDisplay(SdlDisplayOptions options = {});
@@ -46,6 +54,7 @@ class SdlDisplay : public PlayerWindow {
   bool QuitRequested() override;
 
   void SetScreenshotSink(ScreenshotSink sink) override { screenshotSink_ = std::move(sink); }
+  void Restart() override;
 
   // Moving in time: the player's time keys come out as commands, and the title shows where
   // the run stands once one was used.
@@ -63,11 +72,15 @@ class SdlDisplay : public PlayerWindow {
   // One step slower (-1) or faster (+1).
   void ChangeSpeed(int step);
   void UpdateTitle();
-  static constexpr uint8_t kPausedGrey = 170;
-  // Where the paused mark goes in an output of that width; zero-sized rectangles for nowhere.
-  static std::array<SDL_Rect, 2> PausedMark(const PictureLayout& layout, int outputWidth);
-  void DrawPausedMarkOnCpu();
   void TakeScreenshot();
+  // Where the picture goes in an output of this size.
+  PictureLayout Layout(int outputWidth, int outputHeight) const;
+  // Shows a text over the picture (for `forNs` of real time if given) and draws it.
+  void ShowText(Overlay::Slot slot, std::vector<std::string> lines, std::optional<int64_t> forNs = std::nullopt);
+  void HideText(Overlay::Slot slot);
+  // The overlay's boxes on the GPU: textures made anew when the texts or the picture's place change.
+  void DrawOverlayOnGpu(const PictureLayout& layout);
+  void DropOverlayTextures();
   std::array<uint32_t, 256> ShownColours() const;
   void HandleEvent(const SDL_Event& event);
   void HandleWindowEvent(const SDL_WindowEvent& event);
@@ -81,6 +94,17 @@ class SdlDisplay : public PlayerWindow {
   // `texture` made anew when it has not this size.
   SDL_Texture* Fit(SDL_Texture*& texture, int access, int width, int height, SDL_ScaleMode scaleMode);
   void ToggleFullscreen();
+  // The next (`step` 1) or previous (-1) whole scale of 320x240 for the window, round in a
+  // circle from 1 to the largest that fits on its monitor.
+  void StepWindowScale(int step);
+  // Puts the window's inside at `place` (its size and top left corner), kept on its monitor with
+  // the title bar in sight; asked again once the window manager has framed it.
+  void PlaceWindow(SDL_Rect place);
+  // `place` kept on the monitor as the window's frame is now.
+  SDL_Rect OnMonitor(SDL_Rect place) const;
+  // The monitor's area for windows, and what the window manager adds around a window.
+  SDL_Rect UsableArea() const;
+  void Borders(int& top, int& left, int& bottom, int& right) const;
   // The window needs the last picture again, black around it.
   void WholeWindowAgain();
 
@@ -97,7 +121,15 @@ class SdlDisplay : public PlayerWindow {
   int maxTexture_ = 4096;
 
   bool fullscreen_ = true;
-  int windowedWidth_ = 960, windowedHeight_ = 720;
+  bool integerScale_ = false;
+  // The window's last size and place out of full screen, to go back to; and whether it was
+  // maximised.
+  SDL_Rect windowed_{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720};
+  bool windowedMaximized_ = false;
+  // Where PlaceWindow put the window, until the window manager has it there: just out of full
+  // screen the window has no frame yet, so the place it got leaves out the frame it gets.
+  std::optional<SDL_Rect> placing_;
+  int placingTries_ = 0;
   bool closed_ = false;
   bool redraw_ = false;  // the window needs the last picture again
 
@@ -112,6 +144,15 @@ class SdlDisplay : public PlayerWindow {
   std::string title_ = "Gnarfelwump";
 
   ScreenshotSink screenshotSink_;
+
+  Overlay overlay_;
+  bool hintShown_ = false;
+  // The textures of the overlay's boxes and what they were made for.
+  std::vector<std::pair<SDL_Texture*, SDL_Rect>> overlayTextures_;
+  uint64_t overlayTexturesFor_ = ~uint64_t(0);
+  SDL_Rect overlayPictureFor_{};
+  uint64_t overlayOnCpuFor_ = ~uint64_t(0);  // the overlay the CPU framebuffer holds
+  std::vector<OverlayBox> cpuBoxes_;
 
   // The picture on screen.
   bool shownAny_ = false;

@@ -17,6 +17,9 @@ TEST(ClockOption, ReadsTimesOfDayAsHundredths) {
       {"12:00:00", 4'320'000},
       {"7:05:09", 2'550'900},
       {"07:05:09.04", 2'550'904},
+      // One digit after the point is tenths, as people write it.
+      {"12:00:00.5", 4'320'050},
+      {"1:02:03.7", 372'370},
       {"23:59:59.99", 8'639'999},
   };
   for (const auto& c : cases) {
@@ -25,7 +28,7 @@ TEST(ClockOption, ReadsTimesOfDayAsHundredths) {
 }
 
 TEST(ClockOption, RefusesWhatIsNotATimeOfDay) {
-  for (const char* text : {"24:00:00", "12:60:00", "12:00:60", "12:00", "12:00:00.5", "12:00:00.100", "-1:00:00",
+  for (const char* text : {"24:00:00", "12:60:00", "12:00:60", "12:00", "12:00:00.", "12:00:00.100", "12:00:00,5", "12:00:00.a", "12:0:00", "-1:00:00",
                            " 12:00:00", "12:00:00 ", "123:00:00", "1a:00:00", "12-00-00", "noon", ""}) {
     EXPECT_FALSE(ParseClock(text).has_value()) << "'" << text << "'";
   }

@@ -46,7 +46,7 @@ TEST(RenderOptions, BadArgumentsGiveOneLineAndStatusTwo) {
       {{"--clock", "12:00:60", "--timeline"}, "--clock"},
       {{"--clock", "noon", "--timeline"}, "noon"},
       {{"--clock", "12:00", "--timeline"}, "--clock"},
-      {{"--clock", "12:00:00.5", "--timeline"}, "--clock"},
+      {{"--clock", "12:00:00.", "--timeline"}, "--clock"},
       {{"--key", "-1", "--timeline"}, "--key"},
       {{"--key", "abc", "--timeline"}, "abc"},
       {{"--key", "1e3", "--timeline"}, "--key"},
@@ -101,9 +101,34 @@ TEST(RenderOptions, BadArgumentsGiveOneLineAndStatusTwo) {
   }
 }
 
+TEST(RenderOptions, CommandLineSlipsInOurWords) {
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"--clok", "12:00:00", "--timeline"}, "unknown option --clok; did you mean --clock?"},
+      {{"--snapshot", "shots"}, "unknown option --snapshot; did you mean --snapshots?"},
+      {{"--timeline", "--constant-rates"}, "unknown option --constant-rates; did you mean --constant-rate?"},
+      {{"--timeline", "--native-size"}, "unknown option --native-size; did you mean --native?"},
+      {{"--timeline", "--re"}, "unknown option --re; did you mean --replay?"},
+      {{"--timeline", "--from-scene=ring"}, "unknown option --from-scene=ring; did you mean --from?"},
+      {{"--timeline", "--bogus"}, "unknown option --bogus"},
+      {{"a.gif", "b.gif"}, "unexpected argument 'b.gif'"},
+      {{"--timeline", "--clock"}, "--clock wants a value (HH:MM:SS[.cc])"},
+      {{"--timeline", "--fps", "5", "--fps", "6"}, "--fps can be given only once"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const ProcessResult r = RunRender(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "gnarfelwump-render: " + c.line + " (see --help)\n");
+  }
+}
+
 TEST(RenderOptions, AcceptsTheWrittenForms) {
   const std::vector<std::vector<std::string>> good = {
       {"--clock", "00:00:00"},      {"--clock", "23:59:59.99"}, {"--clock", "7:05:09"},
+      {"--clock", "12:00:00.5"},
       {"--key", "0"},               {"--key", "1.5", "--key", "2"}, {"--key", ".25"},
       {"--key", "86400"},           {"--scroller-frames", "0"}, {"--fps", "240"},
   };

@@ -51,5 +51,34 @@ TEST(PictureLayout, TheLargestCentred4By3RectangleAndWholeFactorsThatCoverIt) {
   }
 }
 
+TEST(PictureLayout, WholePixelsOnlyComeAsNearFourByThreeAsWholeBlocksAllow) {
+  const struct {
+    int pw, ph, ow, oh;
+    PictureLayout want;
+  } cases[] = {
+      // 4x5 blocks: 1280x1000 is within an eighth of 4:3 (4% wide); 5x6 (exact) does not fit.
+      {320, 200, 1920, 1080, {320, 40, 1280, 1000, 4, 5}},
+      {640, 480, 1920, 1080, {320, 60, 1280, 960, 2, 2}},
+      // No block of the text mode fits within an eighth: the nearest, the larger of two as near.
+      {640, 400, 1920, 1080, {320, 140, 1280, 800, 2, 2}},
+      {320, 200, 640, 480, {0, 40, 640, 400, 2, 2}},
+      // 3x4 (11% narrow) is within an eighth where 4x4 (20% wide) is not.
+      {320, 200, 1280, 960, {160, 80, 960, 800, 3, 4}},
+      {320, 200, 3840, 2160, {480, 80, 2880, 2000, 9, 10}},
+      // Larger than the window: as the sharp layout has it.
+      {640, 400, 320, 240, {0, 0, 320, 240, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    const PictureLayout l = PictureLayout::Whole(c.pw, c.ph, c.ow, c.oh, 8192);
+    SCOPED_TRACE(testing::Message() << c.pw << "x" << c.ph << " in " << c.ow << "x" << c.oh);
+    EXPECT_EQ(l.x, c.want.x);
+    EXPECT_EQ(l.y, c.want.y);
+    EXPECT_EQ(l.width, c.want.width);
+    EXPECT_EQ(l.height, c.want.height);
+    EXPECT_EQ(l.scaleX, c.want.scaleX);
+    EXPECT_EQ(l.scaleY, c.want.scaleY);
+  }
+}
+
 }  // namespace
 }  // namespace gw

@@ -137,6 +137,13 @@ TEST(KeyTranslator, HostKeysGiveTheirCommandAndNeitherTheyNorTheirModifierReachT
       {SDLK_LALT, SDLK_PERIOD, KMOD_LALT, Command::StepForward, true},
       {SDLK_LALT, SDLK_DOWN, KMOD_LALT, Command::Slower},
       {SDLK_LALT, SDLK_UP, KMOD_LALT, Command::Faster},
+      {SDLK_RCTRL, SDLK_p, KMOD_RCTRL, Command::Pause},
+      {SDLK_LCTRL, SDLK_F1, KMOD_LCTRL, Command::ShowKeys},
+      {SDLK_LALT, SDLK_EQUALS, KMOD_LALT, Command::LargerWindow},
+      {SDLK_LALT, SDLK_PLUS, KMOD_LALT, Command::LargerWindow},
+      {SDLK_RALT, SDLK_KP_PLUS, KMOD_RALT, Command::LargerWindow},
+      {SDLK_LALT, SDLK_MINUS, KMOD_LALT, Command::SmallerWindow},
+      {SDLK_LALT, SDLK_KP_MINUS, KMOD_LALT, Command::SmallerWindow},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(SDL_GetKeyName(c.key));
@@ -144,7 +151,11 @@ TEST(KeyTranslator, HostKeysGiveTheirCommandAndNeitherTheyNorTheirModifierReachT
     EXPECT_EQ(t.KeyDown(Sym(c.modifierKey), false, 1000), Command::None);
     EXPECT_TRUE(t.WaitingFor(1000));  // the modifier is held back
     EXPECT_EQ(t.KeyDown(Sym(c.key, c.mod), false, 2000), c.command);
+    // The text a chord may type (Alt+= types '=') is the host key's.
+    const std::string typed = c.key >= 32 && c.key < 127 ? std::string(1, char(c.key)) : "";
+    if (!typed.empty()) t.TextInput(typed, 2000);
     EXPECT_EQ(t.KeyDown(Sym(c.key, c.mod), true, 3000), c.repeats ? c.command : Command::None);
+    if (!typed.empty()) t.TextInput(typed, 3000);
     t.KeyUp(Sym(c.key, c.mod));
     t.KeyUp(Sym(c.modifierKey));
     t.Settle(1'000'000'000);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -23,6 +24,9 @@
 #include "headless/HeadlessDisplay.h"
 #include "frontends/presentation/PictureLayout.h"
 #include "frontends/presentation/SharpScaling.h"
+#include "frontends/host/Overlay.h"
+#include "frontends/sdl/KeyTranslator.h"
+#include "frontends/sdl/SdlDisplay.h"
 #include "screen/Machine.h"
 #include "screen/RunControl.h"
 
@@ -80,24 +84,55 @@ struct Comparison {
   bool Matches() const { return checked > 0 && wrong == 0; }
 };
 
-// Compares the screenshot with the frame at the centre of every frame pixel, and the columns
-// beside the 4:3 picture with black. With every pixel repeated at least twice before the linear
-// step, the screen pixel nearest a frame pixel's centre takes that pixel's colour unblended.
-Comparison Compare(const Screenshot& shot, const OwnedFrame& frame) {
+// The texts the window shows over the picture: a slot and its lines each.
+using Texts = std::vector<std::pair<Overlay::Slot, std::vector<std::string>>>;
+const Texts kNoTexts;
+
+// The boxes the window draws for `texts` over a picture at `l`.
+std::vector<OverlayBox> BoxesFor(const Texts& texts, const PictureLayout& l) {
+  Overlay overlay;
+  for (const auto& [slot, lines] : texts) overlay.Show(slot, lines);
+  return overlay.Boxes({l.x, l.y, l.width, l.height});
+}
+
+// What the window shows at output (x, y) for a picture colour there: the colour with the boxes
+// that cover the point blended over it.
+uint32_t WithTexts(uint32_t colour, const std::vector<OverlayBox>& boxes, int x, int y) {
+  for (const OverlayBox& b : boxes) {
+    if (x >= b.area.x && x < b.area.x + b.area.width && y >= b.area.y && y < b.area.y + b.area.height) {
+      colour = BlendPixel(b.argb[size_t(y - b.area.y) * size_t(b.area.width) + size_t(x - b.area.x)], colour);
+    }
+  }
+  return colour & 0xFFFFFFu;
+}
+
+PictureLayout LayoutIn(const OwnedFrame& frame, int width, int height, bool wholePixels) {
+  return wholePixels ? PictureLayout::Whole(frame.width, frame.height, width, height, kCpuLargestRepeat)
+                     : PictureLayout::For(frame.width, frame.height, width, height, kCpuLargestRepeat);
+}
+
+// Compares the screenshot with the frame at the centre of every frame pixel, with `texts` drawn
+// over it, and the black around the 4:3 picture with black. With every pixel repeated at least
+// twice before the linear step, the screen pixel nearest a frame pixel's centre takes that
+// pixel's colour unblended.
+Comparison Compare(const Screenshot& shot, const OwnedFrame& frame, const Texts& texts = kNoTexts,
+                   bool wholePixels = false) {
   Comparison c;
-  const PictureLayout l = PictureLayout::For(frame.width, frame.height, shot.width, shot.height, kCpuLargestRepeat);
+  const PictureLayout l = LayoutIn(frame, shot.width, shot.height, wholePixels);
   EXPECT_GE(std::min(l.scaleX, l.scaleY), 2);
+  const std::vector<OverlayBox> boxes = BoxesFor(texts, l);
   for (int y = 0; y < frame.height; ++y) {
     for (int x = 0; x < frame.width; ++x) {
       const uint8_t a = frame.At(x, y);
       const int sx = l.x + int((2 * int64_t(x) + 1) * l.width / (2 * frame.width));
       const int sy = l.y + int((2 * int64_t(y) + 1) * l.height / (2 * frame.height));
+      const uint32_t wanted = WithTexts(Rgb(frame, a), boxes, sx, sy);
       ++c.checked;
-      if (shot.At(sx, sy) != Rgb(frame, a)) {
+      if (shot.At(sx, sy) != wanted) {
         if (c.wrong++ == 0) {
           std::ostringstream s;
           s << "frame pixel (" << x << "," << y << ") at screen (" << sx << "," << sy << "): 0x" << std::hex
-            << shot.At(sx, sy) << ", not 0x" << Rgb(frame, a);
+            << shot.At(sx, sy) << ", not 0x" << wanted;
           c.firstWrong = s.str();
         }
       } else if (a == 9) {
@@ -105,25 +140,47 @@ Comparison Compare(const Screenshot& shot, const OwnedFrame& frame) {
       }
     }
   }
-  std::vector<int> borders;  // the outer and inner columns of each black side there is
-  if (l.x > 0) borders.insert(borders.end(), {0, l.x - 1});
-  if (l.x + l.width < shot.width) borders.insert(borders.end(), {l.x + l.width, shot.width - 1});
+  // The outer and inner columns and rows of each black side there is.
+  std::vector<int> columns, rows;
+  if (l.x > 0) columns.insert(columns.end(), {0, l.x - 1});
+  if (l.x + l.width < shot.width) columns.insert(columns.end(), {l.x + l.width, shot.width - 1});
+  if (l.y > 0) rows.insert(rows.end(), {0, l.y - 1});
+  if (l.y + l.height < shot.height) rows.insert(rows.end(), {l.y + l.height, shot.height - 1});
   for (int y = 0; y < shot.height; y += 7) {
-    for (int x : borders) {
+    for (int x : columns) {
       ++c.checked;
       if (shot.At(x, y) != 0 && c.wrong++ == 0) c.firstWrong = "the border is not black at x " + std::to_string(x);
+    }
+  }
+  for (int x = 0; x < shot.width; x += 7) {
+    for (int y : rows) {
+      ++c.checked;
+      if (shot.At(x, y) != 0 && c.wrong++ == 0) c.firstWrong = "the border is not black at y " + std::to_string(y);
     }
   }
   return c;
 }
 
+// The same, where the hint of the first seconds may still show as well: the screen must be one
+// or the other whole.
+Comparison CompareEitherWay(const Screenshot& shot, const OwnedFrame& frame, const Texts& texts = kNoTexts,
+                            bool wholePixels = false) {
+  const Comparison without = Compare(shot, frame, texts, wholePixels);
+  if (without.Matches()) return without;
+  Texts withHint = texts;
+  withHint.push_back({Overlay::Slot::Hint, {SdlDisplay::kHintText}});
+  const Comparison with = Compare(shot, frame, withHint, wholePixels);
+  return with.Matches() ? with : without;
+}
+
 // Takes screenshots until one matches the frame, or the time is up; the last comparison.
-Comparison WaitForPicture(const XvfbServer& x, const OwnedFrame& frame, ChildProcess& player, seconds timeout) {
+Comparison WaitForPicture(const XvfbServer& x, const OwnedFrame& frame, ChildProcess& player, seconds timeout,
+                          const Texts& texts = kNoTexts) {
   Comparison last;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline && player.Running()) {
     if (std::optional<Screenshot> shot = TakeScreenshot(x)) {
-      last = Compare(*shot, frame);
+      last = CompareEitherWay(*shot, frame, texts);
       if (last.Matches()) break;
     }
     std::this_thread::sleep_for(milliseconds(150));
@@ -149,7 +206,15 @@ TEST(PlayerWindow, ShowsTheNoticeInColourNineAtItsPlaceInsideThe4By3Picture) {
 
 struct Geometry {
   int width = 0, height = 0, x = 0, y = 0;
+  int inParentY = 0;  // below the top of a window manager's frame, by its title bar
+  friend bool operator==(const Geometry& a, const Geometry& b) {
+    return a.width == b.width && a.height == b.height && a.x == b.x && a.y == b.y;
+  }
 };
+
+std::ostream& operator<<(std::ostream& out, const Geometry& g) {
+  return out << g.width << "x" << g.height << "+" << g.x << "+" << g.y;
+}
 
 // The player window's size and place, as the X server has them.
 std::optional<Geometry> PlayerWindow(const XvfbServer& x) {
@@ -159,11 +224,12 @@ std::optional<Geometry> PlayerWindow(const XvfbServer& x) {
     // "Gnarfelwump", or "Gnarfelwump (paused: ...)" while paused.
     const size_t name = line.find("\"Gnarfelwump");
     if (name == std::string::npos || line.find("\":", name) == std::string::npos) continue;
-    // ...: ("gnarfelwump" "gnarfelwump")  640x480+320+160  +320+160
+    // ...: ("gnarfelwump" "gnarfelwump")  640x480+1+20  +320+160: the place in its parent (a
+    // window manager's frame), then on the screen.
     const size_t close = line.find(')', line.find("\":", name));
     Geometry g;
     if (close != std::string::npos &&
-        std::sscanf(line.c_str() + close + 1, " %dx%d+%d+%d", &g.width, &g.height, &g.x, &g.y) == 4) {
+        std::sscanf(line.c_str() + close + 1, " %dx%d+%*d+%d +%d+%d", &g.width, &g.height, &g.inParentY, &g.x, &g.y) == 5) {
       return g;
     }
   }
@@ -206,10 +272,13 @@ TEST(PlayerWindow, AltEnterSwitchesToA4By3WindowAndBack) {
   EXPECT_EQ(window->width * 3, window->height * 4);
   EXPECT_EQ(window->x, (kScreenWidth - window->width) / 2);
   EXPECT_EQ(window->y, (kScreenHeight - window->height) / 2);
-  // The notice fills the window (a 4:3 window has no room beside the picture for the paused mark).
+  // The notice fills the window, the paused label over it.
+  const Texts paused{{Overlay::Slot::Paused, {SdlDisplay::kPausedText}}};
   std::optional<Comparison> inWindow;
   for (int attempt = 0; attempt < 20 && !(inWindow && inWindow->Matches()); ++attempt) {
-    if (std::optional<Screenshot> shot = TakeScreenshot(x)) inWindow = Compare(Crop(*shot, *window), notice);
+    if (std::optional<Screenshot> shot = TakeScreenshot(x)) {
+      inWindow = CompareEitherWay(Crop(*shot, *window), notice, paused);
+    }
   }
   ASSERT_TRUE(inWindow.has_value());
   EXPECT_TRUE(inWindow->Matches()) << inWindow->wrong << " points differ; first: " << inWindow->firstWrong;
@@ -313,7 +382,23 @@ TEST(PlayerArguments, HelpVersionAndUsageErrorsOfOneLineWithStatusTwo) {
       {{"--help"}, 0, "Plays the Gnarfelwump demo", ""},
       {{"-h"}, 0, "Plays the Gnarfelwump demo", ""},
       {{"--version"}, 0, "gnarfelwump ", ""},
-      {{"extra"}, 2, "", "gnarfelwump: The following argument was not expected: extra (see --help)"},
+      {{"extra"}, 2, "", "gnarfelwump: unexpected argument 'extra' (see --help)"},
+      {{"--win"}, 2, "", "gnarfelwump: unknown option --win; did you mean --window? (see --help)"},
+      {{"--fulscreen"}, 2, "", "gnarfelwump: unknown option --fulscreen; did you mean --fullscreen? (see --help)"},
+      {{"--scale-factor=2"}, 2, "", "gnarfelwump: unknown option --scale-factor=2; did you mean --scale? (see --help)"},
+      // --record and --replay are both as close.
+      {{"--re", "run.txt"}, 2, "", "gnarfelwump: unknown option --re (see --help)"},
+      {{"--clock"}, 2, "", "gnarfelwump: --clock wants a value (HH:MM:SS[.cc]) (see --help)"},
+      {{"--scale", "0"}, 2, "", "gnarfelwump: --scale wants a whole number from 1 to 16, not '0' (see --help)"},
+      {{"--scale", "2x"}, 2, "", "gnarfelwump: --scale wants a whole number from 1 to 16, not '2x' (see --help)"},
+      {{"--window-size", "640x10"}, 2, "",
+       "gnarfelwump: --window-size wants WxH, two whole numbers from 16 to 16384, not '640x10' (see --help)"},
+      {{"--scale", "2", "--window-size", "640x480"}, 2, "",
+       "gnarfelwump: --scale and --window-size cannot both be given (see --help)"},
+      {{"--loop"}, 2, "",
+       "gnarfelwump: --loop plays keyboard runs, and keys would come from standard input (add --keyboard) (see --help)"},
+      {{"--loop", "--keyboard", "--record", "a.run"}, 2, "",
+       "gnarfelwump: --record keeps one run, and --loop plays many (see --help)"},
       // An empty value after '=' never takes the next argument in its place.
       {{"--screenshot-dir=", folder.string()}, 2, "", "gnarfelwump: --screenshot-dir wants a value after '=' (see --help)"},
       // The render's reader and message, word for word.
@@ -400,11 +485,13 @@ TEST(PlayerWindow, HostKeysNeverReachTheRunAndTheRenderReplaysItFrameForFrame) {
       StartPlayer(x, {"--clock", "12:00:00", "--record", runFile.string(), "--screenshot-dir", scratch.Path().string()});
   ASSERT_TRUE(WaitForPicture(x, notice, player, seconds(20)).Matches()) << player.Stderr();
 
-  // Paused, nothing moves however long it lasts; the title says so, and a mark in the black
-  // beside the picture, which goes with the pause.
+  // Paused, nothing moves however long it lasts; the title says so, and a label over the
+  // picture, which goes with the pause.
+  const Texts paused{{Overlay::Slot::Paused, {SdlDisplay::kPausedText}}};
   const auto markShown = [&](bool wanted) {
     for (int attempt = 0; attempt < 40; ++attempt) {
-      if (std::optional<Screenshot> shot = TakeScreenshot(x); shot && (shot->At(47, 22) == 0xAAAAAAu) == wanted) {
+      if (std::optional<Screenshot> shot = TakeScreenshot(x);
+          shot && CompareEitherWay(*shot, notice, wanted ? paused : kNoTexts).Matches()) {
         return true;
       }
       std::this_thread::sleep_for(milliseconds(50));
@@ -432,7 +519,8 @@ TEST(PlayerWindow, HostKeysNeverReachTheRunAndTheRenderReplaysItFrameForFrame) {
   const std::optional<Geometry> window = WaitForWindow(x, [](const Geometry& g) { return g.width < kScreenWidth; });
   ASSERT_TRUE(window.has_value()) << "no window";
 
-  // The screenshot: its 4:3 file is the window's picture, pixel for pixel.
+  // The screenshot: its 4:3 file is the window's picture, pixel for pixel, without the label
+  // the window shows over it.
   ASSERT_TRUE(Xdotool(x, {"key", "ctrl+F5"}));
   ASSERT_TRUE(WaitForOutput(player, "(native)\n", seconds(10))) << player.Stderr();
   const std::string line = player.Stdout();
@@ -449,14 +537,31 @@ TEST(PlayerWindow, HostKeysNeverReachTheRunAndTheRenderReplaysItFrameForFrame) {
   std::optional<Screenshot> screen = TakeScreenshot(x);
   ASSERT_TRUE(screen.has_value());
   const Screenshot inWindow = Crop(*screen, *window);
-  int differ = 0;
-  for (int y = 0; y < shown.height && shown.width == inWindow.width; ++y) {
-    for (int x0 = 0; x0 < shown.width; ++x0) {
-      const uint8_t* p = &shown.pixels[(size_t(y) * size_t(shown.width) + size_t(x0)) * 3];
-      differ += inWindow.At(x0, y) != (uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+  const PictureLayout whole = LayoutIn(notice, shown.width, shown.height, false);
+  ASSERT_EQ(whole.width, shown.width);
+  // The picture as the window scales it: what the file must hold.
+  std::vector<uint32_t> colours(256), scaled(size_t(shown.width) * size_t(shown.height));
+  for (size_t i = 0; i < colours.size(); ++i) colours[i] = 0xFF000000u | Rgb(notice, uint8_t(i));
+  FramebufferScaler().Scale(notice.pixels.data(), notice.width, notice.height, colours.data(), whole.scaleX,
+                            whole.scaleY, shown.width, shown.height, scaled.data(), shown.width);
+  const auto differing = [&](const Texts& texts) {
+    const std::vector<OverlayBox> boxes = BoxesFor(texts, whole);
+    int differ = 0, notPicture = 0;
+    for (int y = 0; y < shown.height && shown.width == inWindow.width; ++y) {
+      for (int x0 = 0; x0 < shown.width; ++x0) {
+        const uint8_t* p = &shown.pixels[(size_t(y) * size_t(shown.width) + size_t(x0)) * 3];
+        const uint32_t file = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        notPicture += file != (scaled[size_t(y) * size_t(shown.width) + size_t(x0)] & 0xFFFFFFu);
+        differ += inWindow.At(x0, y) != WithTexts(file, boxes, x0, y);
+      }
     }
-  }
-  EXPECT_EQ(differ, 0) << "pixels of the 4:3 screenshot differ from the window";
+    EXPECT_EQ(notPicture, 0) << "the 4:3 screenshot is not the picture alone";
+    return differ;
+  };
+  Texts pausedAtStart = paused;
+  pausedAtStart.push_back({Overlay::Slot::Hint, {SdlDisplay::kHintText}});
+  EXPECT_EQ(std::min(differing(paused), differing(pausedAtStart)), 0)
+      << "the window is not the 4:3 screenshot with the paused label over it";
 
   std::this_thread::sleep_for(milliseconds(4000));
   ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
@@ -518,7 +623,7 @@ TEST(PlayerWindow, WindowDisplayAndReplayOptionsDoWhatTheySay) {
     std::optional<Comparison> inWindow;
     const auto deadline = std::chrono::steady_clock::now() + seconds(20);
     while (!(inWindow && inWindow->Matches()) && std::chrono::steady_clock::now() < deadline && player.Running()) {
-      if (std::optional<Screenshot> shot = TakeScreenshot(x)) inWindow = Compare(Crop(*shot, *window), notice);
+      if (std::optional<Screenshot> shot = TakeScreenshot(x)) inWindow = CompareEitherWay(Crop(*shot, *window), notice);
       if (!inWindow || !inWindow->Matches()) std::this_thread::sleep_for(milliseconds(150));
     }
     ASSERT_TRUE(inWindow && inWindow->Matches()) << "no picture in the window; " << player.Stderr();
@@ -541,6 +646,278 @@ TEST(PlayerWindow, WindowDisplayAndReplayOptionsDoWhatTheySay) {
     EXPECT_GT(std::chrono::steady_clock::now() - started, milliseconds(2500));
     EXPECT_EQ(player.Stderr(), "");
   }
+}
+
+// A window manager on the server, as a desktop has one: openbox, up once it answers wmctrl.
+std::unique_ptr<ChildProcess> StartWindowManager(const XvfbServer& x) {
+  auto wm = std::make_unique<ChildProcess>(std::vector<std::string>{"openbox"}, std::vector<std::string>{x.DisplayEnv()});
+  const auto deadline = std::chrono::steady_clock::now() + seconds(15);
+  while (std::chrono::steady_clock::now() < deadline && wm->Running()) {
+    if (RunTool({"wmctrl", "-m"}, {x.DisplayEnv()}).status == 0) return wm;
+    std::this_thread::sleep_for(milliseconds(100));
+  }
+  return nullptr;
+}
+
+#define NEEDS_WINDOW_MANAGER()                                                                        \
+  do {                                                                                                \
+    NEEDS_XVFB();                                                                                     \
+    for (const char* tool : {"openbox", "wmctrl", "xdotool"}) {                                       \
+      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";                                 \
+    }                                                                                                 \
+  } while (0)
+
+// Waits until the window's inside shows the frame (texts over it as `texts` says) in a window
+// that `wanted` accepts; the window's last geometry, or nothing.
+template <typename Wanted>
+std::optional<Geometry> WaitForPictureInWindow(const XvfbServer& x, const OwnedFrame& frame, const Texts& texts,
+                                               Wanted wanted, Comparison& last, bool wholePixels = false) {
+  const auto deadline = std::chrono::steady_clock::now() + seconds(15);
+  std::optional<Geometry> g;
+  while (std::chrono::steady_clock::now() < deadline) {
+    g = PlayerWindow(x);
+    if (g && wanted(*g)) {
+      if (std::optional<Screenshot> shot = TakeScreenshot(x)) {
+        last = CompareEitherWay(Crop(*shot, *g), frame, texts, wholePixels);
+        // The same geometry after the screenshot: the picture is of that window.
+        if (last.Matches() && PlayerWindow(x) == g) return g;
+      }
+    }
+    std::this_thread::sleep_for(milliseconds(100));
+  }
+  return std::nullopt;
+}
+
+bool OnScreen(const Geometry& g) {
+  return g.x >= 0 && g.y >= 0 && g.x + g.width <= kScreenWidth && g.y + g.height <= kScreenHeight;
+}
+
+TEST(PlayerWindow, UnderAWindowManagerEveryShapeShowsTheWholePictureAndFullScreenGivesTheWindowBack) {
+  NEEDS_WINDOW_MANAGER();
+  const OwnedFrame notice = NoticeFrame();
+  XvfbServer x(kScreenWidth, kScreenHeight);
+  ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  const std::unique_ptr<ChildProcess> wm = StartWindowManager(x);
+  ASSERT_TRUE(wm) << "openbox did not start";
+  ChildProcess player = StartPlayer(x, {"--window"});
+  Comparison c;
+  // Once the window manager has framed the window, where it places it.
+  const auto framed = [](const Geometry& g) { return g.inParentY > 0; };
+  const std::optional<Geometry> first = WaitForPictureInWindow(x, notice, kNoTexts, framed, c);
+  ASSERT_TRUE(first.has_value()) << c.wrong << " points differ; first: " << c.firstWrong << "; " << player.Stderr();
+  EXPECT_EQ(first->width, 640);
+  EXPECT_EQ(first->height, 480);
+  EXPECT_NEAR(first->x, (kScreenWidth - 640) / 2, 2);  // openbox's border may count
+  // Paused on the notice: the label on the picture in every shape that follows.
+  ASSERT_TRUE(Xdotool(x, {"key", "ctrl+p"}));
+  const Texts paused{{Overlay::Slot::Paused, {SdlDisplay::kPausedText}}};
+  ASSERT_TRUE(WaitForPictureInWindow(x, notice, paused, framed, c)) << c.firstWrong;
+  EXPECT_EQ(RunTool({"xdotool", "search", "--name", "paused"}, {x.DisplayEnv()}).status, 0) << "no paused title";
+
+  // Maximised: the whole picture, 4:3 and centred, in whatever the window manager gives.
+  ASSERT_EQ(RunTool({"wmctrl", "-r", "Gnarfelwump", "-b", "add,maximized_vert,maximized_horz"}, {x.DisplayEnv()}).status, 0);
+  const std::optional<Geometry> maximised =
+      WaitForPictureInWindow(x, notice, paused, [](const Geometry& g) { return g.width == kScreenWidth; }, c);
+  ASSERT_TRUE(maximised.has_value()) << c.firstWrong;
+  EXPECT_TRUE(OnScreen(*maximised)) << *maximised;
+  EXPECT_LT(maximised->height, kScreenHeight);  // the title bar is above it
+  // Full screen and back: maximised again, title bar in sight.
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Return"}));
+  ASSERT_TRUE(WaitForPictureInWindow(x, notice, paused, [](const Geometry& g) {
+    return g == Geometry{kScreenWidth, kScreenHeight, 0, 0};
+  }, c)) << c.firstWrong;
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Return"}));
+  EXPECT_TRUE(WaitForPictureInWindow(x, notice, paused, [&](const Geometry& g) { return g == *maximised; }, c))
+      << PlayerWindow(x).value_or(Geometry{});
+  // Restored: the window it was before.
+  ASSERT_EQ(RunTool({"wmctrl", "-r", "Gnarfelwump", "-b", "remove,maximized_vert,maximized_horz"}, {x.DisplayEnv()}).status, 0);
+  EXPECT_TRUE(WaitForPictureInWindow(x, notice, paused, [&](const Geometry& g) { return g == *first; }, c))
+      << PlayerWindow(x).value_or(Geometry{});
+
+  // Odd sizes, wide and tall: the size asked for, the picture whole inside it (at least twice
+  // the notice's size, so that the centre of each of its pixels shows unblended).
+  const ProcessResult id = RunTool({"xdotool", "search", "--name", "Gnarfelwump"}, {x.DisplayEnv()});
+  ASSERT_EQ(id.status, 0);
+  const std::string window = id.out.substr(0, id.out.find('\n'));
+  for (const auto& [w, h] : {std::pair{777, 555}, {659, 777}, {1111, 533}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    ASSERT_EQ(RunTool({"xdotool", "windowsize", window, std::to_string(w), std::to_string(h)}, {x.DisplayEnv()}).status, 0);
+    const std::optional<Geometry> g = WaitForPictureInWindow(
+        x, notice, paused, [&](const Geometry& g) { return g.width == w && g.height == h; }, c);
+    EXPECT_TRUE(g.has_value()) << c.wrong << " points differ; first: " << c.firstWrong << "; window "
+                               << PlayerWindow(x).value_or(Geometry{});
+  }
+  // Full screen and back from a window the user moved: the same size at the same place.
+  ASSERT_EQ(RunTool({"xdotool", "windowmove", window, "100", "150"}, {x.DisplayEnv()}).status, 0);
+  const std::optional<Geometry> moved =
+      WaitForWindow(x, [](const Geometry& g) { return g.width == 1111 && g.x > 90 && g.x < 110; });
+  ASSERT_TRUE(moved.has_value()) << PlayerWindow(x).value_or(Geometry{});
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Return"}));
+  ASSERT_TRUE(WaitForWindow(x, [](const Geometry& g) { return g.width == kScreenWidth && g.y == 0; }));
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Return"}));
+  EXPECT_TRUE(WaitForPictureInWindow(x, notice, paused, [&](const Geometry& g) { return g == *moved; }, c))
+      << PlayerWindow(x).value_or(Geometry{});
+
+  // Whole scales: from 1111x533 the next is 3x (960x720), the largest under a title bar on
+  // 800 rows, so 1x comes after it; and back.
+  for (const auto& [key, w] : {std::pair{"alt+equal", 960}, {"alt+equal", 320}, {"alt+equal", 640}, {"alt+minus", 320},
+                               {"alt+minus", 960}}) {
+    SCOPED_TRACE(testing::Message() << key << " to " << w);
+    ASSERT_TRUE(Xdotool(x, {"key", key}));
+    // The window manager may move the window once more after its size is right.
+    const auto sized = [w = w](const Geometry& g) { return g.width == w && g.height == w * 3 / 4; };
+    const std::optional<Geometry> g =
+        w > 320 ? WaitForPictureInWindow(x, notice, paused, sized, c) : WaitForWindow(x, sized);
+    ASSERT_TRUE(g.has_value()) << c.firstWrong << "; window " << PlayerWindow(x).value_or(Geometry{});
+    EXPECT_TRUE(OnScreen(*g)) << *g;
+  }
+
+  ASSERT_TRUE(Xdotool(x, {"key", "ctrl+q"}));
+  EXPECT_EQ(player.Wait(seconds(10)), 0);
+  EXPECT_EQ(player.Stderr(), "");
+}
+
+TEST(PlayerWindow, TheKeyListAndThePausedLabelAreOnTheWindowOnlyNeverInTheScreenshotOrTheRun) {
+  NEEDS_WINDOW_MANAGER();
+  const OwnedFrame notice = NoticeFrame();
+  ScratchDir scratch;
+  XvfbServer x(kScreenWidth, kScreenHeight);
+  ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  const std::unique_ptr<ChildProcess> wm = StartWindowManager(x);
+  ASSERT_TRUE(wm) << "openbox did not start";
+  const std::filesystem::path runFile = scratch / "run.txt";
+  ChildProcess player = StartPlayer(x, {"--window-size", "777x555", "--keyboard", "--record", runFile.string(),
+                                        "--screenshot-dir", scratch.Path().string()});
+  Comparison c;
+  const auto odd = [](const Geometry& g) { return g.width == 777 && g.height == 555 && g.inParentY > 0; };
+  const std::optional<Geometry> window = WaitForPictureInWindow(x, notice, kNoTexts, odd, c);
+  ASSERT_TRUE(window.has_value()) << c.firstWrong << "; " << player.Stderr();
+  ASSERT_TRUE(Xdotool(x, {"key", "ctrl+p"}));
+  ASSERT_TRUE(Xdotool(x, {"key", "ctrl+F1"}));
+  const Texts texts{{Overlay::Slot::Paused, {SdlDisplay::kPausedText}}, {Overlay::Slot::Keys, KeyTranslator::HostKeyList()}};
+  ASSERT_TRUE(WaitForPictureInWindow(x, notice, texts, odd, c)) << c.wrong << " points differ; " << c.firstWrong;
+
+  // The screenshot is the picture alone, as the window scales it; the window shows it with the
+  // label and the list over it, pixel for pixel.
+  ASSERT_TRUE(Xdotool(x, {"key", "ctrl+F5"}));
+  ASSERT_TRUE(WaitForOutput(player, "(native)\n", seconds(10))) << player.Stderr();
+  const std::string line = player.Stdout();
+  const size_t colon = line.find(" s: "), shownEnd = line.find(" (as shown), ");
+  ASSERT_TRUE(colon != std::string::npos && shownEnd != std::string::npos) << line;
+  const PngImage shown = ReadPng(line.substr(colon + 4, shownEnd - colon - 4));
+  const PictureLayout l = LayoutIn(notice, window->width, window->height, false);
+  ASSERT_EQ(shown.width, l.width);
+  ASSERT_EQ(shown.height, l.height);
+  std::vector<uint32_t> colours(256), scaled(size_t(l.width) * size_t(l.height));
+  for (size_t i = 0; i < colours.size(); ++i) colours[i] = 0xFF000000u | Rgb(notice, uint8_t(i));
+  FramebufferScaler().Scale(notice.pixels.data(), notice.width, notice.height, colours.data(), l.scaleX, l.scaleY,
+                            l.width, l.height, scaled.data(), l.width);
+  std::optional<Screenshot> screen = TakeScreenshot(x);
+  ASSERT_TRUE(screen.has_value());
+  const Screenshot inWindow = Crop(*screen, *window);
+  const std::vector<OverlayBox> boxes = BoxesFor(texts, l);
+  int notPicture = 0, notWindow = 0, underTexts = 0;
+  for (int y = 0; y < l.height; ++y) {
+    for (int x0 = 0; x0 < l.width; ++x0) {
+      const uint8_t* p = &shown.pixels[(size_t(y) * size_t(l.width) + size_t(x0)) * 3];
+      const uint32_t file = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+      notPicture += file != (scaled[size_t(y) * size_t(l.width) + size_t(x0)] & 0xFFFFFFu);
+      const uint32_t onScreen = WithTexts(file, boxes, l.x + x0, l.y + y);
+      notWindow += inWindow.At(l.x + x0, l.y + y) != onScreen;
+      underTexts += onScreen != file;
+    }
+  }
+  EXPECT_EQ(notPicture, 0) << "the 4:3 screenshot is not the picture alone";
+  EXPECT_EQ(notWindow, 0) << "the window is not the screenshot with the texts over it";
+  EXPECT_GT(underTexts, 1000) << "the texts hide nothing";
+
+  // The list goes again with its key; no host key reached the run, nor the '=' and '-' that
+  // Alt+= and Alt+- type.
+  ASSERT_TRUE(Xdotool(x, {"key", "ctrl+F1"}));
+  ASSERT_TRUE(WaitForPictureInWindow(x, notice, {texts.front()}, odd, c)) << c.firstWrong;
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+equal"}));
+  ASSERT_TRUE(WaitForWindow(x, [](const Geometry& g) { return g.width == 960; }));
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+minus"}));
+  ASSERT_TRUE(WaitForWindow(x, [](const Geometry& g) { return g.width == 640; }));
+  ASSERT_TRUE(Xdotool(x, {"key", "ctrl+p"}));
+  ASSERT_TRUE(Xdotool(x, {"key", "ctrl+q"}));
+  EXPECT_EQ(player.Wait(seconds(10)), 0) << player.Stderr();
+  EXPECT_EQ(KeyLines(ReadBytes(runFile)), std::vector<std::string>{}) << ReadBytes(runFile);
+}
+
+TEST(PlayerWindow, ScaleAndIntegerScaleGiveWholePixelsInAWindowOfWholeScale) {
+  NEEDS_WINDOW_MANAGER();
+  const OwnedFrame notice = NoticeFrame();
+  XvfbServer x(kScreenWidth, kScreenHeight);
+  ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  const std::unique_ptr<ChildProcess> wm = StartWindowManager(x);
+  ASSERT_TRUE(wm) << "openbox did not start";
+  ChildProcess player = StartPlayer(x, {"--scale", "3", "--integer-scale"});
+  Comparison c;
+  const auto scale3 = [](const Geometry& g) { return g.width == 960 && g.height == 720 && g.inParentY > 0; };
+  std::optional<Geometry> window = WaitForPictureInWindow(x, notice, kNoTexts, scale3, c, true);
+  ASSERT_TRUE(window.has_value()) << c.wrong << " points differ; " << c.firstWrong << "; "
+                                  << PlayerWindow(x).value_or(Geometry{}) << " " << player.Stderr();
+  ASSERT_TRUE(Xdotool(x, {"key", "ctrl+p"}));
+  const Texts paused{{Overlay::Slot::Paused, {SdlDisplay::kPausedText}}};
+  ASSERT_TRUE(WaitForPictureInWindow(x, notice, paused, scale3, c, true)) << c.firstWrong;
+  // Every pixel of the picture, not only the centres: 3x3 blocks of the notice's pixels,
+  // 960x600 in the middle of the window; nothing blended.
+  std::optional<Screenshot> screen = TakeScreenshot(x);
+  ASSERT_TRUE(screen.has_value());
+  const Screenshot inWindow = Crop(*screen, *window);
+  const PictureLayout l = LayoutIn(notice, 960, 720, true);
+  ASSERT_EQ((std::vector<int>{l.x, l.y, l.width, l.height, l.scaleX, l.scaleY}), (std::vector<int>{0, 60, 960, 600, 3, 3}));
+  // The hint of the first seconds may still show.
+  Texts pausedAtStart = paused;
+  pausedAtStart.push_back({Overlay::Slot::Hint, {SdlDisplay::kHintText}});
+  std::string first;
+  const auto wrong = [&](const Texts& texts) {
+    const std::vector<OverlayBox> boxes = BoxesFor(texts, l);
+    int count = 0;
+    for (int y = 0; y < l.height; ++y) {
+      for (int x0 = 0; x0 < l.width; ++x0) {
+        const uint32_t wanted = WithTexts(Rgb(notice, notice.At(x0 / 3, y / 3)), boxes, l.x + x0, l.y + y);
+        if (inWindow.At(l.x + x0, l.y + y) != wanted && count++ == 0) {
+          std::ostringstream at;
+          at << "(" << x0 << "," << y << "): 0x" << std::hex << inWindow.At(l.x + x0, l.y + y) << ", not 0x" << wanted;
+          first = at.str();
+        }
+      }
+    }
+    return count;
+  };
+  EXPECT_EQ(std::min(wrong(paused), wrong(pausedAtStart)), 0) << "first at " << first;
+  ASSERT_TRUE(Xdotool(x, {"key", "ctrl+q"}));
+  EXPECT_EQ(player.Wait(seconds(10)), 0) << player.Stderr();
+}
+
+TEST(PlayerWindow, LoopPlaysTheDemoAgainEachTimeItEndsUntilItIsQuit) {
+  NEEDS_XVFB();
+  const OwnedFrame notice = NoticeFrame();
+  XvfbServer x(kScreenWidth, kScreenHeight);
+  ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  ChildProcess player = StartPlayer(x, {"--loop", "--clock", "12:00:00"});
+  ASSERT_TRUE(WaitForPicture(x, notice, player, seconds(20)).Matches()) << player.Stderr();
+  // A key during the notice ends the run after the rings' first pass, about 27 s in.
+  ASSERT_TRUE(Xdotool(x, {"key", "space"}));
+  // The run goes past the notice; the notice again is a new run.
+  const auto shows = [&](bool notices, seconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline && player.Running()) {
+      if (std::optional<Screenshot> shot = TakeScreenshot(x); shot && CompareEitherWay(*shot, notice).Matches() == notices) {
+        return true;
+      }
+      std::this_thread::sleep_for(milliseconds(250));
+    }
+    return false;
+  };
+  ASSERT_TRUE(shows(false, seconds(30))) << "the notice stayed; " << player.Stderr();
+  EXPECT_TRUE(shows(true, seconds(90))) << "no second run; " << player.Stderr();
+  EXPECT_TRUE(player.Running());
+  ASSERT_TRUE(Xdotool(x, {"key", "ctrl+q"}));
+  EXPECT_EQ(player.Wait(seconds(10)), 0);
+  EXPECT_EQ(player.Stderr(), "");
 }
 
 }  // namespace
