@@ -4,8 +4,10 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <span>
 #include <string_view>
@@ -25,6 +27,7 @@ namespace {
 
 constexpr int64_t kLongestKeySeconds = 86'400;      // a day of virtual time
 constexpr int64_t kMostScrollerFrames = 1'000'000;  // about eight hours of scroller
+constexpr int64_t kMostFps = 240;
 constexpr int kLargestSide = 8192;
 
 bool Digits(std::string_view s) {
@@ -39,19 +42,27 @@ int UsageError(const std::string& problem) { return gw::UsageError("gnarfelwump-
 
 std::string Not(const std::string& text) { return ", not '" + text + "'"; }
 
-// Seconds of virtual time as plain decimals ("2", "1.25"), 0 to 86400, as nanoseconds.
+// A whole number of plain digits (no sign, no spaces) within min..max.
+std::optional<int64_t> ParseWhole(std::string_view text, int64_t min, int64_t max) {
+  if (!Digits(text)) return std::nullopt;
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value < min || value > max) return std::nullopt;
+  return value;
+}
+
+// Seconds of virtual time as plain decimals ("2", "1.25", ".5"), 0 to 86400, as nanoseconds.
 std::optional<int64_t> ParseSeconds(std::string_view text) {
   const size_t point = text.find('.');
   const std::string_view whole = text.substr(0, point);
   const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
   if (whole.empty() && fraction.empty()) return std::nullopt;
-  if ((!whole.empty() && !Digits(whole)) || (point != std::string_view::npos && !fraction.empty() && !Digits(fraction))) {
-    return std::nullopt;
-  }
+  if (point != std::string_view::npos && !fraction.empty() && !Digits(fraction)) return std::nullopt;
   int64_t seconds = 0;
-  for (char c : whole) {
-    seconds = seconds * 10 + (c - '0');
-    if (seconds > kLongestKeySeconds) return std::nullopt;
+  if (!whole.empty()) {
+    const std::optional<int64_t> s = ParseWhole(whole, 0, kLongestKeySeconds);
+    if (!s) return std::nullopt;
+    seconds = *s;
   }
   // Nanoseconds from the first nine decimals, the tenth rounding.
   int64_t ns = 0;
@@ -60,18 +71,6 @@ std::optional<int64_t> ParseSeconds(std::string_view text) {
   const int64_t total = seconds * 1'000'000'000 + ns;
   if (total > kLongestKeySeconds * 1'000'000'000) return std::nullopt;
   return total;
-}
-
-// A whole number of plain digits within min..max.
-std::optional<int64_t> ParseWhole(std::string_view text, int64_t min, int64_t max) {
-  if (!Digits(text)) return std::nullopt;
-  int64_t value = 0;
-  for (char c : text) {
-    value = value * 10 + (c - '0');
-    if (value > max) return std::nullopt;
-  }
-  if (value < min) return std::nullopt;
-  return value;
 }
 
 // "WxH": two even numbers from 2 to 8192.
@@ -213,22 +212,26 @@ ParsedOptions ParseOptions(int argc, char** argv) {
     }
     r.keysNs.push_back(*ns);
   }
-  if (app.count("--scroller-frames") > 0) {
-    const std::optional<int64_t> n = ParseWhole(scrollerText, 0, kMostScrollerFrames);
-    if (!n) {
-      parsed.status = UsageError("--scroller-frames wants a whole number from 0 to 1000000" + Not(scrollerText));
-      return parsed;
-    }
-    r.scrollerFrames = *n;
-  }
+  // The options that take a whole number within fixed bounds, checked in this order.
   r.fps = DefaultFps(r.kind);
-  if (app.count("--fps") > 0) {
-    const std::optional<int64_t> fps = ParseWhole(fpsText, 1, 240);
-    if (!fps) {
-      parsed.status = UsageError("--fps wants a whole number from 1 to 240" + Not(fpsText));
+  const struct {
+    const char* name;
+    const std::string& text;
+    int64_t least, most;
+    std::function<void(int64_t)> store;
+  } wholeOptions[] = {
+      {"--scroller-frames", scrollerText, 0, kMostScrollerFrames, [&r](int64_t n) { r.scrollerFrames = n; }},
+      {"--fps", fpsText, 1, kMostFps, [&r](int64_t n) { r.fps = int(n); }},
+  };
+  for (const auto& option : wholeOptions) {
+    if (app.count(option.name) == 0) continue;
+    const std::optional<int64_t> n = ParseWhole(option.text, option.least, option.most);
+    if (!n) {
+      parsed.status = UsageError(std::string(option.name) + " wants a whole number from " + std::to_string(option.least) +
+                                 " to " + std::to_string(option.most) + Not(option.text));
       return parsed;
     }
-    r.fps = int(*fps);
+    option.store(*n);
   }
   r.size = DefaultSize(r.kind);
   if (app.count("--size") > 0) {
