@@ -19,6 +19,11 @@
 #include "platform/BitCast.h"
 #include "platform/Wide.h"
 
+// Each operation checks for the usual case (normal numbers) where it is used, so that a constant
+// operand folds away; the arithmetic itself is out of line, the rare cases out of the way.
+#define GNARF_OUT_OF_LINE [[gnu::noinline]]
+#define GNARF_RARE [[gnu::noinline, gnu::cold]]
+
 namespace gw {
 
 class SoftExtended {
@@ -53,8 +58,8 @@ class SoftExtended {
   constexpr uint64_t Significand() const { return m_; }
 
   // Rounded once from the exact value, ties to even; overflow gives an infinity.
-  explicit operator float() const { return BitCast<float>(uint32_t(ToBinary(Read(*this), 23, 127, 8))); }
-  explicit operator double() const { return BitCast<double>(ToBinary(Read(*this), 52, 1023, 11)); }
+  explicit operator float() const { return BitCast<float>(uint32_t(Narrow<23, 8>(*this))); }
+  explicit operator double() const { return BitCast<double>(Narrow<52, 11>(*this)); }
 
   friend constexpr SoftExtended operator-(SoftExtended x) {
     x.se_ ^= 0x8000;
@@ -79,9 +84,9 @@ class SoftExtended {
   bool Negative() const { return se_ >> 15; }
 
   // The greatest whole number not above x.
-  friend SoftExtended Floor(SoftExtended x) { return ToIntegral(Read(x), true); }
+  friend SoftExtended Floor(SoftExtended x) { return ToIntegral<true>(x); }
   // The nearest whole number, ties to even.
-  friend SoftExtended RoundTiesToEven(SoftExtended x) { return ToIntegral(Read(x), false); }
+  friend SoftExtended RoundTiesToEven(SoftExtended x) { return ToIntegral<false>(x); }
 
  private:
   static constexpr int kMaxExponent = 0x7FFF;
@@ -92,6 +97,15 @@ class SoftExtended {
 
   constexpr int Exponent() const { return se_ & 0x7FFF; }
   constexpr bool IntegerBit() const { return m_ >> 63; }
+  // A normal number: what nearly every operand is, so each operation tries this case first and
+  // leaves zeros, subnormals, infinities, NaNs and the encodings it must read to its other path.
+  static constexpr bool IsNormal(SoftExtended x) {
+    return unsigned((x.se_ & 0x7FFF) - 1) < unsigned(kMaxExponent - 1) && (x.m_ >> 63);
+  }
+  static constexpr bool BothNormal(SoftExtended a, SoftExtended b) {
+    return unsigned((a.se_ & 0x7FFF) - 1) < unsigned(kMaxExponent - 1) &&
+           unsigned((b.se_ & 0x7FFF) - 1) < unsigned(kMaxExponent - 1) && ((a.m_ & b.m_) >> 63);
+  }
   // After Read: false only for the unsupported encodings.
   constexpr bool Canonical() const { return IntegerBit() == (Exponent() != 0); }
   constexpr bool IsZero() const { return Exponent() == 0 && m_ == 0; }
@@ -207,8 +221,28 @@ class SoftExtended {
     return Make(negative, int(exponent) - bias + kBias, (fraction | (uint64_t(1) << fractionBits)) << (63 - fractionBits));
   }
 
+  // x rounded once to the IEEE binary format with the given fraction and exponent bits; returns
+  // its bits. A normal x within the format's normal range only drops bits.
+  template <int kFractionBits, int kExponentBits>
+  static uint64_t Narrow(SoftExtended x) {
+    constexpr int kTargetBias = (1 << (kExponentBits - 1)) - 1;
+    const int unbiased = x.Exponent() - kBias;
+    if (IsNormal(x) && unbiased >= 1 - kTargetBias && unbiased <= kTargetBias) [[likely]] {
+      constexpr int kDrop = 63 - kFractionBits;
+      constexpr uint64_t kHalf = uint64_t(1) << (kDrop - 1);
+      uint64_t kept = x.m_ >> kDrop;
+      const uint64_t rest = x.m_ & ((uint64_t(1) << kDrop) - 1);
+      if (rest > kHalf || (rest == kHalf && (kept & 1))) ++kept;
+      // kept's integer bit adds one to the exponent field, and a carry out of the significand one
+      // more: past the largest finite value that gives exactly the infinity's bits.
+      return (uint64_t(x.Negative()) << (kFractionBits + kExponentBits)) +
+             (uint64_t(unbiased + kTargetBias - 1) << kFractionBits) + kept;
+    }
+    return ToBinary(Read(x), kFractionBits, kTargetBias, kExponentBits);
+  }
+
   // x (read) rounded once to an IEEE binary format; returns its bits.
-  static uint64_t ToBinary(SoftExtended x, int fractionBits, int bias, int exponentBits) {
+  GNARF_RARE static uint64_t ToBinary(SoftExtended x, int fractionBits, int bias, int exponentBits) {
     const uint64_t sign = uint64_t(x.Negative()) << (fractionBits + exponentBits);
     const uint64_t maxExponent = (uint64_t(1) << exponentBits) - 1;
     const uint64_t infinity = sign | (maxExponent << fractionBits);
@@ -251,6 +285,55 @@ class SoftExtended {
   }
 
   static SoftExtended Add(SoftExtended a, SoftExtended b, bool subtract) {
+    if (BothNormal(a, b)) [[likely]] {
+      if (subtract) b.se_ ^= 0x8000;
+      return AddNormal(a, b);
+    }
+    return AddOther(a, b, subtract);
+  }
+
+  // The sum of two normal numbers. With the larger one's significand as the upper half of a
+  // 128-bit pair, a sum needs no normalising: at most one carry moves it down a bit.
+  GNARF_OUT_OF_LINE static SoftExtended AddNormal(SoftExtended a, SoftExtended b) {
+    if (a.Negative() != b.Negative()) return AddNonZero(a, b);
+    int exponent = a.Exponent();
+    const int other = b.Exponent();
+    if (exponent < other) {
+      std::swap(a, b);
+      exponent = other;
+    }
+    const int distance = exponent - b.Exponent();
+    uint64_t addHi = 0, lo = 0;
+    bool sticky = false;
+    if (distance == 0) {
+      addHi = b.m_;
+    } else if (distance < 64) {
+      addHi = b.m_ >> distance;
+      lo = b.m_ << (64 - distance);
+    } else if (distance < 128) {
+      lo = distance == 64 ? b.m_ : b.m_ >> (distance - 64);
+      sticky = distance > 64 && (b.m_ & ((uint64_t(1) << (distance - 64)) - 1)) != 0;
+    } else {
+      sticky = true;
+    }
+    uint64_t hi = a.m_ + addHi;
+    if (hi < a.m_) {  // carried out: one bit down
+      sticky |= lo & 1;
+      lo = (lo >> 1) | (hi << 63);
+      hi = (hi >> 1) | kIntegerBit;
+      ++exponent;
+    }
+    if (lo > kIntegerBit || (lo == kIntegerBit && (sticky || (hi & 1)))) {
+      if (++hi == 0) {
+        hi = kIntegerBit;
+        ++exponent;
+      }
+    }
+    if (exponent >= kMaxExponent) return Infinity(a.Negative());
+    return Make(a.Negative(), exponent, hi);
+  }
+
+  GNARF_RARE static SoftExtended AddOther(SoftExtended a, SoftExtended b, bool subtract) {
     a = Read(a);
     b = Read(b);
     SoftExtended special;
@@ -263,6 +346,11 @@ class SoftExtended {
     if (a.IsZero() && b.IsZero()) return Make(a.Negative() && b.Negative(), 0, 0);
     if (b.IsZero()) return a;
     if (a.IsZero()) return b;
+    return AddNonZero(a, b);
+  }
+
+  // The sum of two finite numbers that are not zero.
+  GNARF_OUT_OF_LINE static SoftExtended AddNonZero(SoftExtended a, SoftExtended b) {
     if (a.Scale() < b.Scale() || (a.Scale() == b.Scale() && a.m_ < b.m_)) std::swap(a, b);
     // a is now the larger in magnitude; line both up with a's significand at bits 63 to 126 of
     // a 128-bit pair, which leaves room for the carry of a sum.
@@ -297,6 +385,17 @@ class SoftExtended {
   }
 
   static SoftExtended Multiply(SoftExtended a, SoftExtended b) {
+    if (BothNormal(a, b)) [[likely]] return MultiplyNormal(a, b);
+    return MultiplyOther(a, b);
+  }
+
+  GNARF_OUT_OF_LINE static SoftExtended MultiplyNormal(SoftExtended a, SoftExtended b) {
+    const wide::U128 product = wide::Multiply(a.m_, b.m_);
+    return Round(a.Negative() != b.Negative(), a.Exponent() + b.Exponent() - 2 * (kBias + 63), product.hi, product.lo,
+                 false);
+  }
+
+  GNARF_RARE static SoftExtended MultiplyOther(SoftExtended a, SoftExtended b) {
     a = Read(a);
     b = Read(b);
     SoftExtended special;
@@ -312,6 +411,11 @@ class SoftExtended {
   }
 
   static SoftExtended Divide(SoftExtended a, SoftExtended b) {
+    if (BothNormal(a, b)) [[likely]] return DivideNonZero(a, b);
+    return DivideOther(a, b);
+  }
+
+  GNARF_RARE static SoftExtended DivideOther(SoftExtended a, SoftExtended b) {
     a = Read(a);
     b = Read(b);
     SoftExtended special;
@@ -321,6 +425,12 @@ class SoftExtended {
     if (b.IsInfinity()) return Make(negative, 0, 0);
     if (b.IsZero()) return a.IsZero() ? DefaultNaN() : Infinity(negative);
     if (a.IsZero()) return Make(negative, 0, 0);
+    return DivideNonZero(a, b);
+  }
+
+  // The quotient of two finite numbers that are not zero.
+  GNARF_OUT_OF_LINE static SoftExtended DivideNonZero(SoftExtended a, SoftExtended b) {
+    const bool negative = a.Negative() != b.Negative();
     // Both significands with their top bit at 63, so the quotient ma × 2^64 / mb has 64 or 65
     // bits; two more bits and a sticky bit from the remainder are enough to round it.
     int scaleA = a.Scale(), scaleB = b.Scale();
@@ -347,7 +457,33 @@ class SoftExtended {
                  remainder != 0);
   }
 
-  static SoftExtended ToIntegral(SoftExtended x, bool floor) {
+  // x rounded to a whole number: down (floor) or to the nearest, ties to even.
+  template <bool kFloor>
+  GNARF_OUT_OF_LINE static SoftExtended ToIntegral(SoftExtended x) {
+    if (!IsNormal(x)) [[unlikely]] return ToIntegralOther(x, kFloor);
+    const int e = x.Exponent() - kBias;  // x = significand × 2^(e − 63)
+    if (e >= 63) return x;               // already whole
+    const bool negative = x.Negative();
+    if (e < 0) {  // |x| < 1: 0, or 1 for more than a half, or −1 for floor of a negative
+      const bool one = kFloor ? negative : e == -1 && x.m_ > kIntegerBit;
+      return one ? Make(negative, kBias, kIntegerBit) : Make(negative, 0, 0);
+    }
+    const int drop = 63 - e;  // 1 to 63 fraction bits
+    const uint64_t whole = x.m_ >> drop, fraction = x.m_ << (64 - drop);  // the fraction from the top bit
+    bool up;
+    if constexpr (kFloor) {
+      up = negative && fraction != 0;
+    } else {
+      up = fraction > kIntegerBit || (fraction == kIntegerBit && (whole & 1));
+    }
+    const uint64_t rounded = whole + up;
+    // The exponent stays, unless the rounding carried into a new top bit.
+    if (rounded >> (64 - drop)) return Make(negative, x.Exponent() + 1, kIntegerBit);
+    return Make(negative, x.Exponent(), rounded << drop);
+  }
+
+  GNARF_RARE static SoftExtended ToIntegralOther(SoftExtended x, bool floor) {
+    x = Read(x);
     if (!x.Canonical() || x.IsNaN()) return x.Canonical() ? Quieted(x) : DefaultNaN();
     if (x.IsInfinity() || x.IsZero()) return x;
     const int scale = x.Scale();
@@ -372,6 +508,14 @@ class SoftExtended {
   }
 
   static std::partial_ordering Compare(SoftExtended a, SoftExtended b) {
+    if (!BothNormal(a, b)) [[unlikely]] return CompareOther(a, b);
+    if (a.Negative() != b.Negative()) return a.Negative() ? std::partial_ordering::less : std::partial_ordering::greater;
+    std::partial_ordering magnitude = a.se_ != b.se_ ? a.se_ <=> b.se_ : a.m_ <=> b.m_;
+    if (a.Negative()) magnitude = 0 <=> magnitude;
+    return magnitude;
+  }
+
+  GNARF_RARE static std::partial_ordering CompareOther(SoftExtended a, SoftExtended b) {
     a = Read(a);
     b = Read(b);
     if (a.IsNaN() || b.IsNaN() || !a.Canonical() || !b.Canonical()) return std::partial_ordering::unordered;
@@ -389,3 +533,6 @@ class SoftExtended {
 };
 
 }  // namespace gw
+
+#undef GNARF_OUT_OF_LINE
+#undef GNARF_RARE
