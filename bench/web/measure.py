@@ -1,43 +1,116 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-2.0-or-later
-"""What the browser page costs: its size, how soon its first picture is on screen, and how busy it
-keeps the page's main thread while it plays (headless Chromium's own performance metrics).
+"""What the browser page costs: its size, how soon its first picture is on screen, and, scene by
+scene, how busy it keeps the page's main thread and the whole browser while it plays, how many
+refreshes the page gets and how many pictures it draws (headless Chromium's own performance
+metrics and the processes' CPU time).
 
-    bench/web/measure.py build/web/gnarfelwump.html
+    bench/web/measure.py build/web/gnarfelwump.html [--size 1280x1024] [--presentation NAME] [--no-webgl]
 
-The main thread's share is Chromium's TaskDuration over the wall time from the notice to the start
-of the rings (26.7 s of play). Figures only: nothing here passes or fails.
+The main thread's share is Chromium's TaskDuration over the wall time of each scene; the
+browser's CPU is the user and system time of all its processes (the GPU process, where WebGL
+runs without a graphics card, included) over the same time, in cores. The closing scroller is
+measured for its first pass, then a key ends the run. Figures only: nothing here passes or fails.
 """
 
+import argparse
 import gzip
 import os
-import sys
 import tempfile
 import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+
+SCENES = ['notice', 'loading', 'title', 'face', 'ring', 'figure', 'starfield', 'scroller']
 
 
 def metrics(driver):
     return {m['name']: m['value'] for m in driver.execute_cdp_cmd('Performance.getMetrics', {})['metrics']}
 
 
+def descendants(pid):
+    """pid and every process below it."""
+    children = {}
+    for entry in os.listdir('/proc'):
+        if entry.isdigit():
+            try:
+                with open('/proc/%s/stat' % entry) as f:
+                    fields = f.read().rsplit(')', 1)[1].split()
+                children.setdefault(int(fields[1]), []).append(int(entry))
+            except OSError:
+                pass
+    out, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        out.append(p)
+        todo += children.get(p, [])
+    return out
+
+
+def cpu_seconds(pid):
+    """User and system CPU time of pid's process tree, in seconds."""
+    total = 0
+    for p in descendants(pid):
+        try:
+            with open('/proc/%d/stat' % p) as f:
+                fields = f.read().rsplit(')', 1)[1].split()
+            total += int(fields[11]) + int(fields[12])
+        except OSError:
+            pass
+    return total / os.sysconf('SC_CLK_TCK')
+
+
+class Sample:
+    def __init__(self, driver, pid):
+        self.metrics = metrics(driver)
+        self.cpu = cpu_seconds(pid)
+        self.counts = driver.execute_script('return gnarfelwump.counts()')
+
+
+def report(name, a, b):
+    wall = b.metrics['Timestamp'] - a.metrics['Timestamp']
+    busy = b.metrics['TaskDuration'] - a.metrics['TaskDuration']
+    refreshes = b.counts['refreshes'] - a.counts['refreshes']
+    pictures = b.counts['pictures'] - a.counts['pictures']
+    script = b.metrics['ScriptDuration'] - a.metrics['ScriptDuration']
+    style = (b.metrics['RecalcStyleDuration'] - a.metrics['RecalcStyleDuration'] +
+             b.metrics['LayoutDuration'] - a.metrics['LayoutDuration'])
+    print('%-10s %5.1f s  main thread %5.1f%% (script %4.1f%%, style and layout %4.1f%%)  browser %4.2f cores  '
+          '%4.1f refreshes/s  %4.1f pictures/s' % (
+              name, wall, 100 * busy / wall, 100 * script / wall, 100 * style / wall, (b.cpu - a.cpu) / wall,
+              refreshes / wall, pictures / wall))
+
+
 def main():
-    page = os.path.abspath(sys.argv[1])
+    parser = argparse.ArgumentParser()
+    parser.add_argument('page')
+    parser.add_argument('--size', default='1280x1024')
+    parser.add_argument('--presentation', default='', help='webgl, worker or 2d: the page\'s ?presentation=')
+    parser.add_argument('--no-webgl', action='store_true', help='Chromium without WebGL')
+    args = parser.parse_args()
+    page = os.path.abspath(args.page)
     raw = open(page, 'rb').read()
     print('page: %d bytes, %d bytes with gzip -9' % (len(raw), len(gzip.compress(raw, 9))))
 
     folder = tempfile.mkdtemp(prefix='gnarf-measure-')
     options = webdriver.ChromeOptions()
     options.binary_location = '/usr/bin/chromium'
-    for argument in ('--headless=new', '--no-sandbox', '--disable-dev-shm-usage', '--window-size=1280,1024',
+    for argument in ('--headless=new', '--no-sandbox', '--disable-dev-shm-usage',
+                     '--disable-webgl' if args.no_webgl else '--enable-unsafe-swiftshader',
+                     '--window-size=' + args.size.replace('x', ','),
                      '--user-data-dir=' + os.path.join(folder, 'profile')):
         options.add_argument(argument)
-    driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+    service = Service('/usr/bin/chromedriver')
+    driver = webdriver.Chrome(service=service, options=options)
     try:
+        width, height = (int(n) for n in args.size.split('x'))
+        driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                               {'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': False})
         driver.execute_cdp_cmd('Performance.enable', {'timeDomain': 'timeTicks'})
-        driver.get('file://' + page + '?clock=12:00:00')
+        driver.get('file://' + page + '?clock=12:00:00' +
+                   ('&presentation=' + args.presentation if args.presentation else ''))
         while not driver.execute_script('return typeof gnarfelwump !== "undefined" && gnarfelwump.ready()'):
             time.sleep(0.01)
         while driver.execute_script('return gnarfelwump.firstPictureMs()') is None:
@@ -46,20 +119,26 @@ def main():
         print('first picture on the canvas: %.0f ms after the page started loading' % first)
         print('first contentful paint: %.0f ms' % driver.execute_script(
             'var p = performance.getEntriesByName("first-contentful-paint"); return p.length ? p[0].startTime : -1'))
+        print('%s, %s, canvas %s' % (args.size, driver.execute_script('return gnarfelwump.presentation()'),
+                                     'x'.join(map(str, driver.execute_script('return gnarfelwump.canvasSize()')))))
 
-        start = metrics(driver)
-        start_virtual = driver.execute_script('return gnarfelwump.virtualSeconds()')
-        while not any(s['name'] == 'face' for s in driver.execute_script('return gnarfelwump.scenes()')):
+        pid = service.process.pid
+        start = Sample(driver, pid)
+        ended = 0
+        while ended < len(SCENES) - 1:
+            time.sleep(0.05)
+            scenes = driver.execute_script('return gnarfelwump.scenes()')
+            if len(scenes) > ended:
+                now = Sample(driver, pid)
+                for s in scenes[ended:]:
+                    report(s['name'], start, now)
+                start, ended = now, len(scenes)
+        # The scroller's first pass (2057 frames at 70 Hz), then a key ends the run.
+        scroller_start = time.monotonic()
+        while time.monotonic() - scroller_start < 2057 / 70:
             time.sleep(0.1)
-        end = metrics(driver)
-        end_virtual = driver.execute_script('return gnarfelwump.virtualSeconds()')
-        wall = end['Timestamp'] - start['Timestamp']
-        busy = end['TaskDuration'] - start['TaskDuration']
-        script = end['ScriptDuration'] - start['ScriptDuration']
-        print('notice to rings: %.1f s of wall time, %.1f s of virtual time' % (wall, end_virtual - start_virtual))
-        print('main thread busy: %.2f s = %.1f%% (script %.2f s, layout %.3f s, recalc style %.3f s)' % (
-            busy, 100 * busy / wall, script, end['LayoutDuration'] - start['LayoutDuration'],
-            end['RecalcStyleDuration'] - start['RecalcStyleDuration']))
+        report('scroller', start, Sample(driver, pid))
+        ActionChains(driver).send_keys(' ').perform()
     finally:
         driver.quit()
 

@@ -60,11 +60,14 @@ def rgb_of_png(png):
 class Browser:
     """One headless Chromium with a window of its own and a profile in its own folder."""
 
-    def __init__(self, test, width=1280, height=1024, touch=False):
+    def __init__(self, test, width=1280, height=1024, touch=False, webgl=True):
         self.folder = tempfile.mkdtemp(prefix='gnarf-web-')
         options = webdriver.ChromeOptions()
         options.binary_location = '/usr/bin/chromium'
+        # With no graphics card, WebGL runs on the processor (SwiftShader), as Chromium does for
+        # it without asking; without WebGL the page draws with the 2D canvas.
         for argument in ('--headless=new', '--no-sandbox', '--disable-dev-shm-usage',
+                         '--enable-unsafe-swiftshader' if webgl else '--disable-webgl',
                          '--window-size=%d,%d' % (width, height),
                          '--user-data-dir=' + os.path.join(self.folder, 'profile')):
             options.add_argument(argument)
@@ -189,20 +192,32 @@ def page_url(query):
 class PageTest(unittest.TestCase):
 
     def test_notice_picture(self):
-        """The notice in colour 9 at its place in the 4:3 picture, pixel for pixel as rendered."""
-        browser = Browser(self)
+        """The notice in colour 9 at its place in the 4:3 picture, pixel for pixel as rendered,
+        drawn the cheapest way this browser has (without a graphics card: a worker's canvas)."""
+        self.check_notice_picture(Browser(self), '', ('webgl', 'worker'))
+
+    def test_notice_picture_webgl(self):
+        """The same picture drawn by WebGL (here on the processor, asked for by name)."""
+        self.check_notice_picture(Browser(self), '&presentation=webgl', ('webgl',))
+
+    def test_notice_picture_without_webgl_or_workers(self):
+        """The same picture where WebGL is missing and no worker draws: the page repeats the
+        pixels, the browser takes the linear step."""
+        self.check_notice_picture(Browser(self, webgl=False), '&presentation=webgl', ('2d',))
+        self.check_notice_picture(Browser(self), '&presentation=2d', ('2d',))
+
+    def check_notice_picture(self, browser, query, presentation):
         driver = browser.driver
         # The notice stands from its last line (3.52 s) to the end of its pause (5.49 s). A busy
         # machine may take the screenshot too late: then it is taken again in a new page.
         for attempt in range(3):
-            browser.open(page_url('?clock=12:00:00'))
+            browser.open(page_url('?clock=12:00:00' + query))
+            self.assertIn(browser.hook('presentation()'), presentation)
             # A 1600x1200 picture area: 320x200 then scales by whole factors (5 and 6), exactly.
             bar = driver.execute_script('return document.getElementById("below").offsetHeight')
             driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
                                    {'width': 1800, 'height': 1200 + bar, 'deviceScaleFactor': 1, 'mobile': False})
-            browser.wait_for(lambda: driver.execute_script(
-                'var c = document.getElementById("picture"); return c.width == 1800 && c.height == 1200'),
-                20, 'the canvas to take the new size')
+            browser.wait_for(lambda: browser.hook('canvasSize()') == [1800, 1200], 20, 'the canvas to take the new size')
             browser.wait_virtual(3.6)
             shot = driver.get_screenshot_as_png()
             if browser.hook('virtualSeconds()') < 5.45:
@@ -236,7 +251,8 @@ class PageTest(unittest.TestCase):
         self.assertEqual(colours, {black, bytes([85, 85, 255])})
         text_rows = [y for y in range(200) if rows[y] != black * 320]
         self.assertEqual((text_rows[0] // 8 + 1, text_rows[-1] // 8 + 1), (11, 14))  # text rows 11 to 14
-        self.assertEqual(browser.console_problems(), [])
+        # WebGL on the processor: Chromium says that it reads each picture back to its compositor.
+        self.assertEqual([p for p in browser.console_problems() if 'GPU stall due to ReadPixels' not in p['message']], [])
 
     def test_key_in_notice_ends_after_first_ring_pass_then_play_again(self):
         """Served over HTTP: a key during the notice ends the run after the rings' first pass."""
@@ -417,9 +433,9 @@ class PageTest(unittest.TestCase):
         self.assertLessEqual(screen[3], below[1], 'the rows overlap the picture: ' + where)
         self.assertGreater(screen[3] - screen[1], height / 4, 'the picture is squeezed: ' + where)
         self.assertLess(button[3] - button[1], 30, 'the button is on more than one line: ' + where)
-        browser.wait_for(lambda: browser.driver.execute_script(
+        browser.wait_for(lambda: browser.hook('canvasSize()') == browser.driver.execute_script(
             'var c = document.getElementById("picture"), r = window.devicePixelRatio;'
-            'return c.width == Math.round(c.clientWidth * r) && c.height == Math.round(c.clientHeight * r)'),
+            'return [Math.round(c.clientWidth * r), Math.round(c.clientHeight * r)]'),
             30, 'the canvas to take its size: ' + where)
 
     def test_layout_fits_every_width(self):

@@ -15,14 +15,13 @@ namespace gw {
 
 namespace {
 
-// The largest picture the canvas is asked to hold on a side, before its one linear step.
-constexpr int kMaxUpscaled = 8192;
-
 // The page's side (page.js) of the display.
 EM_JS(double, PageNowMs, (), { return GwPage.now(); });
 EM_JS(int, PageCanvasWidth, (), { return GwPage.canvasWidth(); });
 EM_JS(int, PageCanvasHeight, (), { return GwPage.canvasHeight(); });
 EM_JS(int, PageTakeResize, (), { return GwPage.takeResize() ? 1 : 0; });
+// The largest picture the canvas is asked to hold on a side, before its one linear step.
+EM_JS(int, PageLargestUpscale, (), { return GwPage.largestUpscale(); });
 EM_JS(void, PageDraw, (const uint8_t* rgba, int width, int height, int x, int y, int rectWidth, int rectHeight,
                        int upWidth, int upHeight),
       { GwPage.draw(rgba, width, height, x, y, rectWidth, rectHeight, upWidth, upHeight); });
@@ -113,7 +112,8 @@ void WebDisplay::Draw() {
     std::memcpy(&rgba_[i * 4], &c, 4);
   }
   const PictureLayout layout =
-      PictureLayout::For(shown_.width, shown_.height, PageCanvasWidth(), PageCanvasHeight(), kMaxUpscaled);
+      PictureLayout::For(shown_.width, shown_.height, PageCanvasWidth(), PageCanvasHeight(),
+                         PageLargestUpscale());
   PageDraw(rgba_.data(), shown_.width, shown_.height, layout.x, layout.y, layout.width, layout.height,
            shown_.width * layout.scaleX, shown_.height * layout.scaleY);
 }

@@ -5,14 +5,14 @@
 var GwPage = (function () {
   var page = document.getElementById('page');
   var canvas = document.getElementById('picture');
-  var context = canvas.getContext('2d', { alpha: false });
-  var native = document.createElement('canvas');   // the picture at its own size
-  var upscaled = document.createElement('canvas'); // repeated by whole factors
-  var nativeContext = native.getContext('2d');
-  var upscaledContext = upscaled.getContext('2d');
   var resized = true;
+  // ?presentation=webgl, worker or 2d takes that way of drawing where the browser has it.
+  var picture = GwPicture(canvas, function () { resized = true; },
+                          new URLSearchParams(location.search).get('presentation') || '');
+  var canvasSize = [0, 0];  // in device pixels
   var waiter = null;       // the run's wait: { untilMs, onKey, resolve }
   var firstPictureMs = null;
+  var refreshes = 0;  // for the test hook and the benchmark
   // A phone or a tablet: a tap on the picture is its key.
   var touch = navigator.maxTouchPoints > 0 || window.matchMedia('(pointer: coarse)').matches;
   var lines = touch
@@ -30,9 +30,9 @@ var GwPage = (function () {
     var ratio = window.devicePixelRatio || 1;
     var width = Math.max(1, Math.round(canvas.clientWidth * ratio));
     var height = Math.max(1, Math.round(canvas.clientHeight * ratio));
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
+    if (canvasSize[0] !== width || canvasSize[1] !== height) {
+      canvasSize = [width, height];
+      picture.setSize(width, height);
       resized = true;
     }
   }
@@ -46,6 +46,7 @@ var GwPage = (function () {
 
   function refresh(timestamp) {
     requestAnimationFrame(refresh);
+    ++refreshes;
     fitCanvas();  // the rows under the picture, the zoom or the monitor may have changed
     if (waiter !== null && now() >= waiter.untilMs) wake(false);
   }
@@ -114,24 +115,15 @@ var GwPage = (function () {
 
   return {
     now: now,
-    canvasWidth: function () { return canvas.width; },
-    canvasHeight: function () { return canvas.height; },
+    canvasWidth: function () { return canvasSize[0]; },
+    canvasHeight: function () { return canvasSize[1]; },
     takeResize: function () { var r = resized; resized = false; return r; },
     wait: function (untilMs, onKey) {
       return new Promise(function (resolve) { waiter = { untilMs: untilMs, onKey: onKey, resolve: resolve }; });
     },
+    largestUpscale: function () { return picture.largest; },
     draw: function (rgba, width, height, x, y, rectWidth, rectHeight, upWidth, upHeight) {
-      if (native.width !== width || native.height !== height) { native.width = width; native.height = height; }
-      if (upscaled.width !== upWidth || upscaled.height !== upHeight) { upscaled.width = upWidth; upscaled.height = upHeight; }
-      nativeContext.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height), 0, 0);
-      // Whole repeats first (sharp), then the one linear step to the 4:3 rectangle.
-      upscaledContext.imageSmoothingEnabled = false;
-      upscaledContext.drawImage(native, 0, 0, upWidth, upHeight);
-      context.fillStyle = '#000';
-      context.fillRect(0, 0, canvas.width, canvas.height);
-      context.imageSmoothingEnabled = true;
-      context.imageSmoothingQuality = 'low';
-      context.drawImage(upscaled, x, y, rectWidth, rectHeight);
+      picture.draw(rgba, width, height, x, y, rectWidth, rectHeight, upWidth, upHeight);
       if (firstPictureMs === null) firstPictureMs = performance.now();
     },
     offerPlayAgain: function () {
@@ -157,6 +149,8 @@ var GwPage = (function () {
     },
     showError: function (text) { document.getElementById('keyline').textContent = text; },
     firstPictureMs: function () { return firstPictureMs; },
+    presentation: function () { return picture.kind; },
+    counts: function () { return { refreshes: refreshes, pictures: picture.drawn() }; },
   };
 })();
 
@@ -196,4 +190,10 @@ window.gnarfelwump = {
   runsEnded: function () { return Module._gw_runs_ended(); },
   // performance.now() when the first picture was drawn.
   firstPictureMs: function () { return GwPage.firstPictureMs(); },
+  // The canvas's size in device pixels: [width, height].
+  canvasSize: function () { return [GwPage.canvasWidth(), GwPage.canvasHeight()]; },
+  // How the picture is drawn: 'webgl', 'worker' or '2d'.
+  presentation: function () { return GwPage.presentation(); },
+  // The page's refreshes and the pictures drawn so far: { refreshes, pictures }.
+  counts: function () { return GwPage.counts(); },
 };
