@@ -88,6 +88,7 @@ reset_settings() {
   must_say=
   must_keep=
   time_limit=
+  fd_limit=
   as_nobody=0
   no_display=0
   then_check=
@@ -106,6 +107,7 @@ expect() {
   if [ "$as_nobody" = 1 ]; then runner=(setpriv --reuid=65534 --regid=65534 --clear-groups --); exe=$nobody_render; fi
   if [ "$no_display" = 1 ]; then runner+=(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER); fi
   if [ -n "$time_limit" ]; then runner=(timeout -s KILL "$time_limit" "${runner[@]}"); fi
+  if [ -n "$fd_limit" ]; then runner=(prlimit "--nofile=$fd_limit" -- "${runner[@]}"); fi
   local kept=
   [ -n "$must_keep" ] && kept=$(contents "$must_keep")
   "${runner[@]}" "$exe" "$@" <"$stdin_from" >"$stdout_to" 2>"$scratch/err"
@@ -963,6 +965,74 @@ section_folders() {
   then_check='[ "$(cat "$f/fr/notes.txt")" = mine ] && [ "$(ls -A "$f/fr" | grep -v -c "^frame-")" = 1 ] &&
     diff -r -x notes.txt "$f/plain-frames" "$f/fr" >/dev/null || fail "not the new set and the user'"'"'s file"'
   expect 0 "render: frames over an earlier run's, with a file of the user's beside them" render "${now[@]}" "$f/fr/"
+
+  # The hidden lock file in a state of its own: named as the lock file, left as it is.
+  mkdir -p "$f/lock" "$f/lock/.x.gif.gnarfelwump-lock"
+  ln -s /etc/passwd "$f/lock/.y.gif.gnarfelwump-lock"
+  must_keep=$f/lock
+  must_say="its lock file '$f/lock/.x.gif.gnarfelwump-lock': it is a directory, not a lock file"
+  expect 1 "render: a directory in place of the lock file" render "${now[@]}" "$f/lock/x.gif"
+  must_keep=$f/lock
+  must_say="its lock file '$f/lock/.y.gif.gnarfelwump-lock': it is a symbolic link, not a lock file"
+  expect 1 "render: a symbolic link in place of the lock file" render "${now[@]}" "$f/lock/y.gif"
+  if [ "$as_root" = 1 ]; then
+    # A lock file of root's, and the render as nobody.
+    mkdir -p "$f/others"
+    chmod 777 "$f/others"
+    : >"$f/others/.z.gif.gnarfelwump-lock"
+    chmod 600 "$f/others/.z.gif.gnarfelwump-lock"
+    as_nobody=1
+    must_keep=$f/others
+    must_say="its lock file '$f/others/.z.gif.gnarfelwump-lock': it belongs to another user (uid 0)"
+    expect 1 "render: a lock file of another user's" render "${now[@]}" "$f/others/z.gif"
+    # Root over nobody's file keeps its owner and group as well as its mode.
+    : >"$f/others/nobodys.gif"
+    chown 65534:65534 "$f/others/nobodys.gif"
+    chmod 640 "$f/others/nobodys.gif"
+    then_check='[ "$(stat -c "%u %g %a" "$f/others/nobodys.gif")" = "65534 65534 640" ] && [ -s "$f/others/nobodys.gif" ] ||
+      fail "owner, group and mode are now $(stat -c "%u %g %a" "$f/others/nobodys.gif")"'
+    expect 0 "render: as root over another user's GIF" render "${now[@]}" "$f/others/nobodys.gif"
+  else
+    echo "SKIP: a lock file of another user's, and root over another user's file (needs root)"
+    skipped=$((skipped + 2))
+  fi
+
+  # Descriptors that run out, at each step: an error, and nothing left.
+  local n
+  for n in 4 5 6 7 8; do
+    if ! (ulimit -n "$n" && "$render" --version >/dev/null 2>&1); then continue; fi
+    mkdir -p "$f/fds-$n"
+    must_be_empty=$f/fds-$n
+    fd_limit=$n
+    expect error "render: frames with $n descriptors at most" render "${now[@]}" "$f/fds-$n/fr/"
+    mkdir -p "$f/fds-gif-$n"
+    must_be_empty=$f/fds-gif-$n
+    fd_limit=$n
+    expect any "render: a GIF and snapshots with $n descriptors at most" render "${now[@]}" \
+      "$f/fds-gif-$n/x.gif" --snapshots "$f/fds-gif-$n/s"
+  done
+
+  # The folder moved away while the render writes into it: an error, and the moved folder holds
+  # neither the temporary nor the lock.
+  local whole=(--clock 12:00:00 --scroller-frames 6000 --fps 10 --size 160x120 --quiet)
+  for output in x.gif fr/; do
+    case_name="render: the folder of $output moved away during the render"
+    case_ok=1
+    place=$f/moving-${output%/}
+    mkdir -p "$place/d"
+    [ "$output" = fr/ ] && mkdir -p "$place/d/fr"
+    "$render" "${whole[@]}" "$place/d/$output" </dev/null >/dev/null 2>"$scratch/err" &
+    pid=$!
+    if [ "$output" = fr/ ]; then staging=$place/d/fr/.gnarfelwump-frames-??????; else staging=$place/d/.$output.gnarfelwump-??????; fi
+    until_exists "$staging" || fail "never started"
+    sleep 0.2
+    if [ "$output" = fr/ ]; then mv "$place/d/fr" "$place/moved"; else mv "$place/d" "$place/moved"; fi
+    wait "$pid"
+    status=$?
+    judge 1 "$status" gnarfelwump-render
+    [ "$case_ok" = 1 ] && [ -n "$(ls -A "$place/moved")" ] && fail "left $(ls -A "$place/moved" | head -n 1)"
+    count_case
+  done
 
   if [ ! -c /dev/fuse ] || ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null || ! command -v fusermount >/dev/null; then
     echo "SKIP: the folders on a failing file system (no /dev/fuse, python3-fusepy or fusermount here; a chroot or container may lack /dev/fuse)"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontends/capture/Staging.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -176,15 +177,24 @@ std::string Quoted(const fs::path& path) {
 
 OutputLock::OutputLock(fs::path folder, std::string prefix, fs::path shown)
     : folder_(std::move(folder)), prefix_(std::move(prefix)), shown_(std::move(shown)) {
+  // The folder is held by a descriptor too, so that the lock and the temporaries go even when
+  // the folder is moved (or the descriptors run out) while the render runs.
+  folderFd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd_ < 0) Fail("cannot write", shown_, errno);
   const fs::path file = folder_ / (prefix_ + "lock");
   for (;;) {
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) Fail("cannot write", shown_, errno);
+    const int fd = ::openat(folderFd_, (prefix_ + "lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      const int error = errno;
+      ::close(folderFd_);
+      LockProblem(file, error);
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int error = errno;
       ::close(fd);
+      ::close(folderFd_);
       if (error == EWOULDBLOCK) throw CaptureError(Quoted(shown_) + " is being written by another render");
-      Fail("cannot write", shown_, error);
+      LockProblem(file, error);
     }
     // The render before us may have removed the file between our open and our lock: the lock
     // counts only on the file that still has the name.
@@ -201,12 +211,35 @@ OutputLock::OutputLock(fs::path folder, std::string prefix, fs::path shown)
 OutputLock::~OutputLock() {
   Release();
   if (fd_ >= 0) ::close(fd_);
+  if (folderFd_ >= 0) ::close(folderFd_);
+}
+
+void OutputLock::LockProblem(const fs::path& file, int error) const {
+  // Named as what it is: the hidden lock file, not the output.
+  struct stat info {};
+  std::string what = std::strerror(error);
+  if (::lstat(file.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) what = "it is a directory, not a lock file (remove it)";
+    else if (S_ISLNK(info.st_mode)) what = "it is a symbolic link, not a lock file (remove it)";
+    else if (!S_ISREG(info.st_mode)) what = "it is not a regular file (remove it)";
+    else if (info.st_uid != ::geteuid() && error == EACCES) {
+      what = "it belongs to another user (uid " + std::to_string(info.st_uid) + "), whose render may be writing " +
+             Quoted(shown_) + ": " + std::strerror(error);
+    }
+  }
+  throw CaptureError("cannot write " + Quoted(shown_) + ": its lock file " + Quoted(file) + ": " + what);
+}
+
+bool OutputLock::FolderMoved() const {
+  struct stat held {}, named {};
+  return ::fstat(folderFd_, &held) != 0 || ::stat(folder_.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+         held.st_ino != named.st_ino;
 }
 
 void OutputLock::Forget() { prefix_.clear(); }
 
 void OutputLock::Release() {
-  if (fd_ >= 0 && !prefix_.empty()) ::unlink((folder_ / (prefix_ + "lock")).c_str());
+  if (fd_ >= 0 && !prefix_.empty()) ::unlinkat(folderFd_, (prefix_ + "lock").c_str(), 0);
   prefix_.clear();
 }
 
@@ -228,13 +261,16 @@ StagedFile::StagedFile(fs::path target)
 }
 
 StagedFile::~StagedFile() {
-  if (!committed_) ::unlink(temp_.c_str());
+  if (!committed_) ::unlinkat(lock_.FolderFd(), temp_.filename().c_str(), 0);
 }
 
 void StagedFile::Commit() {
+  if (lock_.FolderMoved()) {
+    throw CaptureError("cannot write " + Quoted(target_) + ": its folder was moved or removed while the render ran");
+  }
   // The data reaches the disk before the name does, so that a crash never leaves a torn file
   // under the real name.
-  const int fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::openat(lock_.FolderFd(), temp_.filename().c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) Fail("cannot write", target_, errno);
   // mkstemp makes the file private: it gets the permissions of the file it replaces, or the
   // ones a new file normally gets.
@@ -247,11 +283,21 @@ void StagedFile::Commit() {
     ::umask(mask);
     mode = 0666 & ~mask;
   }
+  // A render as root over another user's file keeps its owner and group too.
+  if (S_ISREG(old.st_mode) && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+      ::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0 && ::geteuid() == 0) {
+    const int error = errno;
+    ::close(fd);
+    throw CaptureError("cannot write " + Quoted(target_) + ": it would not keep its owner and group: " +
+                       std::strerror(error));
+  }
   const bool synced = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   const int error = errno;
   ::close(fd);
   if (!synced) Fail("cannot write", target_, error);
-  if (::rename(temp_.c_str(), real_.c_str()) != 0) Fail("cannot write", target_, errno);
+  if (::renameat(lock_.FolderFd(), temp_.filename().c_str(), lock_.FolderFd(), real_.filename().c_str()) != 0) {
+    Fail("cannot write", target_, errno);
+  }
   committed_ = true;
   lock_.Release();
   SyncFolder(FolderOf(real_), target_);
@@ -287,6 +333,14 @@ StagedDirectory::StagedDirectory(fs::path target, const std::string& kind)
     std::vector<char> name = Writable(lock_->Template());
     if (::mkdtemp(name.data()) == nullptr) Fail("cannot write into", target_, errno);
     temp_ = name.data();
+    // Held open, so that the temporary can be emptied with no descriptor to spare.
+    tempFd_ = ::open(temp_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tempFd_ < 0) {
+      const int error = errno;
+      ::rmdir(temp_.c_str());
+      temp_.clear();
+      Fail("cannot write into", target_, error);
+    }
   } catch (...) {
     lock_.reset();
     if (createdTarget_) ::rmdir(target_.c_str());
@@ -295,13 +349,34 @@ StagedDirectory::StagedDirectory(fs::path target, const std::string& kind)
 }
 
 StagedDirectory::~StagedDirectory() {
-  std::error_code ignored;
-  if (!temp_.empty()) fs::remove_all(temp_, ignored);
+  if (!temp_.empty()) {
+    // Its files (plain files only), then the folder itself, through descriptors already held.
+    if (DIR* dir = ::fdopendir(tempFd_)) {
+      tempFd_ = -1;
+      while (const struct dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+          ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        }
+      }
+      ::closedir(dir);
+    }
+    ::unlinkat(lock_->FolderFd(), temp_.filename().c_str(), AT_REMOVEDIR);
+  }
+  DropTemp();
   lock_.reset();
   if (createdTarget_ && !committed_) ::rmdir(target_.c_str());
 }
 
+void StagedDirectory::DropTemp() {
+  if (tempFd_ >= 0) ::close(tempFd_);
+  tempFd_ = -1;
+  temp_.clear();
+}
+
 void StagedDirectory::Commit(const std::function<bool(const std::string&)>& previous) {
+  if (lock_->FolderMoved()) {
+    throw CaptureError("cannot write into " + Quoted(target_) + ": it was moved or removed while the render ran");
+  }
   // Every new file on the disk before any name changes.
   const std::vector<std::string> added = SyncEach(temp_, target_);
   const bool whole = ReplaceWhole(previous);
@@ -350,8 +425,8 @@ bool StagedDirectory::ReplaceWhole(const std::function<bool(const std::string&)>
     return false;
   }
   // The target now holds the new set, and `fresh` the old folder with this render's lock.
+  DropTemp();
   fs::remove_all(fresh, ec);
-  temp_.clear();
   return true;
 }
 
@@ -395,7 +470,7 @@ void StagedDirectory::MoveIn(const std::function<bool(const std::string&)>& prev
   }
   fs::remove_all(earlier, ec);
   ::rmdir(temp_.c_str());
-  temp_.clear();
+  DropTemp();
 }
 
 }  // namespace gw

@@ -34,12 +34,20 @@ class OutputLock {
   void Release();
   // The lock file is gone already (with the folder it was in): Release leaves the name alone.
   void Forget();
+  // The folder, held since the lock was taken (O_PATH, for the *at calls).
+  int FolderFd() const { return folderFd_; }
+  // The folder's name no longer leads to the folder held (moved or removed meanwhile).
+  bool FolderMoved() const;
 
  private:
+  // Throws the message for a lock file that cannot be opened or locked, naming it.
+  [[noreturn]] void LockProblem(const std::filesystem::path& file, int error) const;
+
   std::filesystem::path folder_;
   std::string prefix_;
   std::filesystem::path shown_;
   int fd_ = -1;
+  int folderFd_ = -1;
 };
 
 // One file, written as a hidden temporary file beside its target. A target that is a symbolic
@@ -98,7 +106,11 @@ class StagedDirectory {
   // The moves with their rollback; throws CaptureError when the new set could not move in.
   void MoveIn(const std::function<bool(const std::string&)>& previous, const std::vector<std::string>& added);
 
+  // Closes and forgets the temporary (moved in, or exchanged into the target's place).
+  void DropTemp();
+
   std::filesystem::path target_, temp_;
+  int tempFd_ = -1;
   std::string kind_;
   bool createdTarget_ = false;
   std::unique_ptr<OutputLock> lock_;
