@@ -2,9 +2,9 @@
 // Private to the drawing services: resolving point arguments and colour arguments.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
-#include "platform/Extended.h"
 #include "screen/Drawing.h"
 #include "screen/Machine.h"
 #include "screen/RunControl.h"
@@ -20,11 +20,13 @@ inline void RequireGraphics(const ScreenState& s, Service service) {
   if (s.mode->isStartupText) Refuse(service, kIllegalFunctionCall);
 }
 
-// A single-precision coordinate rounded to the nearest integer, ties to even.
+// A single-precision coordinate rounded to the nearest integer, ties to even. Widened to extended
+// first it would round to the same whole number, which a float holds exactly: so the rounding is
+// done on the float itself, the same in every build and much cheaper with the software type.
 inline int RoundCoordinate(float v, Service service) {
-  const Extended r = RoundTiesToEven(Extended(v));
-  if (!(r >= -32768 && r <= 32767)) Refuse(service, kOverflow);
-  return static_cast<int>(double(r));
+  const float r = std::nearbyint(v);  // the default rounding: to nearest, ties to even
+  if (!(r >= -32768.0f && r <= 32767.0f)) Refuse(service, kOverflow);
+  return static_cast<int>(r);
 }
 
 // Resolves a point against the graphics cursor and makes it the cursor at once. A point that
