@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/ClockOption.h"
+#include "common/MomentOption.h"
 #include "common/CommandLine.h"
 #include "driver/RunDemo.h"
 #include "frontends/capture/Interrupt.h"
@@ -25,7 +26,6 @@ namespace gw {
 
 namespace {
 
-constexpr int64_t kLongestKeySeconds = 86'400;      // a day of virtual time
 constexpr int64_t kMostScrollerFrames = 1'000'000;  // about eight hours of scroller
 constexpr int64_t kMostFps = 240;
 constexpr int kLargestSide = 8192;
@@ -49,28 +49,6 @@ std::optional<int64_t> ParseWhole(std::string_view text, int64_t min, int64_t ma
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc{} || end != text.data() + text.size() || value < min || value > max) return std::nullopt;
   return value;
-}
-
-// Seconds of virtual time as plain decimals ("2", "1.25", ".5"), 0 to 86400, as nanoseconds.
-std::optional<int64_t> ParseSeconds(std::string_view text) {
-  const size_t point = text.find('.');
-  const std::string_view whole = text.substr(0, point);
-  const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-  if (whole.empty() && fraction.empty()) return std::nullopt;
-  if (point != std::string_view::npos && !fraction.empty() && !Digits(fraction)) return std::nullopt;
-  int64_t seconds = 0;
-  if (!whole.empty()) {
-    const std::optional<int64_t> s = ParseWhole(whole, 0, kLongestKeySeconds);
-    if (!s) return std::nullopt;
-    seconds = *s;
-  }
-  // Nanoseconds from the first nine decimals, the tenth rounding.
-  int64_t ns = 0;
-  for (size_t i = 0; i < 9; ++i) ns = ns * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
-  if (fraction.size() > 9 && fraction[9] >= '5') ++ns;
-  const int64_t total = seconds * 1'000'000'000 + ns;
-  if (total > kLongestKeySeconds * 1'000'000'000) return std::nullopt;
-  return total;
 }
 
 // "WxH": two even numbers from 2 to 8192.
@@ -281,20 +259,12 @@ ParsedOptions ParseOptions(int argc, char** argv) {
       parsed.status = UsageError(std::string(option) + " cuts OUTPUT, and there is none");
       return parsed;
     }
-    CutPoint cut;
-    const std::span<const std::string_view> scenes = SceneNames();
-    if (std::find(scenes.begin(), scenes.end(), *text) != scenes.end()) {
-      cut.scene = *text;
-    } else if (const std::optional<int64_t> ns = ParseSeconds(*text)) {
-      cut.ns = *ns;
-    } else {
-      std::string names;
-      for (std::string_view n : scenes) names += (names.empty() ? "" : ", ") + std::string(n);
-      parsed.status = UsageError(std::string(option) + " wants seconds of virtual time like 12.5, or a scene: " + names +
-                                 Not(*text));
+    const std::optional<Moment> moment = ParseMoment(*text, SceneNames());
+    if (!moment) {
+      parsed.status = UsageError(MomentProblem(option, *text, SceneNames()));
       return parsed;
     }
-    *point = cut;
+    *point = CutPoint{moment->ns, moment->scene};
   }
   if (r.from && r.to && r.from->ns && r.to->ns && *r.from->ns >= *r.to->ns) {
     parsed.status = UsageError("--to must come after --from");

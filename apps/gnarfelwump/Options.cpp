@@ -10,6 +10,8 @@
 
 #include "common/ClockOption.h"
 #include "common/CommandLine.h"
+#include "common/MomentOption.h"
+#include "driver/RunDemo.h"
 
 namespace gw {
 
@@ -78,7 +80,7 @@ ParsedPlayerOptions ParsePlayerOptions(int argc, char** argv) {
   app.set_help_flag("-h,--help", "print this help and exit");
   app.set_version_flag("--version", std::string("gnarfelwump ") + GNARF_VERSION);
   bool window = false, fullscreen = false, keyboard = false, force = false, integerScale = false, loop = false;
-  std::string clockText, monitorText, screenshotDir, recordPath, replayPath, scaleText, windowSizeText;
+  std::string clockText, monitorText, screenshotDir, recordPath, replayPath, scaleText, windowSizeText, fromText;
   app.add_flag("--window", window, "start in a window instead of full screen");
   app.add_flag("--fullscreen", fullscreen, "start full screen (the default)");
   app.add_option("--scale", scaleText,
@@ -102,6 +104,8 @@ ParsedPlayerOptions ParsePlayerOptions(int argc, char** argv) {
                  "an existing FILE is kept unless --force)")
       ->type_name("FILE");
   app.add_flag("--force", force, "--record may replace an existing FILE");
+  app.add_option("--from", fromText, "start there: seconds of virtual time, or a scene by its name")
+      ->type_name("SECONDS|SCENE");
   app.add_option("--replay", replayPath, "play a run file's run again: its clock and keys, not the keyboard's")
       ->type_name("FILE");
 
@@ -181,6 +185,13 @@ ParsedPlayerOptions ParsePlayerOptions(int argc, char** argv) {
   if (app.count("--record") > 0) o.recordPath = recordPath;
   o.force = force;
   if (app.count("--replay") > 0) o.replayPath = replayPath;
+  if (app.count("--from") > 0) {
+    o.from = ParseMoment(fromText, SceneNames());
+    if (!o.from) {
+      parsed.status = PlayerUsageError(MomentProblem("--from", fromText, SceneNames()));
+      return parsed;
+    }
+  }
   parsed.options = o;
   return parsed;
 }

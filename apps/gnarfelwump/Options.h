@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "common/MomentOption.h"
+
 namespace gw {
 
 struct PlayerOptions {
@@ -22,6 +24,7 @@ struct PlayerOptions {
   std::optional<std::string> recordPath;
   bool force = false;                      // --record may replace an existing file
   std::optional<std::string> replayPath;
+  std::optional<Moment> from;              // where the run starts to be shown
 };
 
 struct ParsedPlayerOptions {

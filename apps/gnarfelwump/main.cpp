@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -157,6 +158,12 @@ int main(int argc, char** argv) {
   settings.clockAtStartHundredths = clock;
   if (keysFromStandardInput) settings.standardInputFd = STDIN_FILENO;
   std::optional<gw::SeekTarget> target;
+  if (o.from) {
+    target.emplace();
+    target->atNs = o.from->ns.value_or(0);
+    const auto scenes = gw::SceneNames();
+    if (!o.from->scene.empty()) target->scene = size_t(std::find(scenes.begin(), scenes.end(), o.from->scene) - scenes.begin());
+  }
   int status = 1;
   for (;;) {
     // Until the first move in time a replay's keys come from its replay display, which checks

@@ -193,11 +193,12 @@ void SdlDisplay::Restart() {
 
 void SdlDisplay::Present(const Frame& frame) {
   if (showAtOnce_) {
-    // The first frame after a move in time, paused or not.
+    // The first frame after a move in time, paused or not: on screen now, the clock set by it.
     showAtOnce_ = false;
     pacing_.PlanFrame(frame.atNs);
     Keep(frame);
     Draw();
+    return;
   }
   WaitUntil(std::nullopt, false);  // takes what has come in
   if (QuitRequested() || !timeCommands_.empty()) return;
@@ -226,6 +227,7 @@ void SdlDisplay::WaitUntil(std::optional<int64_t> untilNs, bool untilKey) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
     if (QuitRequested() || !timeCommands_.empty()) return;
+    for (; screenshotsAfterMove_ > 0; --screenshotsAfterMove_) TakeScreenshot();
     // The window and the texts over the picture are kept up while the demo waits, too.
     if (overlay_.Expire(pacing_.RealNow())) redraw_ = true;
     if (redraw_) Draw();
@@ -267,7 +269,14 @@ void SdlDisplay::HandleEvent(const SDL_Event& event) {
         case KeyTranslator::Command::ToggleFullscreen: ToggleFullscreen(); break;
         case KeyTranslator::Command::Quit: closed_ = true; break;
         case KeyTranslator::Command::Pause: TogglePause(); break;
-        case KeyTranslator::Command::Screenshot: TakeScreenshot(); break;
+        case KeyTranslator::Command::Screenshot:
+          // After a move in time still to be made, the picture it brings.
+          if (timeCommands_.empty()) {
+            TakeScreenshot();
+          } else {
+            ++screenshotsAfterMove_;
+          }
+          break;
         case KeyTranslator::Command::Back: timeCommands_.push_back(TimeCommand::Back); break;
         case KeyTranslator::Command::Forward: timeCommands_.push_back(TimeCommand::Forward); break;
         case KeyTranslator::Command::PreviousScene: timeCommands_.push_back(TimeCommand::PreviousScene); break;

@@ -138,6 +138,7 @@ class SdlDisplay : public PlayerWindow {
   KeyTranslator keys_;
   std::deque<TimeCommand> timeCommands_;
   bool showAtOnce_ = false;    // the next frame is the first after a move in time
+  int screenshotsAfterMove_ = 0;  // Ctrl+F5 typed after a time key not yet carried out
   bool showPosition_ = false;  // the title shows the scene, the moment and the speed
   std::string_view scene_;
   int64_t positionNs_ = 0;

@@ -143,5 +143,44 @@ TEST(PlayerWindow, SeeksStepsAndSpeedsShowTheRendersFramesOfTheRunItRecorded) {
   EXPECT_FALSE(ReadPng(shots[0].native).pixels == ReadPng(shots[1].native).pixels);
 }
 
+TEST(PlayerWindow, FromStartsTheRunAtAMomentOrASceneAsTheRenderReadsIt) {
+  if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  ScratchDir scratch;
+  XvfbServer x(1280, 800);
+  ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  // 40.5 s is frame 2835; the figure starts at 34.64 s with this clock, in frame 2425.
+  const struct {
+    const char* from;
+    int64_t firstFrame;
+  } cases[] = {{"40.5", 2835}, {"figure", 2425}};
+  for (const auto& [from, firstFrame] : cases) {
+    SCOPED_TRACE(from);
+    const std::filesystem::path runFile = scratch / (std::string(from) + ".txt");
+    ChildProcess player = StartPlayer(x, {"--window", "--clock", "12:00:00", "--from", from, "--record", runFile.string(),
+                                          "--screenshot-dir", scratch.Path().string()});
+    // Paused, so that the picture stands still for the screenshot.
+    ASSERT_TRUE(TitleSays(x, "^Gnarfelwump$")) << player.Stderr();
+    ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
+    ASSERT_TRUE(TitleSays(x, "paused")) << player.Stderr();
+    int taken = 0;
+    const Shot shot = TakeShot(x, player, taken);
+    ASSERT_TRUE(Xdotool(x, {"key", "ctrl+q"}));
+    ASSERT_TRUE(player.Wait(seconds(20)).has_value());
+    const ProcessResult render = RunRender({"--replay", runFile.string(), "--native",
+                                            (scratch / (std::string(from) + "/")).string(), "--quiet"});
+    ASSERT_EQ(render.status, 0) << render.err;
+    EXPECT_GE(shot.frame, firstFrame);
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(shot.frame + 1));
+    const PngImage native = ReadPng(shot.native), rendered = ReadPng(scratch / from / name);
+    EXPECT_TRUE(native.pixels == rendered.pixels) << name;
+    EXPECT_TRUE(native.palette == rendered.palette) << name;
+  }
+  const ProcessResult bad = RunProcess({GNARF_PLAYER_PATH, "--from", "nowhere"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--from wants seconds of virtual time like 12.5, or a scene: notice, loading,"), std::string::npos)
+      << bad.err;
+}
+
 }  // namespace
 }  // namespace gw::test
