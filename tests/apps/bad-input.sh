@@ -362,15 +362,17 @@ section_outputs() {
   expect 0 "render: GIF path with spaces, non-ASCII and shell syntax" render "$odd_gif" "${short[@]}"
 
   # A limit on threads (as container runtimes set): a thread that cannot start is one line,
-  # status 1, nothing left. Under nobody when root, whose limits the kernel does not apply.
+  # status 1, nothing left. Under nobody when root, whose limits the kernel does not apply. One
+  # process and no thread besides: the render starts fewer threads on fewer cores, and on two a
+  # larger limit let it through.
   mkdir -p "$scratch/threads"
   chmod 777 "$scratch/threads"
   for output in frames/ x.mp4 x.webm; do
-    case_name="render: $output under a limit of 3 processes"
+    case_name="render: $output under a limit of 1 process"
     case_ok=1
     local runner=() exe=$render
     if [ "$as_root" = 1 ]; then runner=(setpriv --reuid=65534 --regid=65534 --clear-groups --); exe=$nobody_render; fi
-    prlimit --nproc=3 "${runner[@]}" "$exe" "${short[@]}" --size 320x240 --quiet "$scratch/threads/$output" \
+    prlimit --nproc=1 "${runner[@]}" "$exe" "${short[@]}" --size 320x240 --quiet "$scratch/threads/$output" \
       </dev/null >/dev/null 2>"$scratch/err"
     status=$?
     judge 1 "$status" gnarfelwump-render
