@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// How long a move in time takes natively: the run played again from its start, showing nothing,
-// up to the first frame at the target, as the player does before it goes on live. Over the
-// eight scene starts and 50 moments drawn at random (seeded: every run draws the same), and
-// one frame back from each of those. Prints the median and the worst, in milliseconds.
+// How long a move in time takes natively. Back (and any move in a replay): the run played again
+// from its start, showing nothing, up to the first frame at the target, as the player does
+// before it goes on live; over the eight scene starts and 50 moments drawn at random (seeded:
+// every run draws the same), and one frame back from each of those. Ahead in a run of the
+// user's keys the run goes on in place: 5 s on and one frame on from the same moments. Prints
+// the median and the worst, in milliseconds.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -37,7 +39,49 @@ class Arrival : public gw::LiveDisplay {
   int64_t atNs = -1;
 };
 
+// Goes live at a moment, then asks for one move ahead and times it up to its first frame.
+class AheadArrival : public Arrival {
+ public:
+  explicit AheadArrival(gw::TimeCommand command) : command_(command) {}
+  void Present(const gw::Frame& frame) override {
+    if (asked_) {
+      ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - askedAt_).count();
+      Arrival::Present(frame);
+    }
+    asked_ = true;
+    askedAt_ = std::chrono::steady_clock::now();
+  }
+  std::optional<gw::TimeCommand> TakeTimeCommand() override {
+    if (!asked_ || taken_) return std::nullopt;
+    taken_ = true;
+    return command_;
+  }
+  double ms = 0;
+
+ private:
+  gw::TimeCommand command_;
+  bool asked_ = false, taken_ = false;
+  std::chrono::steady_clock::time_point askedAt_;
+};
+
 constexpr int64_t kClockNoon = 12 * 360'000;
+
+// Milliseconds of a move ahead from `fromNs`.
+double Ahead(int64_t fromNs, gw::TimeCommand command) {
+  AheadArrival live(command);
+  gw::RunModel model;
+  model.clockHundredths = kClockNoon;
+  gw::SeekingDisplay seeking(live, live, model, nullptr, gw::SeekTarget{fromNs, std::nullopt, false}, 70);
+  gw::MachineSettings settings;
+  settings.clockAtStartHundredths = kClockNoon;
+  gw::Machine machine(seeking, settings);
+  machine.observer = &seeking;
+  try {
+    gw::RunProgram(machine, gw::RunDemo);
+  } catch (const Arrival::Reached&) {
+  }
+  return live.ms;
+}
 
 // Milliseconds from a fresh machine to the target's first frame.
 double Seek(gw::SeekTarget target) {
@@ -65,7 +109,7 @@ void Report(const char* what, std::vector<double> ms) {
 }  // namespace
 
 int main() {
-  std::vector<double> scenes, moments, frameBack;
+  std::vector<double> scenes, moments, frameBack, fiveOn, frameOn;
   for (size_t scene = 0; scene < gw::SceneNames().size(); ++scene) {
     gw::SeekTarget target;
     target.scene = scene;
@@ -78,6 +122,8 @@ int main() {
     const int64_t atNs = moment(random);
     moments.push_back(Seek({atNs, std::nullopt, false}));
     frameBack.push_back(Seek({std::max<int64_t>(0, atNs - 14'285'715), std::nullopt, true}));
+    fiveOn.push_back(Ahead(atNs, gw::TimeCommand::Forward));
+    frameOn.push_back(Ahead(atNs, gw::TimeCommand::StepForward));
   }
   Report("scene starts", scenes);
   Report("random moments", moments);
@@ -85,4 +131,6 @@ int main() {
   all.insert(all.end(), moments.begin(), moments.end());
   Report("scene starts and random moments", all);
   Report("one frame back while paused", frameBack);
+  Report("5 s on, in place", fiveOn);
+  Report("one frame on, in place", frameOn);
 }

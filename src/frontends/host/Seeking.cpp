@@ -76,7 +76,16 @@ void SeekingDisplay::SceneEnds(std::string_view, int64_t, const Frame&) {}
 void SeekingDisplay::TakeCommand() {
   while (std::optional<TimeCommand> command = live_.TakeTimeCommand()) {
     if (!seekable_) continue;
-    if (std::optional<SeekTarget> target = TargetFor(*command)) throw SeekRequest{*target};
+    std::optional<SeekTarget> target = TargetFor(*command);
+    if (!target) continue;
+    const bool ahead = target->scene ? *target->scene >= sceneStarts_.size() : target->atNs > shownNs_;
+    if (!ahead || model_.replay) throw SeekRequest{*target};
+    // Ahead in a run of the user's keys: this run simply goes on there without showing, with
+    // every key it has had. Later commands wait until it is there.
+    keys_ = model_.keys;
+    target_ = target;
+    catchingUp_ = true;
+    return;
   }
 }
 

@@ -3,7 +3,10 @@
 // frames, so any moment is reached exactly by playing the run again from its start, showing
 // nothing, with the keys it had before that moment; from there it plays on live. A seek leaves
 // the run by an exception (as EndProgram does) for the front end's loop, which starts a fresh
-// machine on a SeekingDisplay aimed at the target.
+// machine on a SeekingDisplay aimed at the target. Measured (bench/SeekBench), that costs a
+// median of 40-50 ms natively and 0.45 s at worst (the end of the scroller, most of the run's
+// computing); a move ahead in a run of the user's keys goes on in place instead, under 30 ms.
+// Checkpoints would have to hold the scenes' loop state, which lives in their locals.
 #pragma once
 
 #include <cstddef>
@@ -70,7 +73,8 @@ class RunLog {
 // Until the target, frames are dropped and keys come from the model at once; from the target's
 // frame on, frames go to the chain, the model's keys still due come at their moments (the chain
 // keeping the pace) and then the chain's keys, which join the model. A time command from the
-// live display leaves the run with a SeekRequest. Also the machine's observer, for the scenes.
+// live display leaves the run with a SeekRequest, or, for a moment ahead in a run of the user's
+// keys, catches up in place. Also the machine's observer, for the scenes.
 class SeekingDisplay : public Display, public RunObserver {
  public:
   SeekingDisplay(Display& chain, LiveDisplay& live, RunModel& model, RunLog* log, std::optional<SeekTarget> target,
