@@ -162,7 +162,7 @@ RunRecord ParseRunFile(std::string_view text) {
     }
   }
   if (number == 0) throw RunFileError(1, "the file is empty");
-  if (number < 2) throw RunFileError(2, "the file ends before the clock at start (the recording was cut short)");
+  if (number < 2) throw RunFileError(1, "the file ends after its first line, before the clock at start (the recording was cut short)");
   if (!ended) {
     run.cutShortAfter = 2 + int(run.keys.size());
     run.endNs = lastNs;

@@ -69,7 +69,7 @@ TEST(RunFile, RefusesDamagedAndForeignFilesAtTheFaultyLine) {
       {kHead + "key 20 20\n\nend 30\n", 4, "an empty line; expected a 'key', 'end' or 'quit' line"},
       {"gnarfelwump-run 1\x1b[2J\nclock 12:00:00.00\nend 0\n", 1,
        "a run file of version '1\\e[2J', which this program does not read (it reads version 1)"},
-      {"gnarfelwump-run 1\n", 2, "the file ends before the clock at start (the recording was cut short)"},
+      {"gnarfelwump-run 1\n", 1, "the file ends after its first line, before the clock at start (the recording was cut short)"},
       {kHead + "pause 20\nend 30\n", 3, "expected a 'key', 'end' or 'quit' line"},
       {kHead + std::string(300, 'k') + "\nend 0\n", 3, "the line is too long"},
   };
