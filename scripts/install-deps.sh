@@ -57,6 +57,7 @@ test=(
   emscripten
   chromium
   chromium-driver
+  firefox-esr
   python3-selenium
   googletest
   g++-aarch64-linux-gnu

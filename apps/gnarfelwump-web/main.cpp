@@ -2,6 +2,7 @@
 // gnarfelwump.html: the demo in a browser page. Wires the web display to the demo, runs it again
 // when asked, and reads ?clock=HH:MM:SS.cc from the page's address.
 #include <emscripten.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -88,6 +89,8 @@ EMSCRIPTEN_KEEPALIVE void gw_blur() { gDisplay->Keyboard().Blur(); }
 EMSCRIPTEN_KEEPALIVE int gw_started() { return gDisplay != nullptr ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE double gw_virtual_ns() { return double(gMachine ? gMachine->Now() : gLastVirtualNs); }
 EMSCRIPTEN_KEEPALIVE int gw_runs_ended() { return gRunsEnded; }
+// The module's heap bytes in use: what runs leave behind shows here.
+EMSCRIPTEN_KEEPALIVE double gw_heap_in_use() { return double(mallinfo().uordblks); }
 EMSCRIPTEN_KEEPALIVE const char* gw_scene_times() { return gSceneTimes.text.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* gw_keys_received() { return gDisplay->KeysReceived().c_str(); }
 EMSCRIPTEN_KEEPALIVE int gw_picture_mode() { return gDisplay->Shown().mode; }

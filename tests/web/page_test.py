@@ -57,6 +57,38 @@ def rgb_of_png(png):
     return int(size[0]), int(size[1]), rgb
 
 
+def assert_notice_picture(test, shot):
+    """`shot` (a PNG of a page 1800 pixels wide whose picture area is 1800x1200) shows the notice
+    of clock 12:00:00 as the render shows it: 320x200 scaled by 5 and 6, black around it."""
+    folder = tempfile.mkdtemp(prefix='gnarf-web-')
+    test.addCleanup(shutil.rmtree, folder, True)
+    subprocess.run([RENDER, '--clock', '12:00:00', '--snapshots', folder], check=True)
+    with open(os.path.join(folder, '01-notice.png'), 'rb') as f:
+        native_width, native_height, native = rgb_of_png(f.read())
+    test.assertEqual((native_width, native_height), (320, 200))
+
+    width, height, rgb = rgb_of_png(shot)
+    test.assertGreaterEqual(height, 1200)
+    test.assertEqual(width, 1800)
+    rows = [native[y * 960:(y + 1) * 960] for y in range(200)]
+    black = b'\0\0\0'
+    for y in range(1200):
+        row = rgb[y * width * 3:(y + 1) * width * 3]
+        source = rows[y // 6]
+        expected = b''.join(source[x * 3:x * 3 + 3] * 5 for x in range(320))
+        test.assertEqual(row[:300], black * 100, 'row %d left of the picture is not black' % y)
+        test.assertEqual(row[5100:], black * 100, 'row %d right of the picture is not black' % y)
+        if row[300:5100] != expected:
+            x = next(i for i in range(1600) if row[300 + 3 * i:303 + 3 * i] != expected[3 * i:3 * i + 3])
+            test.fail('pixel (%d, %d) of the picture differs from the render' % (x, y))
+    # The notice itself: light blue (colour 9, 21 21 63 in 6 bits) on black, rows 11 to 14.
+    picture = rgb[:1200 * width * 3]
+    colours = {picture[i:i + 3] for i in range(0, len(picture), 3)}
+    test.assertEqual(colours, {black, bytes([85, 85, 255])})
+    text_rows = [y for y in range(200) if rows[y] != black * 320]
+    test.assertEqual((text_rows[0] // 8 + 1, text_rows[-1] // 8 + 1), (11, 14))  # text rows 11 to 14
+
+
 class Browser:
     """One headless Chromium with a window of its own and a profile in its own folder."""
 
@@ -224,33 +256,7 @@ class PageTest(unittest.TestCase):
                 break
         self.assertLess(browser.hook('virtualSeconds()'), 5.45, 'the screenshot came too late, three times')
 
-        folder = tempfile.mkdtemp(prefix='gnarf-web-')
-        self.addCleanup(shutil.rmtree, folder, True)
-        subprocess.run([RENDER, '--clock', '12:00:00', '--snapshots', folder], check=True)
-        with open(os.path.join(folder, '01-notice.png'), 'rb') as f:
-            native_width, native_height, native = rgb_of_png(f.read())
-        self.assertEqual((native_width, native_height), (320, 200))
-
-        width, height, rgb = rgb_of_png(shot)
-        self.assertGreaterEqual(height, 1200)
-        self.assertEqual(width, 1800)
-        rows = [native[y * 960:(y + 1) * 960] for y in range(200)]
-        black = b'\0\0\0'
-        for y in range(1200):
-            row = rgb[y * width * 3:(y + 1) * width * 3]
-            source = rows[y // 6]
-            expected = b''.join(source[x * 3:x * 3 + 3] * 5 for x in range(320))
-            self.assertEqual(row[:300], black * 100, 'row %d left of the picture is not black' % y)
-            self.assertEqual(row[5100:], black * 100, 'row %d right of the picture is not black' % y)
-            if row[300:5100] != expected:
-                x = next(i for i in range(1600) if row[300 + 3 * i:303 + 3 * i] != expected[3 * i:3 * i + 3])
-                self.fail('pixel (%d, %d) of the picture differs from the render' % (x, y))
-        # The notice itself: light blue (colour 9, 21 21 63 in 6 bits) on black, rows 11 to 14.
-        picture = rgb[:1200 * width * 3]
-        colours = {picture[i:i + 3] for i in range(0, len(picture), 3)}
-        self.assertEqual(colours, {black, bytes([85, 85, 255])})
-        text_rows = [y for y in range(200) if rows[y] != black * 320]
-        self.assertEqual((text_rows[0] // 8 + 1, text_rows[-1] // 8 + 1), (11, 14))  # text rows 11 to 14
+        assert_notice_picture(self, shot)
         # WebGL on the processor: Chromium says that it reads each picture back to its compositor.
         self.assertEqual([p for p in browser.console_problems() if 'GPU stall due to ReadPixels' not in p['message']], [])
 
@@ -296,6 +302,29 @@ class PageTest(unittest.TestCase):
         self.assertLess(virtual, float(notice_end))
         self.assertEqual(scenes, [])
         self.assertFalse(again.is_displayed())
+        self.assertEqual(browser.console_problems(), [])
+
+    def test_play_again_keeps_nothing(self):
+        """Three runs, each ended by a key in the notice and played again: the module's heap holds
+        the same bytes after the second and the third, and the JavaScript heap, its garbage
+        collected, does not grow by a picture's worth (256 KB)."""
+        browser = Browser(self)
+        driver = browser.driver
+        browser.open(page_url('?clock=06:30:00'))
+        after = []
+        for run in range(1, 4):
+            browser.wait_virtual(3.6)
+            browser.press('x')
+            browser.wait_playing(lambda: browser.hook('runsEnded()') == run, 'the end of run %d' % run)
+            driver.execute_cdp_cmd('HeapProfiler.collectGarbage', {})
+            after.append((browser.hook('heap().inUse'), driver.execute_cdp_cmd('Runtime.getHeapUsage', {})['usedSize']))
+            if run < 3:
+                again = driver.find_element(By.ID, 'again')
+                browser.wait_for(again.is_displayed, 30, 'the play-again button')
+                again.click()
+                browser.wait_for(lambda: browser.hook('scenes()') == [], 30, 'run %d' % (run + 1))
+        self.assertEqual(after[1][0], after[2][0], 'module heap in use after each run: %s' % after)
+        self.assertLess(after[2][1] - after[1][1], 256 * 1024, 'JavaScript heap after each run: %s' % after)
         self.assertEqual(browser.console_problems(), [])
 
     def test_key_on_a_slow_page_ends_the_pause_at_its_moment(self):

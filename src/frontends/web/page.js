@@ -186,6 +186,8 @@ window.gnarfelwump = {
       return { atNs: f[0], entered: f[1] === '1' };
     });
   },
+  // The module's heap bytes in use and its memory's size: { inUse, size }.
+  heap: function () { return { inUse: Module._gw_heap_in_use(), size: HEAPU8.length }; },
   // How many runs have ended (the page then offers to play again).
   runsEnded: function () { return Module._gw_runs_ended(); },
   // performance.now() when the first picture was drawn.
