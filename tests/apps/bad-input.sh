@@ -365,18 +365,18 @@ section_outputs() {
   # status 1, nothing left. Under nobody when root, whose limits the kernel does not apply. One
   # process and no thread besides: the render starts fewer threads on fewer cores, and on two a
   # larger limit let it through.
-  mkdir -p "$scratch/threads"
-  chmod 777 "$scratch/threads"
   for output in frames/ x.mp4 x.webm; do
     case_name="render: $output under a limit of 1 process"
     case_ok=1
-    local runner=() exe=$render
+    local place=$scratch/threads-${output%/} runner=() exe=$render
+    mkdir -p "$place"
+    chmod 777 "$place"
     if [ "$as_root" = 1 ]; then runner=(setpriv --reuid=65534 --regid=65534 --clear-groups --); exe=$nobody_render; fi
-    prlimit --nproc=1 "${runner[@]}" "$exe" "${short[@]}" --size 320x240 --quiet "$scratch/threads/$output" \
+    prlimit --nproc=1 "${runner[@]}" "$exe" "${short[@]}" --size 320x240 --quiet "$place/$output" \
       </dev/null >/dev/null 2>"$scratch/err"
     status=$?
     judge 1 "$status" gnarfelwump-render
-    [ "$case_ok" = 1 ] && [ -n "$(ls -A "$scratch/threads")" ] && fail "left $(ls -A "$scratch/threads" | head -n 1)"
+    [ "$case_ok" = 1 ] && [ -n "$(ls -A "$place")" ] && fail "left $(ls -A "$place" | head -n 1)"
     count_case
   done
 }
@@ -477,19 +477,33 @@ section_signals() {
   fi
   count_case
 
-  # A render stopped (SIGSTOP, a freezer, a suspended laptop) and continued is no failure:
-  # nothing in it counts time it did not run (the stall limit that earlier renders read from
-  # GNARFELWUMP_RENDER_STALL_SECONDS is set, and must do nothing).
-  for output in x.mp4 frames/; do
+  # A render stopped with everything it started (SIGSTOP to its session, as a freezer or a
+  # suspended laptop stops a job) and continued is no failure: nothing in it counts time it did
+  # not run (the stall limit that earlier renders read from GNARFELWUMP_RENDER_STALL_SECONDS is
+  # set, and must do nothing).
+  for output in x.mp4 x.webm; do
     case_name="render: stopped for 2 s while writing $output, then continued"
     case_ok=1
-    GNARFELWUMP_RENDER_STALL_SECONDS=0.5 start_render "frozen-${output%/}" --clock 12:00:00 --quiet --size 320x240 \
-      "$scratch/run-frozen-${output%/}/$output"
+    place=$scratch/run-frozen-${output%/}
+    mkdir -p "$place"
+    GNARFELWUMP_RENDER_STALL_SECONDS=0.5 setsid "$render" "${short[@]}" --fps 240 --quiet "$place/$output" \
+      </dev/null >/dev/null 2>"$scratch/err" &
+    pid=$!
     until_exists "$(staged "$output")"
-    kill -s STOP "$pid"
+    sleep 0.5
+    local frozen state
+    frozen=$(ps -o pid= -s "$pid")
+    kill -s STOP $frozen
     sleep 2
-    kill -s CONT "$pid"
-    end_render
+    state=$(ps -o stat= -p "$pid")
+    kill -s CONT $frozen
+    wait "$pid"
+    status=$?
+    if [[ $state != T* ]]; then
+      echo "SKIP: $case_name (the render had ended before it was stopped)"
+      skipped=$((skipped + 1))
+      continue
+    fi
     judge 0 "$status" gnarfelwump-render
     [ "$case_ok" = 1 ] && [ ! -e "$place/$output" ] && fail "no output"
     count_case
