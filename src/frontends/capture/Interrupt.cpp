@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontends/capture/Interrupt.h"
 
+#include <pthread.h>
 #include <string.h>
 
 #include <algorithm>
@@ -13,6 +14,13 @@ namespace gw {
 void InstallInterruptHandlers() { CatchStopSignals(RepeatedSignal::Noted, kEndingSignals); }
 
 void BlockInterruptSignals() { BlockStopSignals(kEndingSignals); }
+
+InterruptSignalsBlocked::InterruptSignalsBlocked() {
+  pthread_sigmask(SIG_SETMASK, nullptr, &previous_);
+  BlockInterruptSignals();
+}
+
+InterruptSignalsBlocked::~InterruptSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 void ThrowIfInterrupted() {
   if (const int signal = StopSignal(); signal != 0) throw Interrupted{signal};

@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "frontends/capture/CaptureError.h"
+#include "frontends/capture/Interrupt.h"
 #include "frontends/capture/PixelConversion.h"
 
 namespace fs = std::filesystem;
@@ -194,6 +195,8 @@ void VideoWriter::OpenEncoder(OutputKind kind, int fps, std::optional<int> crf) 
     default:
       break;
   }
+  // The encoder's own threads start here, and take the signal rule of the pipeline's workers.
+  const InterruptSignalsBlocked blocked;
   const int error = avcodec_open2(codec_, encoder, nullptr);
   if (error < 0) Fail(cannot, error);
 }
