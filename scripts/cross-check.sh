@@ -8,15 +8,21 @@
 # native x86 build's byte for byte. Targets build and run side by side, never more jobs than
 # processors (nproc, or JOBS). Needs the cross compilers, qemu-user and googletest
 # (scripts/install-deps.sh test); a missing one is an error, never a skip.
-#   cross-check.sh [TARGET...]   TARGET: arm64 armhf i386 s390x (default: all four)
+#   cross-check.sh [TARGET...]   TARGET: arm64 armhf i386 s390x (default: all four), or m68k
+# m68k (long double with a 64-bit significand in the 68881's layout, so the software type) is
+# not in the default set: its snapshots equal the x86 build's, but its FPU gives float and double
+# excess precision (the HostArithmetic test fails) and one test's exception is not caught under
+# qemu-m68k.
 # Exits non-zero when anything fails to build, a test fails or a file differs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-declare -A triplet=([arm64]=aarch64-linux-gnu [armhf]=arm-linux-gnueabihf [i386]=i686-linux-gnu [s390x]=s390x-linux-gnu)
-declare -A emulator=([arm64]=qemu-aarch64 [armhf]=qemu-arm [i386]=qemu-i386 [s390x]=qemu-s390x)
-declare -A machine=([arm64]='ARM aarch64' [armhf]='ARM, EABI5' [i386]='Intel 80386' [s390x]='IBM S/390')
+declare -A triplet=([arm64]=aarch64-linux-gnu [armhf]=arm-linux-gnueabihf [i386]=i686-linux-gnu [s390x]=s390x-linux-gnu
+                   [m68k]=m68k-linux-gnu)
+declare -A emulator=([arm64]=qemu-aarch64 [armhf]=qemu-arm [i386]=qemu-i386 [s390x]=qemu-s390x [m68k]=qemu-m68k)
+declare -A machine=([arm64]='ARM aarch64' [armhf]='ARM, EABI5' [i386]='Intel 80386' [s390x]='IBM S/390'
+                   [m68k]='Motorola m68k')
 # clock reading and scroller frames: midnight on both sides, noon, and readings that seed the
 # rings and the stars differently; short and long scrollers.
 cases=("00:00:00.00 2057" "23:59:59.99 2057" "12:00:00 2057" "09:06:08.00 2057" "18:12:16.00 2057"
@@ -31,7 +37,7 @@ fail() {
   exit 1
 }
 for t in "${targets[@]}"; do
-  [ -n "${triplet[$t]:-}" ] || fail "unknown target $t (arm64, armhf, i386, s390x)"
+  [ -n "${triplet[$t]:-}" ] || fail "unknown target $t (arm64, armhf, i386, s390x, m68k)"
   command -v "${triplet[$t]}-g++" >/dev/null || fail "${triplet[$t]}-g++ is missing (g++-${triplet[$t]}; scripts/install-deps.sh test)"
   command -v "${emulator[$t]}" >/dev/null || fail "${emulator[$t]} is missing (qemu-user; scripts/install-deps.sh test)"
 done
@@ -58,7 +64,8 @@ build_target() {
   fi
   if [ ! -f "$dir/build/build.ninja" ]; then
     quietly "$log" cmake -S "$root" -B "$dir/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$tc" \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGNARF_WARNINGS_AS_ERRORS=ON -DGNARF_BUILD_BENCH=OFF \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DGNARF_WARNINGS_AS_ERRORS=ON \
+      -DGNARF_BUILD_BENCH=OFF \
       -DGNARF_BUILD_FRONTENDS=OFF -DGTest_DIR="$dir/gtest/lib/cmake/GTest" \
       -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST || return 1
   fi

@@ -64,6 +64,7 @@ test=(
   g++-arm-linux-gnueabihf
   g++-i686-linux-gnu
   g++-s390x-linux-gnu
+  g++-m68k-linux-gnu
   qemu-user
 )
 
