@@ -372,7 +372,9 @@ section_outputs() {
     mkdir -p "$place"
     chmod 777 "$place"
     if [ "$as_root" = 1 ]; then runner=(setpriv --reuid=65534 --regid=65534 --clear-groups --); exe=$nobody_render; fi
-    prlimit --nproc=1 "${runner[@]}" "$exe" "${short[@]}" --size 320x240 --quiet "$place/$output" \
+    # LeakSanitizer checks at exit from a thread of its own, which the limit does not allow.
+    prlimit --nproc=1 env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "${runner[@]}" "$exe" \
+      "${short[@]}" --size 320x240 --quiet "$place/$output" \
       </dev/null >/dev/null 2>"$scratch/err"
     status=$?
     judge 1 "$status" gnarfelwump-render
@@ -1013,9 +1015,18 @@ section_folders() {
     skipped=$((skipped + 2))
   fi
 
-  # Descriptors that run out, at each step: an error, and nothing left.
+  # Descriptors that run out, at each step: an error, and nothing left. Not in a sanitized build:
+  # UndefinedBehaviorSanitizer checks an object through a pipe of its own and, with no descriptor
+  # left, takes good objects for bad ones (the plain build's table runs these rows).
   local n
-  for n in 4 5 6 7 8; do
+  if ldd "$render" 2>/dev/null | grep -q libubsan; then
+    echo "SKIP: descriptors that run out (a sanitized build needs descriptors of its own for its checks)"
+    skipped=$((skipped + 1))
+    set --
+  else
+    set -- 4 5 6 7 8
+  fi
+  for n in "$@"; do
     if ! (ulimit -n "$n" && "$render" --version >/dev/null 2>&1); then continue; fi
     mkdir -p "$f/fds-$n"
     must_be_empty=$f/fds-$n
