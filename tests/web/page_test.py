@@ -431,6 +431,36 @@ class PageTest(unittest.TestCase):
         self.assertEqual([k['entered'] for k in keys], [False] * (len(keys) - 1) + [True])
         self.assertEqual(browser.console_problems(), [])
 
+    def test_moment_link_shows_the_renders_frame_and_plays_on(self):
+        """A link to a moment (clock, keys, t) shows the render's frame of that run there and plays
+        on; its keys are the run's, and a faulty one is named."""
+        folder = tempfile.mkdtemp(prefix='gnarf-web-')
+        self.addCleanup(shutil.rmtree, folder, True)
+        # The key at 2 s (in the notice) ends the run after the rings' first pass, as rendered.
+        subprocess.run([RENDER, '--clock', '12:00:00', '--key', '2', '--native', folder + '/', '--quiet'], check=True)
+        for t, first_frame in (('20.5', 1435), ('face', 1658)):
+            browser = Browser(self)
+            browser.open(page_url('?clock=12:00:00&keys=2000000000:20&t=' + t))
+            browser.wait_for(lambda: browser.hook('pictureNs()') > 0, 20, 'the first picture')
+            shown = browser.driver.execute_script(
+                'return [gnarfelwump.pictureNs(), gnarfelwump.picture()]')
+            frame = round(shown[0] * 70 / 1e9)
+            self.assertGreaterEqual(frame, first_frame, t)
+            width, height, rgb = rgb_of_png(open(os.path.join(folder, 'frame-%06d.png' % (frame + 1)), 'rb').read())
+            picture = shown[1]
+            self.assertEqual((picture['width'], picture['height']), (width, height))
+            palette = picture['palette']
+            expand = lambda v: (v << 2) | (v >> 4)
+            page_rgb = bytes(expand(palette[3 * p + c]) for p in picture['pixels'] for c in range(3))
+            self.assertEqual(page_rgb, rgb, 'frame %d differs from the render' % frame)
+            # It plays on: the run ends after the rings' first pass, where the render's does.
+            browser.wait_for(lambda: browser.hook('runsEnded()') == 1, 60, 'the end of the run')
+            self.assertEqual(browser.timeline()[-1].split()[:1], ['ring'])
+            self.assertEqual(browser.console_problems(), [])
+        browser = Browser(self)
+        browser.open(page_url('?keys=12:zz'))
+        self.assertIn('?keys=', browser.driver.find_element(By.ID, 'keyline').text)
+
     def test_bad_clock_is_refused_as_text(self):
         """A clock that is not a time of day is named in the key line, as text, shortened and with
         what does not show escaped; nothing plays, and the line leaves the button in view."""

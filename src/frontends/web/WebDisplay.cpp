@@ -75,6 +75,12 @@ void WebDisplay::Finish() {
   Flush();
 }
 
+void WebDisplay::GoLiveAt(int64_t, bool) {
+  // The clock starts anew at the next frame; keys typed before belong to the run left behind.
+  pacing_.Reset();
+  keyboard_.Clear();
+}
+
 void WebDisplay::Restart() {
   pacing_.Reset();
   keyboard_.Clear();

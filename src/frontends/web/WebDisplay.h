@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontends/host/Pacing.h"
+#include "frontends/host/Seeking.h"
 #include "frontends/web/BrowserKeys.h"
 #include "platform/Display.h"
 #include "platform/OwnedFrame.h"
@@ -22,7 +24,7 @@ class PageClock : public RealClock {
   int64_t NowNs() override;
 };
 
-class WebDisplay : public Display {
+class WebDisplay : public LiveDisplay {
  public:
   WebDisplay();
 
@@ -44,6 +46,13 @@ class WebDisplay : public Display {
   void Finish();
   // A new run: the clock starts anew at the first frame and waiting keys are forgotten.
   void Restart();
+
+  // Moving in time (a link to a moment): the run goes on live from there, its first frame
+  // shown at once. The page has no time keys yet.
+  void GoLiveAt(int64_t atNs, bool paused) override;
+  std::optional<TimeCommand> TakeTimeCommand() override { return std::nullopt; }
+  bool Paused() override { return false; }
+  void ShowPosition(std::string_view, int64_t) override {}
 
   // The picture last shown, for the page's test hook.
   const OwnedFrame& Shown() const { return shown_; }
