@@ -26,6 +26,7 @@ struct FrameJob {
   bool repeat = false;   // shows the same picture as the job before it
   OwnedFrame picture;        // a native frame
   std::vector<uint8_t> rgb;  // a scaled frame
+  std::vector<uint8_t> converted;  // what the worker made of it (a PNG's bytes)
 };
 
 // The cores this process may run on.

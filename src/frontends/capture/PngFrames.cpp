@@ -22,11 +22,17 @@ bool IsFrameFileName(const std::string& name) {
   return std::regex_match(name, pattern);
 }
 
+namespace {
+constexpr int kNativeThreads = 4;
+}  // namespace
+
 PngFrames::PngFrames(const std::filesystem::path& directory, int width, int height, int threads)
     : staged_(directory, "frames"), aspect_(width > 0 ? PixelAspect::Square : PixelAspect::Native) {
   if (width > 0) scaler_.emplace(width, height);
-  if (threads <= 0) threads = AvailableCores();
-  pipeline_.emplace(staged_.Target().string(), threads, size_t(threads) * 2, [this](FrameJob& job) { Encode(job); });
+  // Scaled frames take zlib a core each; native ones are small, and a few threads keep up with the
+  // run (more only cost memory).
+  if (threads <= 0) threads = scaler_ ? AvailableCores() : std::min(AvailableCores(), kNativeThreads);
+  pipeline_.emplace(staged_.Target().string(), threads, size_t(threads), [this](FrameJob& job) { Encode(job); });
 }
 
 PngFrames::~PngFrames() = default;
@@ -49,18 +55,19 @@ void PngFrames::Write(const Frame& frame) {
   }
 }
 
-// Writes the job's picture as its frame, then copies that file for each repeat after it.
+// Writes the job's picture as its frame, then the same bytes for each repeat after it.
 void PngFrames::Encode(FrameJob& job) {
   int64_t number = job.number;
   try {
-    const std::filesystem::path first = staged_.Temp() / FrameFileName(job.number);
+    const std::string first = (staged_.Temp() / FrameFileName(job.number)).string();
+    const PngOptions options{aspect_, job.duration > 1 ? &job.converted : nullptr};
     if (scaler_) {
-      WriteRgbPng(first.string(), scaler_->Width(), scaler_->Height(), job.rgb.data(), {aspect_});
+      WriteRgbPng(first, scaler_->Width(), scaler_->Height(), job.rgb.data(), options);
     } else {
-      WriteIndexedPng(first.string(), job.picture.View(), {aspect_});
+      WriteIndexedPng(first, job.picture.View(), options);
     }
     for (++number; number < job.number + job.duration; ++number) {
-      std::filesystem::copy_file(first, staged_.Temp() / FrameFileName(number));
+      WritePngBytes((staged_.Temp() / FrameFileName(number)).string(), job.converted);
     }
   } catch (const std::exception& e) {
     // Name the frame as it would be called, not by its temporary folder.

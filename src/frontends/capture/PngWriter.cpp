@@ -28,13 +28,35 @@ struct FileCloser {
 
 void PngWarning(png_structp, png_const_charp) {}
 
+// Where the bytes go: the file, and a copy when one is asked for.
+struct Sink {
+  FILE* file;
+  std::vector<uint8_t>* copy;
+};
+
+void WriteBoth(png_structp png, png_bytep data, png_size_t size) {
+  auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, size, sink->file) != size) png_error(png, std::strerror(errno));
+  try {
+    sink->copy->insert(sink->copy->end(), data, data + size);
+  } catch (const std::bad_alloc&) {
+    png_error(png, "out of memory");
+  }
+}
+
+void FlushFile(png_structp png) { std::fflush(static_cast<Sink*>(png_get_io_ptr(png))->file); }
+
 // The libpng calls, kept apart: libpng reports errors by longjmp, which must not cross any
 // C++ object with a destructor.
 // `palette` null: RGB rows.
-bool WritePng(png_structp png, png_infop info, FILE* file, int width, int height, const png_color* palette,
+bool WritePng(png_structp png, png_infop info, Sink* sink, int width, int height, const png_color* palette,
               int paletteSize, png_bytepp rows, PixelAspect aspect) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, file);
+  if (sink->copy) {
+    png_set_write_fn(png, sink, WriteBoth, FlushFile);
+  } else {
+    png_init_io(png, sink->file);
+  }
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (palette) png_set_PLTE(png, info, palette, paletteSize);
@@ -64,8 +86,10 @@ void WriteFile(const std::string& path, int width, int height, const uint8_t* pi
   std::string error;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, PngError, PngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (options.bytes) options.bytes->clear();
+  Sink sink{file.get(), options.bytes};
   const bool written = png && info &&
-                       WritePng(png, info, file.get(), width, height, palette ? palette->data() : nullptr,
+                       WritePng(png, info, &sink, width, height, palette ? palette->data() : nullptr,
                                 palette ? int(palette->size()) : 0, rows.data(), options.pixelAspect);
   png_destroy_write_struct(&png, &info);
   if (!written) throw std::runtime_error("cannot write " + path + ": " + (error.empty() ? "out of memory" : error));
@@ -88,6 +112,16 @@ void WriteIndexedPng(const std::string& path, const Frame& frame, PngOptions opt
 
 void WriteRgbPng(const std::string& path, int width, int height, const uint8_t* rgb, PngOptions options) {
   WriteFile(path, width, height, rgb, nullptr, options);
+}
+
+void WritePngBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* raw = std::fopen(path.c_str(), "wbe");
+  if (raw == nullptr) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+  std::unique_ptr<FILE, FileCloser> file(raw);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() || std::fflush(file.get()) != 0) {
+    throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+  }
+  if (std::fclose(file.release()) != 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
 }
 
 }  // namespace gw

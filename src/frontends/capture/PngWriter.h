@@ -2,7 +2,9 @@
 // Indexed 8-bit PNG files of frames, their palette the frame's own.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/Display.h"
 
@@ -16,11 +18,14 @@ enum class PixelAspect {
 
 struct PngOptions {
   PixelAspect pixelAspect = PixelAspect::None;  // the pHYs chunk
+  std::vector<uint8_t>* bytes = nullptr;         // when set, also gets the file's bytes
 };
 
 // Writes the frame as an indexed PNG. Throws std::runtime_error naming the file on failure.
 void WriteIndexedPng(const std::string& path, const Frame& frame, PngOptions options = {});
 // Writes width x height RGB triples, top row first, as an RGB PNG.
 void WriteRgbPng(const std::string& path, int width, int height, const uint8_t* rgb, PngOptions options = {});
+// Writes the bytes of a PNG made before (PngOptions::bytes) as another file.
+void WritePngBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace gw
