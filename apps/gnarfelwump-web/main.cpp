@@ -42,6 +42,7 @@ SceneTimes gSceneTimes;
 gw::Machine* gMachine = nullptr;
 int64_t gLastVirtualNs = 0;
 int gRunsEnded = 0;
+int64_t gSeekStartNs = 0;
 
 // A parameter of the page's address (malloc'ed UTF-8 of `*bytes` bytes, which may hold a
 // zero), or null when there is none.
@@ -151,6 +152,8 @@ EMSCRIPTEN_KEEPALIVE int gw_runs_ended() { return gRunsEnded; }
 EMSCRIPTEN_KEEPALIVE double gw_heap_in_use() { return double(mallinfo().uordblks); }
 EMSCRIPTEN_KEEPALIVE const char* gw_scene_times() { return gSceneTimes.text.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* gw_keys_received() { return gDisplay->KeysReceived().c_str(); }
+// How long the last move in time took to go live, in milliseconds (the seek benchmark's).
+EMSCRIPTEN_KEEPALIVE double gw_last_seek_ms() { return double(gDisplay->WentLiveNs() - gSeekStartNs) / 1e6; }
 EMSCRIPTEN_KEEPALIVE double gw_picture_ns() { return double(gDisplay->Shown().atNs); }
 EMSCRIPTEN_KEEPALIVE int gw_picture_mode() { return gDisplay->Shown().mode; }
 EMSCRIPTEN_KEEPALIVE int gw_picture_width() { return gDisplay->Shown().width; }
@@ -207,6 +210,7 @@ int main() {
     model.clockHundredths = settings.clockAtStartHundredths;
     model.keys = linkKeys;
     for (;;) {
+      gSeekStartNs = gw::PageClock().NowNs();
       gw::SeekingDisplay seeking(display, display, model, nullptr, target, settings.framesPerSecond);
       gw::Machine machine(seeking, settings);
       gSceneTimes.text.clear();

@@ -77,6 +77,7 @@ void WebDisplay::Finish() {
 
 void WebDisplay::GoLiveAt(int64_t, bool) {
   // The clock starts anew at the next frame; keys typed before belong to the run left behind.
+  wentLiveNs_ = pacing_.RealNow();
   pacing_.Reset();
   keyboard_.Clear();
 }

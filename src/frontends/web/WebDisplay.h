@@ -53,6 +53,8 @@ class WebDisplay : public LiveDisplay {
   std::optional<TimeCommand> TakeTimeCommand() override { return std::nullopt; }
   bool Paused() override { return false; }
   void ShowPosition(std::string_view, int64_t) override {}
+  // The page's clock when the run last went live after a move, in nanoseconds (the benchmark's).
+  int64_t WentLiveNs() const { return wentLiveNs_; }
 
   // The picture last shown, for the page's test hook.
   const OwnedFrame& Shown() const { return shown_; }
@@ -76,6 +78,7 @@ class WebDisplay : public LiveDisplay {
   std::optional<OwnedFrame> leftOut_;  // the last frame, when it came too late to be shown
   std::vector<uint8_t> rgba_;  // the picture in colour, as the canvas takes it
   std::string keysReceived_;
+  int64_t wentLiveNs_ = 0;
 };
 
 }  // namespace gw

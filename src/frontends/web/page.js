@@ -188,6 +188,8 @@ window.gnarfelwump = {
   },
   // The module's heap bytes in use and its memory's size: { inUse, size }.
   heap: function () { return { inUse: Module._gw_heap_in_use(), size: HEAPU8.length }; },
+  // Milliseconds the last move in time took, from a fresh machine to its first frame.
+  lastSeekMs: function () { return Module._gw_last_seek_ms(); },
   // The virtual moment of the picture last shown, in nanoseconds.
   pictureNs: function () { return Module._gw_picture_ns(); },
   // How many runs have ended (the page then offers to play again).
