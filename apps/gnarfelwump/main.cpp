@@ -57,6 +57,10 @@ void DisplayLost() {
   if (gRecording) {
     gRecording->FinishAsQuit();
     kept = gRecorder->Error().empty() ? "; the run is kept in " + gw::Shown(*gRecordPath) : "; " + gRecorder->Error();
+  } else if (gRecorder) {
+    // Before the run started: there is nothing to keep.
+    gRecorder->Discard();
+    kept = " before the run started; nothing was recorded";
   }
   std::fprintf(stderr, "gnarfelwump: the connection to the X server was lost%s\n", kept.c_str());
   std::fflush(stderr);
@@ -114,6 +118,7 @@ int main(int argc, char** argv) {
   if (o.recordPath) {
     try {
       recorder.emplace(*o.recordPath, clock, o.force);
+      gRecorder = &*recorder;
     } catch (const gw::RunFileExists& e) {
       return gw::PlayerUsageError(e.what());
     } catch (const std::exception& e) {
@@ -125,6 +130,8 @@ int main(int argc, char** argv) {
 
   // A closed terminal (SIGHUP) ends the run as Ctrl+C does, and so do INT and TERM.
   gw::CatchStopSignals(gw::RepeatedSignal::EndsProcess, {SIGHUP, SIGINT, SIGTERM});
+  // Before the window opens (the server may go while it does), and again once it is open.
+  gw::WhenXConnectionIsLost(DisplayLost);
   std::unique_ptr<gw::PlayerWindow> display;
   try {
     display = gw::OpenPlayerWindow(

@@ -751,10 +751,18 @@ section_recording() {
   local main_xvfb=$xvfb_pid
   if start_xvfb 640x480 "$scratch"; then
     mkdir -p "$scratch/rec-x"
-    DISPLAY=$xvfb_display "$player" --keyboard --window --record "$scratch/rec-x/run.txt" </dev/null >/dev/null 2>"$scratch/err" &
+    DISPLAY=$xvfb_display "$player" --keyboard --window --record "$scratch/rec-x/run.txt" \
+      --screenshot-dir "$scratch/rec-x-shots" </dev/null >"$scratch/out-x" 2>"$scratch/err" &
     pid=$!
+    mkdir -p "$scratch/rec-x-shots"
     wait_for_window || fail "no window"
-    sleep 0.5
+    # The run is under way once a screenshot of it is taken (the window shows before it starts).
+    local i
+    for i in $(seq 200); do
+      grep -q "screenshot of the picture" "$scratch/out-x" && break
+      DISPLAY=$xvfb_display xdotool key ctrl+F5 2>/dev/null
+      sleep 0.1
+    done
     kill "$xvfb_pid"
     wait "$xvfb_pid" 2>/dev/null
     wait "$pid"

@@ -33,6 +33,45 @@ fs::path FolderOf(const fs::path& target) {
   return folder.empty() ? fs::path(".") : folder;
 }
 
+// The names in `folder`, but "." and "..", or the error that kept them from being read. (Read
+// with readdir: a range-for over a std::filesystem::directory_iterator whose folder could not be
+// opened, as when the descriptors run out, tripped the sanitizers' checks in libstdc++ 12.)
+std::vector<std::string> Names(const fs::path& folder, int& error) {
+  std::vector<std::string> names;
+  error = 0;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) {
+    error = errno;
+    return names;
+  }
+  errno = 0;
+  while (const struct dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+  }
+  error = errno;
+  ::closedir(dir);
+  return names;
+}
+
+// Removes `path` and everything under it (no link is followed); errors are passed over.
+void RemoveTree(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return;
+  if (S_ISDIR(info.st_mode)) {
+    int error = 0;
+    for (const std::string& name : Names(path, error)) RemoveTree(path / name);
+    ::rmdir(path.c_str());
+  } else {
+    ::unlink(path.c_str());
+  }
+}
+
+// A regular file, not a link.
+bool IsPlainFile(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 // Makes a folder's entries (a rename into it) last through a crash. By then `target` is in
 // place, and the message says so.
 void SyncFolder(const fs::path& folder, const fs::path& target) {
@@ -49,18 +88,16 @@ void SyncFolder(const fs::path& folder, const fs::path& target) {
 // as FUSE, and still succeeds); returns their names, sorted. A failure names the file as it
 // would be called in `target`.
 std::vector<std::string> SyncEach(const fs::path& folder, const fs::path& target) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int listed = 0;
+  std::vector<std::string> names = Names(folder, listed);
+  if (listed != 0) Fail("cannot write into", target, listed);
+  for (const std::string& name : names) {
+    const int fd = ::open((folder / name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     const bool synced = fd >= 0 && (::fsync(fd) == 0 || errno == EINVAL);
     const int error = errno;
     if (fd >= 0) ::close(fd);
     if (!synced) Fail("cannot write", target / name, error);
-    names.push_back(name);
   }
-  if (ec) Fail("cannot write into", target, ec.value());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -113,17 +150,16 @@ bool IsLeftoverName(const std::string& name, const std::string& prefix) {
 
 // Removes the temporaries in `folder` that earlier renders, since killed, left under `prefix`.
 void RemoveLeftoversIn(const fs::path& folder, const std::string& prefix) {
-  std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
+  int error = 0;
+  for (const std::string& name : Names(folder, error)) {
     if (!IsLeftoverName(name, prefix)) continue;
+    const fs::path path = folder / name;
     struct stat info {};
-    if (::lstat(entry.path().c_str(), &info) != 0 || info.st_uid != ::geteuid()) continue;
+    if (::lstat(path.c_str(), &info) != 0 || info.st_uid != ::geteuid()) continue;
     if (S_ISREG(info.st_mode)) {
-      ::unlink(entry.path().c_str());
+      ::unlink(path.c_str());
     } else if (S_ISDIR(info.st_mode)) {
-      std::error_code ignored;
-      fs::remove_all(entry.path(), ignored);
+      RemoveTree(path);
     }
   }
 }
@@ -400,13 +436,12 @@ bool StagedDirectory::ReplaceWhole(const std::function<bool(const std::string&)>
     return false;
   }
   const std::string ours = Hidden(std::string(kMarker) + kind_ + "-");
-  std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(target_, ec)) {
-    const std::string name = entry.path().filename().string();
+  int error = 0;
+  for (const std::string& name : Names(target_, error)) {
     const bool mine = name == ours + "lock" || IsLeftoverName(name, ours);
-    if (!mine && !(entry.is_regular_file(ec) && !entry.is_symlink(ec) && previous(name))) return false;
+    if (!mine && !(IsPlainFile(target_ / name) && previous(name))) return false;
   }
-  if (ec) return false;
+  if (error != 0) return false;
   // The new folder: this render's temporary, moved beside the target under a name of its own.
   std::vector<char> name = Writable((folder / (SiblingPrefix(target_, kind_) + std::string(kRandomLetters, 'X'))).string());
   if (::mkdtemp(name.data()) == nullptr) return false;
@@ -426,7 +461,7 @@ bool StagedDirectory::ReplaceWhole(const std::function<bool(const std::string&)>
   }
   // The target now holds the new set, and `fresh` the old folder with this render's lock.
   DropTemp();
-  fs::remove_all(fresh, ec);
+  RemoveTree(fresh);
   return true;
 }
 
@@ -436,14 +471,13 @@ void StagedDirectory::MoveIn(const std::function<bool(const std::string&)>& prev
   if (::mkdtemp(name.data()) == nullptr) Fail("cannot write into", target_, errno);
   const fs::path earlier = name.data();
   std::vector<std::string> old;
-  std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(target_, ec)) {
-    const std::string file = entry.path().filename().string();
-    if (entry.path() != temp_ && entry.is_regular_file(ec) && !entry.is_symlink(ec) && previous(file)) old.push_back(file);
+  int error = 0;
+  for (const std::string& file : Names(target_, error)) {
+    if (target_ / file != temp_ && IsPlainFile(target_ / file) && previous(file)) old.push_back(file);
   }
-  if (ec) {
+  if (error != 0) {
     ::rmdir(earlier.c_str());
-    Fail("cannot write into", target_, ec.value());
+    Fail("cannot write into", target_, error);
   }
   std::vector<std::string> aside, in;
   // Puts back what was moved; says what could not go back.
@@ -468,7 +502,7 @@ void StagedDirectory::MoveIn(const std::function<bool(const std::string&)>& prev
     if (::rename((temp_ / file).c_str(), (target_ / file).c_str()) != 0) undo("cannot write", target_ / file, errno);
     in.push_back(file);
   }
-  fs::remove_all(earlier, ec);
+  RemoveTree(earlier);
   ::rmdir(temp_.c_str());
   DropTemp();
 }

@@ -235,6 +235,14 @@ void RunFileWriter::RestartKeys(const std::vector<KeyEvent>& keys) {
   for (const KeyEvent& key : keys) Key(key);
 }
 
+void RunFileWriter::Discard() {
+  if (ended_) return;
+  ended_ = true;
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  unlink(temp_.c_str());
+}
+
 RunFileWriter::~RunFileWriter() {
   if (fd_ >= 0) close(fd_);
   if (!ended_) unlink(temp_.c_str());

@@ -86,6 +86,8 @@ class RunFileWriter {
   // The last line; the file is then synced and takes its name. Nothing is written after it.
   // After a failed write the recording is removed and FILE stays as it was.
   void End(int64_t atNs, bool quit);
+  // The run never started: the recording is removed, as the destructor would.
+  void Discard();
 
   // The first write that failed, or empty; later lines are not attempted.
   const std::string& Error() const { return error_; }
