@@ -24,7 +24,8 @@ inline void RequireGraphics(const ScreenState& s, Service service) {
 // first it would round to the same whole number, which a float holds exactly: so the rounding is
 // done on the float itself, the same in every build and much cheaper with the software type.
 inline int RoundCoordinate(float v, Service service) {
-  const float r = std::nearbyint(v);  // the default rounding: to nearest, ties to even
+  // rint: the rounding mode, which the program never leaves: to nearest, ties to even.
+  const float r = std::rint(v);
   if (!(r >= -32768.0f && r <= 32767.0f)) Refuse(service, kOverflow);
   return static_cast<int>(r);
 }
