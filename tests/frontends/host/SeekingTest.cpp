@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "driver/RunDemo.h"
+#include "frontends/host/Seeking.h"
+#include "headless/HeadlessDisplay.h"
+#include "platform/OwnedFrame.h"
+#include "screen/Machine.h"
+#include "screen/RunControl.h"
+
+namespace gw {
+namespace {
+
+constexpr int64_t kS = 1'000'000'000;
+
+// A live display without a clock: keys and one time command at planned moments, every frame
+// kept, and a quit once the run gets past `stopNs`.
+class ScriptedLive : public LiveDisplay {
+ public:
+  void Present(const Frame& frame) override {
+    if (frame.atNs > stopNs) stopped_ = true;
+    if (stopped_) return;
+    shown.push_back(OwnedFrame::Of(frame));
+    if (commandAtNs && frame.atNs >= *commandAtNs) {
+      pending_ = command;
+      commandAtNs.reset();
+    }
+  }
+  std::optional<KeyEvent> NextKeyEvent(int64_t untilNs) override {
+    if (key && key->atNs <= untilNs && key->atNs >= liveFromNs) {
+      KeyEvent k = *key;
+      key.reset();
+      return k;
+    }
+    return std::nullopt;
+  }
+  bool KeysMayStillCome() override { return true; }
+  bool QuitRequested() override { return stopped_; }
+  void GoLiveAt(int64_t atNs, bool) override {
+    liveFromNs = atNs;
+    firstLive = shown.size();
+  }
+  std::optional<TimeCommand> TakeTimeCommand() override {
+    std::optional<TimeCommand> c = pending_;
+    pending_.reset();
+    return c;
+  }
+  bool Paused() override { return false; }
+  void ShowPosition(std::string_view, int64_t) override {}
+
+  std::optional<KeyEvent> key;
+  std::optional<int64_t> commandAtNs;
+  TimeCommand command = TimeCommand::Back;
+  int64_t stopNs = 0;
+  std::vector<OwnedFrame> shown;
+  size_t firstLive = 0;
+  int64_t liveFromNs = 0;
+
+ private:
+  std::optional<TimeCommand> pending_;
+  bool stopped_ = false;
+};
+
+// Plays as the player's loop does: each seek starts a fresh machine aimed at its target.
+void Play(ScriptedLive& live, RunModel& model) {
+  std::optional<SeekTarget> target;
+  for (;;) {
+    SeekingDisplay seeking(live, live, model, nullptr, target, 70);
+    Machine machine(seeking);
+    machine.observer = &seeking;
+    try {
+      RunProgram(machine, RunDemo);
+    } catch (const SeekRequest& seek) {
+      target = seek.target;
+      continue;
+    }
+    return;
+  }
+}
+
+// The frame of moment `atNs` in a straight headless run with these keys.
+OwnedFrame StraightFrame(const std::vector<KeyEvent>& keys, int64_t atNs) {
+  struct Enough {};
+  HeadlessDisplay display(keys);
+  OwnedFrame found;
+  display.SetFrameSink([&](const Frame& frame) {
+    if (frame.atNs >= atNs) {
+      found = OwnedFrame::Of(frame);
+      throw Enough{};
+    }
+  });
+  Machine machine(display);
+  try {
+    RunProgram(machine, RunDemo);
+  } catch (const Enough&) {
+  }
+  return found;
+}
+
+TEST(Seeking, GoingBackKeepsTheKeysBeforeTheMomentAndShowsTheStraightRunsFrames) {
+  // A key at 2 s (it ends the run after the rings' first pass), then 5 s back from 12 s: the key
+  // stays, and the frames from 7 s on are the straight run's with it.
+  ScriptedLive live;
+  live.key = KeyEvent{2 * kS, " "};
+  live.commandAtNs = 12 * kS;
+  live.stopNs = 16 * kS;
+  RunModel model;
+  Play(live, model);
+  ASSERT_EQ(model.keys.size(), 1u);
+  EXPECT_EQ(model.keys[0].atNs, 2 * kS);
+  ASSERT_LT(live.firstLive, live.shown.size());
+  const OwnedFrame& back = live.shown[live.firstLive];
+  EXPECT_EQ(back.atNs, 7 * kS);
+  for (size_t i : {live.firstLive, live.shown.size() - 1}) {
+    const OwnedFrame straight = StraightFrame(model.keys, live.shown[i].atNs);
+    EXPECT_EQ(straight.atNs, live.shown[i].atNs);
+    EXPECT_TRUE(straight.SamePicture(live.shown[i].View())) << live.shown[i].atNs;
+  }
+}
+
+TEST(Seeking, BackToTheStartDropsEveryKeyAndANextSceneGoesOnInPlace) {
+  ScriptedLive live;
+  live.key = KeyEvent{2 * kS, " "};
+  live.commandAtNs = 3 * kS;
+  live.command = TimeCommand::ToStart;
+  live.stopNs = 4 * kS;
+  RunModel model;
+  Play(live, model);
+  EXPECT_TRUE(model.keys.empty());
+  EXPECT_EQ(live.shown[live.firstLive].atNs, 0);
+
+  // The next scene from the notice: the loading screen's first frame, with no restart.
+  ScriptedLive next;
+  next.commandAtNs = 1 * kS;
+  next.command = TimeCommand::NextScene;
+  next.stopNs = 6 * kS;
+  RunModel none;
+  Play(next, none);
+  ASSERT_LT(next.firstLive, next.shown.size());
+  const OwnedFrame& loading = next.shown[next.firstLive];
+  EXPECT_EQ(loading.atNs, 5'500'000'000);  // the first frame after the notice's end at 5.4925 s
+  EXPECT_TRUE(StraightFrame({}, loading.atNs).SamePicture(loading.View()));
+}
+
+}  // namespace
+}  // namespace gw
