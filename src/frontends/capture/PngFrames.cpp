@@ -23,7 +23,7 @@ bool IsFrameFileName(const std::string& name) {
 }
 
 namespace {
-constexpr int kNativeThreads = 4;
+constexpr int kNativeThreads = 8;
 }  // namespace
 
 PngFrames::PngFrames(const std::filesystem::path& directory, int width, int height, int threads)
