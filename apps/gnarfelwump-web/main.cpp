@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -24,17 +25,30 @@
 
 namespace {
 
-// Each scene's start and end, for the page's test hook: "name start-ns end-ns" lines.
+// Each scene's start and end, for the page's timeline and test hook: "name start-ns end-ns"
+// lines, the scene playing now last with "-" for its end.
 class SceneTimes : public gw::RunObserver {
  public:
-  void SceneStarts(std::string_view, int64_t atNs) override { startNs_ = atNs; }
+  void SceneStarts(std::string_view name, int64_t atNs) override {
+    startNs_ = atNs;
+    current_ = name;
+  }
   void SceneEnds(std::string_view name, int64_t atNs, const gw::Frame&) override {
     text += std::string(name) + " " + std::to_string(startNs_) + " " + std::to_string(atNs) + "\n";
+    current_ = {};
+  }
+  void Clear() {
+    text.clear();
+    current_ = {};
+  }
+  std::string WithCurrent() const {
+    return current_.empty() ? text : text + std::string(current_) + " " + std::to_string(startNs_) + " -\n";
   }
   std::string text;
 
  private:
   int64_t startNs_ = 0;
+  std::string_view current_;
 };
 
 gw::WebDisplay* gDisplay = nullptr;
@@ -43,6 +57,10 @@ gw::Machine* gMachine = nullptr;
 int64_t gLastVirtualNs = 0;
 int gRunsEnded = 0;
 int64_t gSeekStartNs = 0;
+const gw::RunModel* gModel = nullptr;
+const gw::SeekingDisplay* gSeeking = nullptr;
+std::string gReply;  // the text last handed to the page
+int64_t gEndShownNs = 0;  // the moment of the last frame of the run that ended
 
 // A parameter of the page's address (malloc'ed UTF-8 of `*bytes` bytes, which may hold a
 // zero), or null when there is none.
@@ -56,7 +74,8 @@ EM_JS(char*, AddressParameter, (const char* name, int* bytes), {
   return p;
 });
 EM_JS(void, ShowError, (const char* text), { GwPage.showError(UTF8ToString(text)); });
-EM_ASYNC_JS(void, OfferPlayAgain, (), { await GwPage.offerPlayAgain(); });
+// Resolves with -1 to play again, or with a moment of the run just ended to go to (the timeline).
+EM_ASYNC_JS(double, OfferPlayAgain, (), { return await GwPage.offerPlayAgain(); });
 
 std::optional<std::string> Parameter(const char* name) {
   int bytes = 0;
@@ -111,6 +130,30 @@ std::optional<std::vector<gw::KeyEvent>> LinkKeys(const std::string& text, std::
   }
 }
 
+// The page's address for the run `model` at `atNs`: clock, keys and moment, as a link to a
+// moment reads them.
+std::string MomentQuery(const gw::RunModel& model, int64_t atNs) {
+  static const char kHex[] = "0123456789abcdef";
+  const int64_t h = model.clockHundredths;
+  char text[64];
+  std::snprintf(text, sizeof text, "clock=%02d:%02d:%02d.%02d", int(h / 360'000 % 24), int(h / 6000 % 60),
+                int(h / 100 % 60), int(h % 100));
+  std::string query = text;
+  query += "&keys=";
+  for (size_t i = 0; i < model.keys.size(); ++i) {
+    if (i > 0) query += ',';
+    query += std::to_string(model.keys[i].atNs) + ':';
+    if (model.keys[i].code.empty()) query += '-';
+    for (unsigned char c : model.keys[i].code) {
+      query += kHex[c >> 4];
+      query += kHex[c & 15];
+    }
+  }
+  std::snprintf(text, sizeof text, "&t=%lld.%09lld", static_cast<long long>(atNs / 1'000'000'000),
+                static_cast<long long>(atNs % 1'000'000'000));
+  return query + text;
+}
+
 gw::BrowserModifiers Modifiers(int bits) {
   return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
 }
@@ -151,6 +194,30 @@ EMSCRIPTEN_KEEPALIVE int gw_runs_ended() { return gRunsEnded; }
 // The module's heap bytes in use: what runs leave behind shows here.
 EMSCRIPTEN_KEEPALIVE double gw_heap_in_use() { return double(mallinfo().uordblks); }
 EMSCRIPTEN_KEEPALIVE const char* gw_scene_times() { return gSceneTimes.text.c_str(); }
+// The scenes so far with the one playing now (its end "-"), for the timeline.
+EMSCRIPTEN_KEEPALIVE const char* gw_scenes_now() {
+  gReply = gSceneTimes.WithCurrent();
+  return gReply.c_str();
+}
+// The query of a link to the moment shown now ("clock=...&keys=...&t=..."), or "" before the
+// run has a picture there.
+EMSCRIPTEN_KEEPALIVE const char* gw_moment_query() {
+  if (gModel == nullptr || (gSeeking != nullptr && !gSeeking->Live())) {
+    gReply.clear();
+  } else {
+    gReply = MomentQuery(*gModel, gSeeking ? gSeeking->ShownNs() : gEndShownNs);
+  }
+  return gReply.c_str();
+}
+// The timeline: the run goes to virtual moment `atNs` (its first frame there) as a link to it
+// would, in place. 0 when no run is playing.
+EMSCRIPTEN_KEEPALIVE int gw_seek_to(double atNs) {
+  if (!gSeeking || !gSeeking->Live()) return 0;
+  gw::SeekTarget target;
+  target.atNs = std::max<int64_t>(0, int64_t(atNs));
+  gDisplay->SeekTo(target);
+  return 1;
+}
 EMSCRIPTEN_KEEPALIVE const char* gw_keys_received() { return gDisplay->KeysReceived().c_str(); }
 // How long the last move in time took to go live, in milliseconds (the seek benchmark's).
 EMSCRIPTEN_KEEPALIVE double gw_last_seek_ms() { return double(gDisplay->WentLiveNs() - gSeekStartNs) / 1e6; }
@@ -203,9 +270,10 @@ int main() {
     if (!moment->scene.empty()) target->scene = size_t(std::find(scenes.begin(), scenes.end(), moment->scene) - scenes.begin());
   }
 
+  std::optional<int64_t> runClock = fixedClock;
   for (;;) {
     gw::MachineSettings settings;
-    settings.clockAtStartHundredths = fixedClock ? *fixedClock : gw::LocalTimeHundredths();
+    settings.clockAtStartHundredths = runClock ? *runClock : gw::LocalTimeHundredths();
     gw::RunModel model;
     model.clockHundredths = settings.clockAtStartHundredths;
     model.keys = linkKeys;
@@ -213,25 +281,40 @@ int main() {
       gSeekStartNs = gw::PageClock().NowNs();
       gw::SeekingDisplay seeking(display, display, model, nullptr, target, settings.framesPerSecond);
       gw::Machine machine(seeking, settings);
-      gSceneTimes.text.clear();
+      gSceneTimes.Clear();
       BothObservers observers(gSceneTimes, seeking);
       machine.observer = &observers;
       gMachine = &machine;
+      gModel = &model;
+      gSeeking = &seeking;
       try {
         gw::RunProgram(machine, gw::RunDemo);
       } catch (const gw::SeekRequest& seek) {
+        gSeeking = nullptr;
         target = seek.target;
         continue;
       }
+      gSeeking = nullptr;
+      gEndShownNs = seeking.ShownNs();
       gLastVirtualNs = machine.Now();
       gMachine = nullptr;
       break;
     }
     display.Finish();
     ++gRunsEnded;
-    OfferPlayAgain();
+    const double goTo = OfferPlayAgain();
+    gModel = nullptr;
     display.Restart();
+    if (goTo >= 0) {
+      // Back into the run just ended, from the timeline: the same clock and keys.
+      runClock = model.clockHundredths;
+      linkKeys = model.keys;
+      target.emplace();
+      target->atNs = int64_t(goTo);
+      continue;
+    }
     // Playing again starts at the start, with no keys.
+    runClock = fixedClock;
     target.reset();
     linkKeys.clear();
   }

@@ -461,6 +461,115 @@ class PageTest(unittest.TestCase):
         browser.open(page_url('?keys=12:zz'))
         self.assertIn('?keys=', browser.driver.find_element(By.ID, 'keyline').text)
 
+    def assert_renders_frame(self, folder, ns, picture, what):
+        """`picture` (the hook's) is the native frame of moment `ns` in `folder`, pixel for pixel."""
+        frame = round(ns * 70 / 1e9)
+        width, height, rgb = rgb_of_png(open(os.path.join(folder, 'frame-%06d.png' % (frame + 1)), 'rb').read())
+        self.assertEqual((picture['width'], picture['height']), (width, height), what)
+        palette = picture['palette']
+        expand = lambda v: (v << 2) | (v >> 4)
+        page_rgb = bytes(expand(palette[3 * p + c]) for p in picture['pixels'] for c in range(3))
+        self.assertEqual(page_rgb, rgb, '%s: frame %d differs from the render' % (what, frame))
+
+    def play_with_a_key(self, browser, until):
+        """Clock 12:00:00 with a space typed in the notice's pause, played to virtual `until` s;
+        the key's moment in ns (a busy machine that typed it too late tries a new page)."""
+        notice_end = float(render_timeline('12:00:00', [])[0].split()[2])
+        for attempt in range(3):
+            browser.open(page_url('?clock=12:00:00'))
+            browser.wait_virtual(3.6)
+            browser.press(' ')
+            browser.wait_playing(lambda: browser.keys_entered(), 'the key', 20)
+            if browser.keys_entered()[0] < notice_end * 1e9:
+                break
+        key_ns = browser.keys_entered()[0]
+        self.assertLess(key_ns, notice_end * 1e9, 'the key came after the notice, three times')
+        browser.wait_virtual(until)
+        return key_ns
+
+    def render_frames(self, key_ns):
+        folder = tempfile.mkdtemp(prefix='gnarf-web-')
+        self.addCleanup(shutil.rmtree, folder, True)
+        subprocess.run([RENDER, '--clock', '12:00:00', '--key', '%d.%09d' % (key_ns // 10**9, key_ns % 10**9),
+                        '--native', folder + '/', '--quiet'], check=True)
+        return folder
+
+    def test_link_to_this_moment_opens_the_same_picture(self):
+        """The control under the picture gives a link to the moment shown (clock, the key typed,
+        the moment); a fresh page opened with it shows that picture, the render's frame there."""
+        browser = Browser(self, 400, 800)
+        key_ns = self.play_with_a_key(browser, 8)
+        # The control's field and the picture at that instant (the run waits while this runs).
+        link, picture, shown_ns = browser.driver.execute_script(
+            'document.getElementById("linkmoment").click();'
+            'var f = document.getElementById("link");'
+            'return [f.hidden ? "" : f.value, gnarfelwump.picture(), gnarfelwump.pictureNs()]')
+        self.assertIn('?clock=12:00:00.00&keys=%d:20&t=' % key_ns, link)
+        moment_ns = round(float(link.split('&t=')[1]) * 1e9)
+        self.assertGreaterEqual(moment_ns, shown_ns)
+        self.assertGreater(moment_ns, 8e9 - 0.5e9)
+        self.assertEqual(browser.console_problems(), [])
+
+        fresh = Browser(self)
+        fresh.open(link)
+        fresh.wait_for(lambda: fresh.hook('pictureNs()') > 0, 30, 'the first picture')
+        opened_ns, opened = fresh.driver.execute_script('return [gnarfelwump.pictureNs(), gnarfelwump.picture()]')
+        self.assertEqual(opened_ns, moment_ns)
+        self.assertEqual(opened, picture, 'the link shows another picture')
+        self.assert_renders_frame(self.render_frames(key_ns), moment_ns, opened, 'the opened link')
+        # Its own link names the same run and moment until it plays on.
+        self.assertIn('keys=%d:20&t=' % key_ns, fresh.hook('momentLink()'))
+        self.assertEqual(fresh.console_problems(), [])
+
+    def test_timeline_shows_the_scenes_and_seeks_in_place(self):
+        """The timeline under the picture marks the scenes so far (the one playing open-ended);
+        a click on it goes back to that moment of the same run, keeping the key typed before it,
+        and a drag goes to where it is let go: each time the render's frame there, in place."""
+        browser = Browser(self)
+        driver = browser.driver
+        key_ns = self.play_with_a_key(browser, 23.5)
+        names = driver.execute_script(
+            'return Array.from(document.querySelectorAll("#timeline .scene")).map(function (e) {'
+            '  return [e.textContent, e.classList.contains("open")]; })')
+        self.assertEqual(names[:4], [['notice', False], ['loading', False], ['title', False], ['face', len(names) == 4]])
+        self.assertEqual([is_open for n, is_open in names], [False] * (len(names) - 1) + [True], names)
+        frames = self.render_frames(key_ns)
+        starts = {s['name']: int(s['startNs']) for s in browser.hook('scenes()')}
+
+        def point_at(ns):
+            """The x of moment `ns` on the timeline, relative to its middle, and the moment that
+            pixel stands for."""
+            box, span = driver.execute_script(
+                'var t = document.getElementById("timeline"), b = t.getBoundingClientRect();'
+                'return [[b.left, b.width], Number(document.getElementById("scenes").dataset.span)]')
+            x = round(ns / span * box[1])
+            return x - box[1] / 2, x / box[1] * span
+
+        timeline = driver.find_element(By.ID, 'timeline')
+        page_load = driver.execute_script('return performance.timeOrigin')
+        # A click a little after the title's start: back there, with the key still the run's.
+        offset, _ = point_at(starts['title'] + 0.3e9)
+        ActionChains(driver).move_to_element_with_offset(timeline, offset, 0).click().perform()
+        browser.wait_for(lambda: browser.hook('pictureNs()') < 20e9, 30, 'the seek back')
+        shown_ns, picture, keys = driver.execute_script(
+            'return [gnarfelwump.pictureNs(), gnarfelwump.picture(), gnarfelwump.momentLink()]')
+        self.assertGreaterEqual(shown_ns, starts['title'])
+        self.assertLess(shown_ns, starts['title'] + 1e9)
+        self.assert_renders_frame(frames, shown_ns, picture, 'after the click')
+        self.assertIn('keys=%d:20&' % key_ns, keys)
+        # A drag from the notice to the face's start and a little more.
+        start, _ = point_at(1e9)
+        end, _ = point_at(starts['face'] + 0.5e9)
+        ActionChains(driver).move_to_element_with_offset(timeline, start, 0).click_and_hold() \
+            .move_by_offset((end - start) / 2, 0).move_by_offset(end - start - (end - start) / 2, 0).release().perform()
+        browser.wait_for(lambda: browser.hook('pictureNs()') >= starts['face'], 30, 'the drag forward')
+        shown_ns, picture = driver.execute_script('return [gnarfelwump.pictureNs(), gnarfelwump.picture()]')
+        self.assertLess(shown_ns, starts['face'] + 1.5e9)
+        self.assert_renders_frame(frames, shown_ns, picture, 'after the drag')
+        # In place: the same page, never loaded again.
+        self.assertEqual(driver.execute_script('return performance.timeOrigin'), page_load)
+        self.assertEqual(browser.console_problems(), [])
+
     def test_bad_clock_is_refused_as_text(self):
         """A clock that is not a time of day is named in the key line, as text, shortened and with
         what does not show escaped; nothing plays, and the line leaves the button in view."""
@@ -484,7 +593,7 @@ class PageTest(unittest.TestCase):
     def assert_layout_fits(self, browser, width, height):
         """The picture, then the rows under it, all in view; the button whole on one line; the
         canvas one pixel for each of the display's."""
-        boxes = browser.boxes('screen', 'below', 'keyline', 'fullscreen')
+        boxes = browser.boxes('screen', 'below', 'timeline', 'keyline', 'fullscreen', 'linkmoment')
         screen, below, button = boxes['screen'], boxes['below'], boxes['fullscreen']
         where = '%dx%d: %s' % (width, height, boxes)
         for box in boxes.values():
@@ -492,6 +601,8 @@ class PageTest(unittest.TestCase):
         self.assertLessEqual(screen[3], below[1], 'the rows overlap the picture: ' + where)
         self.assertGreater(screen[3] - screen[1], height / 4, 'the picture is squeezed: ' + where)
         self.assertLess(button[3] - button[1], 30, 'the button is on more than one line: ' + where)
+        self.assertLess(boxes['linkmoment'][3] - boxes['linkmoment'][1], 30, 'the link control is on more than one line: ' + where)
+        self.assertLessEqual(screen[3], boxes['timeline'][1], 'the timeline overlaps the picture: ' + where)
         browser.wait_for(lambda: browser.hook('canvasSize()') == browser.driver.execute_script(
             'var c = document.getElementById("picture"), r = window.devicePixelRatio;'
             'return [Math.round(c.clientWidth * r), Math.round(c.clientHeight * r)]'),

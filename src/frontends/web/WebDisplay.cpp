@@ -86,10 +86,16 @@ void WebDisplay::Restart() {
   pacing_.Reset();
   keyboard_.Clear();
   keysReceived_.clear();
+  seekTo_.reset();
 }
 
 void WebDisplay::WaitUntil(int64_t untilNs, bool untilKey) {
   for (;;) {
+    if (seekTo_) {
+      const SeekTarget target = *seekTo_;
+      seekTo_.reset();
+      throw SeekRequest{target};
+    }
     keyboard_.Settle(pacing_.RealNow());
     const std::deque<PageKeyboard::Key>& keys = keyboard_.Keys();
     if (untilKey && !keys.empty() && pacing_.KeyMoment(keys.front().realNs) <= untilNs) return;

@@ -47,12 +47,14 @@ class WebDisplay : public LiveDisplay {
   // A new run: the clock starts anew at the first frame and waiting keys are forgotten.
   void Restart();
 
-  // Moving in time (a link to a moment): the run goes on live from there, its first frame
-  // shown at once. The page has no time keys yet.
+  // Moving in time (a link to a moment, the timeline): the run goes on live from there, its
+  // first frame shown at once. The page has no time keys yet.
   void GoLiveAt(int64_t atNs, bool paused) override;
   std::optional<TimeCommand> TakeTimeCommand() override { return std::nullopt; }
   bool Paused() override { return false; }
   void ShowPosition(std::string_view, int64_t) override {}
+  // The timeline's move: the run's next wait leaves it for `target` (a SeekRequest).
+  void SeekTo(const SeekTarget& target) { seekTo_ = target; }
   // The page's clock when the run last went live after a move, in nanoseconds (the benchmark's).
   int64_t WentLiveNs() const { return wentLiveNs_; }
 
@@ -79,6 +81,7 @@ class WebDisplay : public LiveDisplay {
   std::vector<uint8_t> rgba_;  // the picture in colour, as the canvas takes it
   std::string keysReceived_;
   int64_t wentLiveNs_ = 0;
+  std::optional<SeekTarget> seekTo_;
 };
 
 }  // namespace gw

@@ -47,6 +47,7 @@ var GwPage = (function () {
   function refresh(timestamp) {
     requestAnimationFrame(refresh);
     ++refreshes;
+    if (refreshes % 6 === 0 || dragNs !== null) updateTimeline();
     fitCanvas();  // the rows under the picture, the zoom or the monitor may have changed
     if (waiter !== null && now() >= waiter.untilMs) wake(false);
   }
@@ -75,7 +76,8 @@ var GwPage = (function () {
   }
 
   function onKeyDown(event) {
-    if (!runtimeInitialized) return;  // keys before the demo starts are not the demo's
+    if (!runtimeInitialized) return;
+    if (event.target && event.target.id === 'link') return;  // the link's field: selecting, copying  // keys before the demo starts are not the demo's
     var mods = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0);
     var kind = keyDown(event.key, mods, event.repeat);
     if (kind === 3) return;  // the browser does what it does with it
@@ -97,6 +99,99 @@ var GwPage = (function () {
     if (runtimeInitialized && keyDown(' ', 0, false) === 1) wake(true);
   }
 
+  // The link to the moment shown: this page's address with the run's clock, keys and moment.
+  function momentLink() {
+    if (!runtimeInitialized || Module._gw_started() !== 1) return '';
+    var query = UTF8ToString(Module._gw_moment_query());
+    return query ? location.href.split('#')[0].split('?')[0] + '?' + query : '';
+  }
+
+  function showMomentLink() {
+    var url = momentLink();
+    if (!url) return;
+    var field = document.getElementById('link');
+    field.value = url;
+    field.hidden = false;
+    field.focus();
+    field.select();
+    // Where the browser lets the page write the clipboard, the link is there too.
+    if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(url).catch(function () {});
+  }
+
+  // The timeline. Its scale is the furthest moment this run has shown, and a tenth more ahead.
+  var timeline = document.getElementById('timeline');
+  var scenesBox = document.getElementById('scenes');
+  var nowLine = document.getElementById('now');
+  var furthestNs = 0;
+  var scenesText = null;
+  var dragNs = null;       // while a finger or the mouse holds the timeline: where it points
+  var againResolve = null; // while the page offers to play again: takes the timeline's moment
+
+  function spanNs() { return Math.max(furthestNs, 1e9) * 1.1; }
+
+  function updateTimeline() {
+    if (!runtimeInitialized || Module._gw_started() !== 1) return;
+    var nowNs = Module._gw_picture_ns();
+    furthestNs = Math.max(furthestNs, Module._gw_virtual_ns());
+    var text = UTF8ToString(Module._gw_scenes_now());
+    var span = spanNs();
+    if (text !== scenesText || scenesBox.dataset.span !== String(span)) {
+      scenesText = text;
+      scenesBox.dataset.span = String(span);
+      scenesBox.textContent = '';
+      text.split('\n').filter(Boolean).forEach(function (line) {
+        var f = line.split(' ');
+        var start = Number(f[1]), end = f[2] === '-' ? span : Number(f[2]);
+        var segment = document.createElement('div');
+        segment.className = f[2] === '-' ? 'scene open' : 'scene';
+        segment.style.left = (100 * start / span) + '%';
+        segment.style.width = (100 * (end - start) / span) + '%';
+        segment.textContent = f[0];
+        segment.title = f[0] + ' from ' + (start / 1e9).toFixed(2) + ' s' + (f[2] === '-' ? '' : ' to ' + (end / 1e9).toFixed(2) + ' s');
+        scenesBox.appendChild(segment);
+      });
+    }
+    nowLine.style.left = (100 * (dragNs !== null ? dragNs : nowNs) / span) + '%';
+  }
+
+  function timelineNs(event) {
+    var box = timeline.getBoundingClientRect();
+    var x = Math.min(Math.max(event.clientX - box.left, 0), box.width);
+    return Math.round(x / Math.max(box.width, 1) * spanNs());
+  }
+
+  // A seek: the same run, as a link to that moment opens it, in place.
+  function seekTo(ns) {
+    if (againResolve !== null) {
+      var resolve = againResolve;
+      againResolve = null;
+      resolve(ns);
+    } else if (runtimeInitialized && Module._gw_seek_to(ns) === 1) {
+      wake(false);
+    }
+  }
+
+  timeline.addEventListener('pointerdown', function (event) {
+    if (!event.isPrimary || event.button !== 0) return;
+    event.preventDefault();
+    timeline.setPointerCapture(event.pointerId);
+    dragNs = timelineNs(event);
+    updateTimeline();
+  });
+  timeline.addEventListener('pointermove', function (event) {
+    if (dragNs === null) return;
+    dragNs = timelineNs(event);
+    updateTimeline();
+  });
+  timeline.addEventListener('pointerup', function (event) {
+    if (dragNs === null) return;
+    var ns = timelineNs(event);
+    dragNs = null;
+    canvas.focus();
+    seekTo(ns);
+  });
+  timeline.addEventListener('pointercancel', function () { dragNs = null; });
+
   window.addEventListener('keydown', onKeyDown);
   canvas.addEventListener('pointerdown', onPointerDown);
   canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
@@ -105,6 +200,10 @@ var GwPage = (function () {
   document.getElementById('fullscreen').addEventListener('click', function (event) {
     toggleFullscreen();
     event.currentTarget.blur();
+  });
+  document.getElementById('linkmoment').addEventListener('click', function (event) {
+    event.currentTarget.blur();
+    showMomentLink();
   });
   document.getElementById('keyline').textContent = lines.playing;
   window.addEventListener('resize', fitCanvas);
@@ -132,13 +231,18 @@ var GwPage = (function () {
       again.hidden = false;
       line.textContent = lines.end;
       return new Promise(function (resolve) {
-        function done() {
+        // The timeline may take the page back into the run instead: the moment, else -1.
+        againResolve = function (ns) { finish(ns); };
+        function done() { finish(-1); }
+        function finish(ns) {
+          againResolve = null;
           again.hidden = true;
           line.textContent = lines.playing;
           again.removeEventListener('click', done);
           window.removeEventListener('keydown', onEnter, true);
           canvas.focus();
-          resolve();
+          if (ns < 0) furthestNs = 0;
+          resolve(ns);
         }
         function onEnter(event) {
           if (event.key === 'Enter' && !event.altKey && !event.repeat) { event.stopImmediatePropagation(); event.preventDefault(); done(); }
@@ -149,6 +253,7 @@ var GwPage = (function () {
     },
     showError: function (text) { document.getElementById('keyline').textContent = text; },
     firstPictureMs: function () { return firstPictureMs; },
+    momentLink: momentLink,
     presentation: function () { return picture.kind; },
     counts: function () { return { refreshes: refreshes, pictures: picture.drawn() }; },
   };
@@ -190,6 +295,8 @@ window.gnarfelwump = {
   heap: function () { return { inUse: Module._gw_heap_in_use(), size: HEAPU8.length }; },
   // Milliseconds the last move in time took, from a fresh machine to its first frame.
   lastSeekMs: function () { return Module._gw_last_seek_ms(); },
+  // The link to the moment shown now, as the page's control gives it ('' before a picture).
+  momentLink: function () { return GwPage.momentLink(); },
   // The virtual moment of the picture last shown, in nanoseconds.
   pictureNs: function () { return Module._gw_picture_ns(); },
   // How many runs have ended (the page then offers to play again).
