@@ -1034,12 +1034,20 @@ section_folders() {
   else
     set -- 4 5 6 7 8
   fi
+  local whole_frames=0
+  if [ "$#" -gt 0 ]; then
+    "$render" "${now[@]}" "$f/fds-whole/" </dev/null >/dev/null 2>&1
+    whole_frames=$(files_in "$f/fds-whole" "frame-*.png")
+  fi
   for n in "$@"; do
     if ! (ulimit -n "$n" && "$render" --version >/dev/null 2>&1); then continue; fi
     mkdir -p "$f/fds-$n"
     must_be_empty=$f/fds-$n
     fd_limit=$n
-    expect error "render: frames with $n descriptors at most" render "${now[@]}" "$f/fds-$n/fr/"
+    # Fewer cores start fewer writer threads, which need fewer descriptors: where the frames fit,
+    # they must be whole.
+    then_check='[ "$(files_in "$f/fds-'"$n"'/fr" "frame-*.png")" = "$whole_frames" ] || fail "status 0 without every frame"'
+    expect any "render: frames with $n descriptors at most" render "${now[@]}" "$f/fds-$n/fr/"
     mkdir -p "$f/fds-gif-$n"
     must_be_empty=$f/fds-gif-$n
     fd_limit=$n
