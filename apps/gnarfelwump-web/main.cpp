@@ -62,6 +62,13 @@ const gw::SeekingDisplay* gSeeking = nullptr;
 std::string gReply;  // the text last handed to the page
 int64_t gEndShownNs = 0;  // the moment of the last frame of the run that ended
 
+// Copies `text` into the reply, whose buffer stays (the heap in use then does not change with
+// the lengths of the texts the page asked for).
+void Reply(const std::string& text) {
+  if (gReply.capacity() < 4096) gReply.reserve(4096);
+  gReply.assign(text);
+}
+
 // A parameter of the page's address (malloc'ed UTF-8 of `*bytes` bytes, which may hold a
 // zero), or null when there is none.
 EM_JS(char*, AddressParameter, (const char* name, int* bytes), {
@@ -158,14 +165,32 @@ gw::BrowserModifiers Modifiers(int bits) {
   return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
 }
 
+// The page's time keys: Shift with a cursor key. The browser keeps every Ctrl, Alt and system
+// key chord (Alt+arrows are back and forward), and the demo only ever wants a key, never
+// Shift with one.
+std::optional<gw::TimeCommand> TimeKey(std::string_view key, gw::BrowserModifiers mods) {
+  if (!mods.shift || mods.ctrl || mods.alt || mods.meta) return std::nullopt;
+  if (key == "ArrowLeft") return gw::TimeCommand::Back;
+  if (key == "ArrowRight") return gw::TimeCommand::Forward;
+  if (key == "PageUp") return gw::TimeCommand::PreviousScene;
+  if (key == "PageDown") return gw::TimeCommand::NextScene;
+  if (key == "Home") return gw::TimeCommand::ToStart;
+  return std::nullopt;
+}
+
 }  // namespace
 
 extern "C" {
 
 // Called by the page for every key-down: 1 when a key went to the demo, 2 for the page's own
-// full-screen key, 3 for the browser's own keys (the page leaves them to the browser), 0 when
-// nothing did (yet).
+// full-screen key, 3 for the browser's own keys (the page leaves them to the browser), 4 for a
+// time key, 0 when nothing did (yet).
 EMSCRIPTEN_KEEPALIVE int gw_key_down(const char* key, int modifiers, int repeat, double atMs) {
+  if (const std::optional<gw::TimeCommand> command = TimeKey(key, Modifiers(modifiers))) {
+    // Held down, a time key moves once: each move plays the run again.
+    if (repeat == 0 && gSeeking != nullptr) gDisplay->AddTimeCommand(*command);
+    return 4;
+  }
   gw::PageKeyboard& keyboard = gDisplay->Keyboard();
   switch (keyboard.KeyDown(key, Modifiers(modifiers), repeat != 0, int64_t(atMs * 1e6))) {
     case gw::BrowserKey::Command::None: return 1;
@@ -196,7 +221,7 @@ EMSCRIPTEN_KEEPALIVE double gw_heap_in_use() { return double(mallinfo().uordblks
 EMSCRIPTEN_KEEPALIVE const char* gw_scene_times() { return gSceneTimes.text.c_str(); }
 // The scenes so far with the one playing now (its end "-"), for the timeline.
 EMSCRIPTEN_KEEPALIVE const char* gw_scenes_now() {
-  gReply = gSceneTimes.WithCurrent();
+  Reply(gSceneTimes.WithCurrent());
   return gReply.c_str();
 }
 // The query of a link to the moment shown now ("clock=...&keys=...&t=..."), or "" before the
@@ -205,7 +230,7 @@ EMSCRIPTEN_KEEPALIVE const char* gw_moment_query() {
   if (gModel == nullptr || (gSeeking != nullptr && !gSeeking->Live())) {
     gReply.clear();
   } else {
-    gReply = MomentQuery(*gModel, gSeeking ? gSeeking->ShownNs() : gEndShownNs);
+    Reply(MomentQuery(*gModel, gSeeking ? gSeeking->ShownNs() : gEndShownNs));
   }
   return gReply.c_str();
 }

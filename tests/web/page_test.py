@@ -534,7 +534,8 @@ class PageTest(unittest.TestCase):
         self.assertEqual(names[:4], [['notice', False], ['loading', False], ['title', False], ['face', len(names) == 4]])
         self.assertEqual([is_open for n, is_open in names], [False] * (len(names) - 1) + [True], names)
         frames = self.render_frames(key_ns)
-        starts = {s['name']: int(s['startNs']) for s in browser.hook('scenes()')}
+        # The scenes' starts in the render's timeline of this run.
+        starts = {line.split()[0]: round(float(line.split()[1]) * 1e9) for line in render_timeline('12:00:00', [key_ns])}
 
         def point_at(ns):
             """The x of moment `ns` on the timeline, relative to its middle, and the moment that
@@ -569,6 +570,45 @@ class PageTest(unittest.TestCase):
         # In place: the same page, never loaded again.
         self.assertEqual(driver.execute_script('return performance.timeOrigin'), page_load)
         self.assertEqual(browser.console_problems(), [])
+
+    def test_time_keys_move_in_the_run(self):
+        """Shift+PgUp goes to the previous scene's start and Shift+Right 5 s on, in the same run:
+        each time the render's frame of the run the page's link names (its keys, the Shift among
+        them, which ends pauses as any key does)."""
+        browser = Browser(self)
+        driver = browser.driver
+        # In the title (13.7 s to 21.9 s with this key): its previous scene is the loading.
+        self.play_with_a_key(browser, 16)
+        starts = {s['name']: int(s['startNs']) for s in browser.hook('scenes()')}
+        ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.PAGE_UP).key_up(Keys.SHIFT).perform()
+        browser.wait_for(lambda: browser.hook('pictureNs()') < 10e9, 30, 'the previous scene')
+        shown_ns, picture, link = driver.execute_script(
+            'return [gnarfelwump.pictureNs(), gnarfelwump.picture(), gnarfelwump.momentLink()]')
+        self.assertGreaterEqual(shown_ns, starts['loading'])
+        self.assertLess(shown_ns, starts['loading'] + 1e9)
+        self.assert_link_is_the_renders(link, shown_ns, picture, 'after Shift+PgUp')
+        before = browser.hook('pictureNs()')
+        ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.ARROW_RIGHT).key_up(Keys.SHIFT).perform()
+        browser.wait_for(lambda: browser.hook('pictureNs()') >= before + 5e9, 30, '5 s on')
+        shown_ns, picture, link = driver.execute_script(
+            'return [gnarfelwump.pictureNs(), gnarfelwump.picture(), gnarfelwump.momentLink()]')
+        self.assertLess(shown_ns, before + 5e9 + 2e9)
+        self.assert_link_is_the_renders(link, shown_ns, picture, 'after Shift+Right')
+        self.assertEqual(browser.console_problems(), [])
+
+    def assert_link_is_the_renders(self, link, shown_ns, picture, what):
+        """`picture` at `shown_ns` is the render's frame of the run `link` names."""
+        query = dict(item.split('=', 1) for item in link.split('?', 1)[1].split('&'))
+        folder = tempfile.mkdtemp(prefix='gnarf-web-')
+        self.addCleanup(shutil.rmtree, folder, True)
+        run = os.path.join(folder, 'run')
+        with open(run, 'w') as f:
+            f.write('gnarfelwump-run 1\nclock %s\n' % query['clock'])
+            for key in filter(None, query['keys'].split(',')):
+                f.write('key %s\n' % key.replace(':', ' '))
+            f.write('quit %d\n' % (shown_ns + 10**9))  # the user ended it there
+        subprocess.run([RENDER, '--replay', run, '--native', folder + '/', '--quiet'], check=True)
+        self.assert_renders_frame(folder, shown_ns, picture, what)
 
     def test_bad_clock_is_refused_as_text(self):
         """A clock that is not a time of day is named in the key line, as text, shortened and with

@@ -82,11 +82,19 @@ void WebDisplay::GoLiveAt(int64_t, bool) {
   keyboard_.Clear();
 }
 
+std::optional<TimeCommand> WebDisplay::TakeTimeCommand() {
+  if (timeCommands_.empty()) return std::nullopt;
+  const TimeCommand command = timeCommands_.front();
+  timeCommands_.pop_front();
+  return command;
+}
+
 void WebDisplay::Restart() {
   pacing_.Reset();
   keyboard_.Clear();
   keysReceived_.clear();
   seekTo_.reset();
+  timeCommands_.clear();
 }
 
 void WebDisplay::WaitUntil(int64_t untilNs, bool untilKey) {
@@ -96,6 +104,7 @@ void WebDisplay::WaitUntil(int64_t untilNs, bool untilKey) {
       seekTo_.reset();
       throw SeekRequest{target};
     }
+    if (!timeCommands_.empty()) return;
     keyboard_.Settle(pacing_.RealNow());
     const std::deque<PageKeyboard::Key>& keys = keyboard_.Keys();
     if (untilKey && !keys.empty() && pacing_.KeyMoment(keys.front().realNs) <= untilNs) return;

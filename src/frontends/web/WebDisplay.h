@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,10 +48,12 @@ class WebDisplay : public LiveDisplay {
   // A new run: the clock starts anew at the first frame and waiting keys are forgotten.
   void Restart();
 
-  // Moving in time (a link to a moment, the timeline): the run goes on live from there, its
-  // first frame shown at once. The page has no time keys yet.
+  // Moving in time (a link to a moment, the timeline, the time keys): the run goes on live from
+  // there, its first frame shown at once.
   void GoLiveAt(int64_t atNs, bool paused) override;
-  std::optional<TimeCommand> TakeTimeCommand() override { return std::nullopt; }
+  std::optional<TimeCommand> TakeTimeCommand() override;
+  // A time key: the run's wait ends at once, for the command to be taken.
+  void AddTimeCommand(TimeCommand command) { timeCommands_.push_back(command); }
   bool Paused() override { return false; }
   void ShowPosition(std::string_view, int64_t) override {}
   // The timeline's move: the run's next wait leaves it for `target` (a SeekRequest).
@@ -82,6 +85,7 @@ class WebDisplay : public LiveDisplay {
   std::string keysReceived_;
   int64_t wentLiveNs_ = 0;
   std::optional<SeekTarget> seekTo_;
+  std::deque<TimeCommand> timeCommands_;
 };
 
 }  // namespace gw

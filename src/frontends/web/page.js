@@ -69,8 +69,8 @@ var GwPage = (function () {
     try { return use(p); } finally { _free(p); }
   }
 
-  // 1: the key went to the demo, 2: the page's full-screen key, 3: the browser's own key, 0:
-  // none of them (yet).
+  // 1: the key went to the demo, 2: the page's full-screen key, 3: the browser's own key, 4: a
+  // time key, 0: none of them (yet).
   function keyDown(key, mods, repeat) {
     return withText(key, function (k) { return Module._gw_key_down(k, mods, repeat ? 1 : 0, now()); });
   }
@@ -84,6 +84,7 @@ var GwPage = (function () {
     event.preventDefault();
     if (kind === 2) toggleFullscreen();
     if (kind === 1) wake(true);
+    if (kind === 4) wake(false);
   }
 
   function onKeyUp(event) {

@@ -168,7 +168,7 @@ TEST(PlayerWindow, FromStartsTheRunAtAMomentOrASceneAsTheRenderReadsIt) {
     ASSERT_TRUE(player.Wait(seconds(20)).has_value());
     const ProcessResult render = RunRender({"--replay", runFile.string(), "--native",
                                             (scratch / (std::string(from) + "/")).string(), "--quiet"});
-    ASSERT_EQ(render.status, 0) << render.err << ReadBytes(runFile);
+    ASSERT_EQ(render.status, 0) << render.err;
     EXPECT_GE(shot.frame, firstFrame);
     char name[32];
     std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(shot.frame + 1));
