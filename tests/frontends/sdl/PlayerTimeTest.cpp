@@ -158,8 +158,9 @@ TEST(PlayerWindow, FromStartsTheRunAtAMomentOrASceneAsTheRenderReadsIt) {
     const std::filesystem::path runFile = scratch / (std::string(from) + ".txt");
     ChildProcess player = StartPlayer(x, {"--window", "--clock", "12:00:00", "--from", from, "--record", runFile.string(),
                                           "--screenshot-dir", scratch.Path().string()});
-    // Paused, so that the picture stands still for the screenshot.
-    ASSERT_TRUE(TitleSays(x, "^Gnarfelwump$")) << player.Stderr();
+    // Paused once the run is there (the title then tells where), so that the picture stands
+    // still for the screenshot.
+    ASSERT_TRUE(TitleSays(x, "^Gnarfelwump: ")) << player.Stderr();
     ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
     ASSERT_TRUE(TitleSays(x, "paused")) << player.Stderr();
     int taken = 0;
