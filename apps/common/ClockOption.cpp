@@ -3,17 +3,11 @@
 
 #include <ctime>
 
+#include "Digits.h"
+
 namespace gw {
 
 namespace {
-
-bool Digits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
 
 int64_t Hundredths(int h, int m, int s, int c) { return ((int64_t(h) * 60 + m) * 60 + s) * 100 + c; }
 
@@ -27,7 +21,7 @@ std::optional<int64_t> ParseClock(std::string_view text) {
   if (rest.size() != 5 && rest.size() != 7 && rest.size() != 8) return std::nullopt;
   if (rest[2] != ':' || (rest.size() > 5 && rest[5] != '.')) return std::nullopt;
   const std::string_view mm = rest.substr(0, 2), ss = rest.substr(3, 2), cc = rest.size() > 5 ? rest.substr(6) : "00";
-  if (!Digits(hh) || !Digits(mm) || !Digits(ss) || !Digits(cc)) return std::nullopt;
+  if (!AllDigits(hh) || !AllDigits(mm) || !AllDigits(ss) || !AllDigits(cc)) return std::nullopt;
   auto value = [](std::string_view d) { return d.size() == 1 ? d[0] - '0' : (d[0] - '0') * 10 + (d[1] - '0'); };
   const int h = value(hh), m = value(mm), s = value(ss), c = cc.size() == 1 ? value(cc) * 10 : value(cc);
   if (h > 23 || m > 59 || s > 59) return std::nullopt;

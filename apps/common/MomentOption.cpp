@@ -5,29 +5,19 @@
 #include <charconv>
 #include <system_error>
 
+#include "Digits.h"
+
 namespace gw {
-
-namespace {
-
-bool Digits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::optional<int64_t> ParseSeconds(std::string_view text) {
   const size_t point = text.find('.');
   const std::string_view whole = text.substr(0, point);
   const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
   if (whole.empty() && fraction.empty()) return std::nullopt;
-  if (point != std::string_view::npos && !fraction.empty() && !Digits(fraction)) return std::nullopt;
+  if (point != std::string_view::npos && !fraction.empty() && !AllDigits(fraction)) return std::nullopt;
   int64_t seconds = 0;
   if (!whole.empty()) {
-    if (!Digits(whole)) return std::nullopt;
+    if (!AllDigits(whole)) return std::nullopt;
     const auto [end, error] = std::from_chars(whole.data(), whole.data() + whole.size(), seconds);
     if (error != std::errc{} || end != whole.data() + whole.size() || seconds > kLongestMomentSeconds) return std::nullopt;
   }
