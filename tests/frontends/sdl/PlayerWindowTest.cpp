@@ -672,7 +672,9 @@ std::unique_ptr<ChildProcess> StartWindowManager(const XvfbServer& x) {
 template <typename Wanted>
 std::optional<Geometry> WaitForPictureInWindow(const XvfbServer& x, const OwnedFrame& frame, const Texts& texts,
                                                Wanted wanted, Comparison& last, bool wholePixels = false) {
-  const auto deadline = std::chrono::steady_clock::now() + seconds(15);
+  // Generous: a window manager's first start on a new machine (its fonts read for the first time)
+  // can hold the first window back for many seconds.
+  const auto deadline = std::chrono::steady_clock::now() + seconds(60);
   std::optional<Geometry> g;
   while (std::chrono::steady_clock::now() < deadline) {
     g = PlayerWindow(x);
