@@ -648,13 +648,35 @@ TEST(PlayerWindow, WindowDisplayAndReplayOptionsDoWhatTheySay) {
   }
 }
 
-// A window manager on the server, as a desktop has one: openbox, up once it answers wmctrl.
+// Whether the window manager lists a window of this title among the windows it manages.
+bool Managed(const XvfbServer& x, const std::string& title) {
+  const ProcessResult list = RunTool({"wmctrl", "-l"}, {x.DisplayEnv()});
+  return list.status == 0 && list.out.find(title) != std::string::npos;
+}
+
+// A window manager on the server, as a desktop has one: openbox, up once it manages a window
+// mapped after it started. Answering wmctrl is not enough: while openbox is still starting (slow
+// when its files are not yet in the page cache, as on a new machine) it can lose a window's map
+// request, and the window then never appears. So a probe window is mapped, a new one each time
+// one is lost, until openbox frames one; the probe is gone again before the player starts.
 std::unique_ptr<ChildProcess> StartWindowManager(const XvfbServer& x) {
   auto wm = std::make_unique<ChildProcess>(std::vector<std::string>{"openbox"}, std::vector<std::string>{x.DisplayEnv()});
-  const auto deadline = std::chrono::steady_clock::now() + seconds(15);
-  while (std::chrono::steady_clock::now() < deadline && wm->Running()) {
-    if (RunTool({"wmctrl", "-m"}, {x.DisplayEnv()}).status == 0) return wm;
+  const auto deadline = std::chrono::steady_clock::now() + seconds(60);
+  while (std::chrono::steady_clock::now() < deadline && wm->Running() &&
+         RunTool({"wmctrl", "-m"}, {x.DisplayEnv()}).status != 0) {
     std::this_thread::sleep_for(milliseconds(100));
+  }
+  for (int tries = 1; std::chrono::steady_clock::now() < deadline && wm->Running(); ++tries) {
+    const std::string title = "window-manager-probe-" + std::to_string(tries);
+    std::optional<ChildProcess> probe(std::in_place, std::vector<std::string>{"xlogo", "-title", title},
+                                      std::vector<std::string>{x.DisplayEnv()});
+    const auto given = std::chrono::steady_clock::now() + seconds(5);
+    while (std::chrono::steady_clock::now() < given && !Managed(x, title)) std::this_thread::sleep_for(milliseconds(100));
+    const bool managed = Managed(x, title);
+    probe.reset();
+    if (!managed) continue;
+    while (std::chrono::steady_clock::now() < deadline && Managed(x, title)) std::this_thread::sleep_for(milliseconds(50));
+    return Managed(x, title) ? nullptr : std::move(wm);
   }
   return nullptr;
 }
@@ -662,7 +684,7 @@ std::unique_ptr<ChildProcess> StartWindowManager(const XvfbServer& x) {
 #define NEEDS_WINDOW_MANAGER()                                                                        \
   do {                                                                                                \
     NEEDS_XVFB();                                                                                     \
-    for (const char* tool : {"openbox", "wmctrl", "xdotool"}) {                                       \
+    for (const char* tool : {"openbox", "wmctrl", "xdotool", "xlogo"}) {                              \
       if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";                                 \
     }                                                                                                 \
   } while (0)
@@ -672,8 +694,7 @@ std::unique_ptr<ChildProcess> StartWindowManager(const XvfbServer& x) {
 template <typename Wanted>
 std::optional<Geometry> WaitForPictureInWindow(const XvfbServer& x, const OwnedFrame& frame, const Texts& texts,
                                                Wanted wanted, Comparison& last, bool wholePixels = false) {
-  // Generous: a window manager's first start on a new machine (its fonts read for the first time)
-  // can hold the first window back for many seconds.
+  // Generous, for a loaded machine and the sanitized build.
   const auto deadline = std::chrono::steady_clock::now() + seconds(60);
   std::optional<Geometry> g;
   while (std::chrono::steady_clock::now() < deadline) {
