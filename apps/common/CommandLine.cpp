@@ -61,7 +61,10 @@ std::string Suggestion(const CLI::App& app, std::string_view arg) {
 
 // CLI11's message in our words where we know its kind.
 std::string Problem(const CLI::App& app, const CLI::ParseError& e) {
-  if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+  // An unknown option or an argument too many is told before a value our checks refused: what
+  // follows a slip is likely read wrongly ("--clok 12:00:00" makes the time OUTPUT).
+  const bool refusedValue = dynamic_cast<const CLI::ValidationError*>(&e) != nullptr;
+  if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr || refusedValue) {
     const std::vector<std::string> extra = app.remaining();
     if (!extra.empty()) {
       const std::string& first = extra.front();
@@ -71,6 +74,8 @@ std::string Problem(const CLI::App& app, const CLI::ParseError& e) {
   }
   const std::string what = e.what();
   const size_t colon = what.find(": ");
+  // A check of ours refused a value: CLI11 puts the option's name before our line, which names it.
+  if (refusedValue && colon != std::string::npos) return what.substr(colon + 2);
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr && colon != std::string::npos) {
     const std::string name = what.substr(0, colon);
     if (what.find(" required but received ", colon) != std::string::npos) return name + " can be given only once";

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/ClockOption.h"
+#include "common/Digits.h"
 #include "common/MomentOption.h"
 #include "common/CommandLine.h"
 #include "driver/RunDemo.h"
@@ -30,21 +31,13 @@ constexpr int64_t kMostScrollerFrames = 1'000'000;  // about eight hours of scro
 constexpr int64_t kMostFps = 240;
 constexpr int kLargestSide = 8192;
 
-bool Digits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
 int UsageError(const std::string& problem) { return gw::UsageError("gnarfelwump-render", problem); }
 
 std::string Not(const std::string& text) { return ", not '" + text + "'"; }
 
 // A whole number of plain digits (no sign, no spaces) within min..max.
 std::optional<int64_t> ParseWhole(std::string_view text, int64_t min, int64_t max) {
-  if (!Digits(text)) return std::nullopt;
+  if (!AllDigits(text)) return std::nullopt;
   int64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc{} || end != text.data() + text.size() || value < min || value > max) return std::nullopt;
@@ -60,6 +53,19 @@ std::optional<FrameSize> ParseSize(std::string_view text) {
   if (!w || !h || *w % 2 != 0 || *h % 2 != 0) return std::nullopt;
   return FrameSize{int(*w), int(*h)};
 }
+
+// One entry of the command line, in the order --help lists them: a flag, or an option that takes a
+// value. CLI11 checks each value as the line is read, in the table's order, with `read`: it keeps a
+// good value in the request and answers a refused one with the usage error in our words ("" for a
+// good value); an option without `read` is checked once the whole line is read.
+struct OptionEntry {
+  const char* name;
+  const char* typeName;  // nothing for a flag
+  std::string help;
+  std::function<std::string(const std::string& text)> read = {};
+  bool* flag = nullptr;
+  bool repeatable = false;
+};
 
 }  // namespace
 
@@ -81,41 +87,108 @@ ParsedOptions ParseOptions(int argc, char** argv) {
       "  repeated frame once (--constant-rate: every frame).\n"
       "SCENE: notice, loading, title, face, ring, figure, starfield or scroller.\n"
       "OUTPUT may be left out when --snapshots or --timeline is given.");
-  std::string output, clockText, scrollerText, fpsText, sizeText, snapshots, replayPath, fromText, toText, crfText;
-  std::vector<std::string> keyTexts;
-  bool timeline = false, quiet = false, native = false, constantRate = false;
-  app.add_option("OUTPUT", output, "what to write (see below)");
-  app.add_option("--clock", clockText, "the time of day the PC's clock shows at start (default: now)")
-      ->type_name("HH:MM:SS[.cc]");
-  app.add_option("--key", keyTexts, "a key goes down at this moment of virtual time (repeatable)")
-      ->type_name("SECONDS")
-      ->allow_extra_args(false);
-  app.add_option("--scroller-frames", scrollerText,
-                 "a key goes down once the closing scroller has drawn N frames (default " +
-                     std::to_string(kScrollerFramesPerPass) + ": one pass of its text)")
-      ->type_name("N");
-  app.add_option("--snapshots", snapshots, "write the screen at the end of every scene into DIR as NN-name.png")
-      ->type_name("DIR");
-  app.add_option("--replay", replayPath, "play the keys and clock of a run file recorded by the player")
-      ->type_name("FILE");
-  app.add_flag("--timeline", timeline, "print each scene's name, start and end in virtual seconds");
-  app.add_option("--fps", fpsText, "frames a second of virtual time, 1 to 240 (default 70; GIF 35)")->type_name("N");
-  app.add_option("--size", sizeText,
-                 "picture size of every output, snapshots included: two even numbers (default 1280x960; GIF 640x480; "
-                 "snapshots native); video at most 4096x3072 pixels in all, .mkv at least 6x4")
-      ->type_name("WxH");
-  app.add_flag("--native", native, "PNG frames and snapshots at the screen's own sizes, indexed (the default for snapshots)");
-  app.add_option("--from", fromText,
-                 "OUTPUT starts at this moment of virtual time, or where this scene starts (the run itself is whole)")
-      ->type_name("SECONDS|SCENE");
-  app.add_option("--to", toText, "OUTPUT ends at this moment of virtual time, or where this scene ends")
-      ->type_name("SECONDS|SCENE");
-  app.add_flag("--constant-rate", constantRate,
-               "video: store every frame, repeats included (by default a repeat lengthens the frame before it)");
-  app.add_option("--crf", crfText,
-                 "quality of .mp4 (0 to 51, default 16) and .webm (0 to 63, default 24): lower is better and larger")
-      ->type_name("N");
-  app.add_flag("--quiet", quiet, "no progress bar and no closing line on standard error");
+  // Help comes first, before any value is checked: --help shows the help whatever else is given.
+  app.set_help_flag();
+  app.add_flag_callback("-h,--help", [] { throw CLI::CallForHelp(); }, "Print this help message and exit");
+
+  RenderRequest r;
+  r.clockHundredths = LocalTimeHundredths();
+  bool quiet = false, native = false;
+  std::string replayPath;
+  const auto whole = [](const char* name, int64_t least, int64_t most, auto store) {
+    return [=](const std::string& text) -> std::string {
+      const std::optional<int64_t> n = ParseWhole(text, least, most);
+      if (!n) return std::string(name) + " wants a whole number from " + std::to_string(least) + " to " + std::to_string(most) + Not(text);
+      store(*n);
+      return "";
+    };
+  };
+  const auto moment = [](const char* name, std::optional<CutPoint>& point) {
+    return [name, &point](const std::string& text) -> std::string {
+      const std::optional<Moment> m = ParseMoment(text, SceneNames());
+      if (!m) return MomentProblem(name, text, SceneNames());
+      point = CutPoint{m->ns, m->scene};
+      return "";
+    };
+  };
+  const OptionEntry entries[] = {
+      {"OUTPUT", "TEXT", "what to write (see below)",
+       [&r](const std::string& text) -> std::string {
+         const std::optional<OutputKind> kind = OutputKindOf(text);
+         if (!kind || text.empty()) {
+           return "cannot tell what to write to '" + text + "': OUTPUT ends in / (PNG frames), .gif, .mkv, .mp4, .webm or .avi";
+         }
+         r.kind = *kind;
+         r.output = text;
+         return "";
+       }},
+      {"--clock", "HH:MM:SS[.cc]", "the time of day the PC's clock shows at start (default: now)",
+       [&r](const std::string& text) -> std::string {
+         const std::optional<int64_t> clock = ParseClock(text);
+         if (!clock) return ClockProblem(text);
+         r.clockHundredths = *clock;
+         return "";
+       }},
+      {"--key", "SECONDS", "a key goes down at this moment of virtual time (repeatable)",
+       [&r](const std::string& text) -> std::string {
+         const std::optional<int64_t> ns = ParseSeconds(text);
+         if (!ns) return "--key wants seconds of virtual time from 0 to 86400, like 1.5" + Not(text);
+         r.keysNs.push_back(*ns);
+         return "";
+       },
+       nullptr, true},
+      {"--scroller-frames", "N",
+       "a key goes down once the closing scroller has drawn N frames (default " + std::to_string(kScrollerFramesPerPass) +
+           ": one pass of its text)",
+       whole("--scroller-frames", 0, kMostScrollerFrames, [&r](int64_t n) { r.scrollerFrames = n; })},
+      {"--snapshots", "DIR", "write the screen at the end of every scene into DIR as NN-name.png",
+       [&r](const std::string& text) -> std::string {
+         if (text.empty()) return "--snapshots wants a directory";
+         r.snapshots = text;
+         return "";
+       }},
+      {"--replay", "FILE", "play the keys and clock of a run file recorded by the player",
+       [&replayPath](const std::string& text) -> std::string {
+         replayPath = text;
+         return "";
+       }},
+      {"--timeline", nullptr, "print each scene's name, start and end in virtual seconds", {}, &r.timeline},
+      {"--fps", "N", "frames a second of virtual time, 1 to 240 (default 70; GIF 35)",
+       whole("--fps", 1, kMostFps, [&r](int64_t n) { r.fps = int(n); })},
+      {"--size", "WxH",
+       "picture size of every output, snapshots included: two even numbers (default 1280x960; GIF 640x480; "
+       "snapshots native); video at most 4096x3072 pixels in all, .mkv at least 6x4",
+       [&r](const std::string& text) -> std::string {
+         const std::optional<FrameSize> size = ParseSize(text);
+         if (!size) return "--size wants WIDTHxHEIGHT, two even numbers from 2 to 8192 like 1280x960" + Not(text);
+         r.size = *size;
+         r.snapshotSize = *size;
+         return "";
+       }},
+      {"--native", nullptr, "PNG frames and snapshots at the screen's own sizes, indexed (the default for snapshots)", {},
+       &native},
+      {"--from", "SECONDS|SCENE",
+       "OUTPUT starts at this moment of virtual time, or where this scene starts (the run itself is whole)",
+       moment("--from", r.from)},
+      {"--to", "SECONDS|SCENE", "OUTPUT ends at this moment of virtual time, or where this scene ends", moment("--to", r.to)},
+      {"--constant-rate", nullptr,
+       "video: store every frame, repeats included (by default a repeat lengthens the frame before it)", {},
+       &r.constantRate},
+      // Its range depends on OUTPUT: checked once the whole line is read.
+      {"--crf", "N", "quality of .mp4 (0 to 51, default 16) and .webm (0 to 63, default 24): lower is better and larger",
+       {}},
+      {"--quiet", nullptr, "no progress bar and no closing line on standard error", {}, &quiet},
+  };
+  for (const OptionEntry& entry : entries) {
+    if (entry.flag != nullptr) {
+      app.add_flag(entry.name, *entry.flag, entry.help);
+      continue;
+    }
+    CLI::Option* option = app.add_option(entry.name, entry.help)->type_name(entry.typeName);
+    if (entry.read) option->check(entry.read);
+    // Repeatable as a list is, one value each time it is given.
+    if (entry.repeatable) option->expected(CLI::detail::expected_max_vector_size)->allow_extra_args(false);
+  }
   app.set_version_flag("--version", std::string("gnarfelwump-render ") + GNARF_VERSION);
 
   ParsedOptions parsed;
@@ -124,37 +197,62 @@ ParsedOptions ParseOptions(int argc, char** argv) {
     return parsed;
   }
   parsed.quiet = quiet;
+  const auto given = [&app](const char* name) { return app.count(name) > 0; };
+  if (!given("--fps")) r.fps = DefaultFps(r.kind);
+  if (!given("--size")) r.size = DefaultSize(r.kind);
+  std::optional<CrfRange> crfRange = CrfOf(r.kind);
+  const std::string crfText = given("--crf") ? app["--crf"]->as<std::string>() : "";
+  const std::optional<int64_t> crf = crfRange ? ParseWhole(crfText, crfRange->least, crfRange->most) : std::nullopt;
+  const std::string sizeText = given("--size") ? app["--size"]->as<std::string>() : "";
+  const FrameSize least = SmallestSize(r.kind);
 
-  RenderRequest r;
-  const std::optional<OutputKind> kind = OutputKindOf(output);
-  if (!kind || (app.count("OUTPUT") > 0 && output.empty())) {
-    parsed.status = UsageError("cannot tell what to write to '" + output +
-                               "': OUTPUT ends in / (PNG frames), .gif, .mkv, .mp4, .webm or .avi");
-    return parsed;
-  }
-  r.kind = *kind;
-  r.output = output;
-  if (app.count("--snapshots") > 0) {
-    if (snapshots.empty()) {
-      parsed.status = UsageError("--snapshots wants a directory");
+  // What needs more than one option, in this order.
+  const struct {
+    bool refused;
+    std::function<std::string()> problem;
+  } rules[] = {
+      {r.kind == OutputKind::None && !r.snapshots && !r.timeline,
+       [] { return "nothing to write: give OUTPUT, --snapshots DIR or --timeline"; }},
+      {given("--replay") && given("--clock"),
+       [] { return "--clock cannot be given with --replay: the run file holds the clock and keys"; }},
+      {given("--replay") && given("--key"),
+       [] { return "--key cannot be given with --replay: the run file holds the clock and keys"; }},
+      {given("--replay") && given("--scroller-frames"),
+       [] { return "--scroller-frames cannot be given with --replay: the run file holds the clock and keys"; }},
+      {given("--size") && (r.size.width < least.width || r.size.height < least.height),
+       [&] {
+         return "--size " + sizeText + " is smaller than the encoder of " + r.output + " takes: at least " +
+                std::to_string(least.width) + "x" + std::to_string(least.height);
+       }},
+      {given("--size") && IsVideo(r.kind) && int64_t(r.size.width) * r.size.height > kMostVideoPixels,
+       [&] {
+         return "--size " + sizeText + " is too large for video: at most " + std::to_string(kMostVideoPixels) +
+                " pixels, like 4096x3072, where the encoder already takes about 2 GB";
+       }},
+      {r.constantRate && !IsVideo(r.kind),
+       [] { return "--constant-rate is for video (.mkv, .mp4, .webm; .avi always stores every frame)"; }},
+      {given("--crf") && !crfRange, [] { return "--crf is for .mp4 and .webm (.mkv is lossless, .avi has one quality)"; }},
+      {given("--crf") && crfRange && !crf,
+       [&] {
+         return "--crf wants a whole number from " + std::to_string(crfRange->least) + " to " +
+                std::to_string(crfRange->most) + " for " + r.output + Not(crfText);
+       }},
+      {given("--from") && r.kind == OutputKind::None, [] { return "--from cuts OUTPUT, and there is none"; }},
+      {given("--to") && r.kind == OutputKind::None, [] { return "--to cuts OUTPUT, and there is none"; }},
+      {r.from && r.to && r.from->ns && r.to->ns && *r.from->ns >= *r.to->ns, [] { return "--to must come after --from"; }},
+      {native && given("--size"), [] { return "--native and --size cannot be given together"; }},
+  };
+  for (const auto& rule : rules) {
+    if (rule.refused) {
+      parsed.status = UsageError(rule.problem());
       return parsed;
     }
-    r.snapshots = snapshots;
   }
-  r.timeline = timeline;
-  if (r.kind == OutputKind::None && !r.snapshots && !r.timeline) {
-    parsed.status = UsageError("nothing to write: give OUTPUT, --snapshots DIR or --timeline");
-    return parsed;
-  }
+  if (crf) r.crf = int(*crf);
+  if (native && r.kind == OutputKind::PngFrames) r.size = {};
 
-  r.clockHundredths = LocalTimeHundredths();
-  if (app.count("--replay") > 0) {
-    for (const char* option : {"--clock", "--key", "--scroller-frames"}) {
-      if (app.count(option) > 0) {
-        parsed.status = UsageError(std::string(option) + " cannot be given with --replay: the run file holds the clock and keys");
-        return parsed;
-      }
-    }
+  // The run file last, once the line is known to be good: it may be a FIFO that blocks.
+  if (given("--replay")) {
     try {
       r.replay = ReadRunFile(replayPath);
     } catch (const RunFileError& e) {
@@ -173,109 +271,6 @@ ParsedOptions ParseOptions(int argc, char** argv) {
     }
     r.replayPath = replayPath;
     r.clockHundredths = r.replay->clockHundredths;
-  }
-  if (app.count("--clock") > 0) {
-    const std::optional<int64_t> clock = ParseClock(clockText);
-    if (!clock) {
-      parsed.status = UsageError(ClockProblem(clockText));
-      return parsed;
-    }
-    r.clockHundredths = *clock;
-  }
-  for (const std::string& text : keyTexts) {
-    const std::optional<int64_t> ns = ParseSeconds(text);
-    if (!ns) {
-      parsed.status = UsageError("--key wants seconds of virtual time from 0 to 86400, like 1.5" + Not(text));
-      return parsed;
-    }
-    r.keysNs.push_back(*ns);
-  }
-  // The options that take a whole number within fixed bounds, checked in this order.
-  r.fps = DefaultFps(r.kind);
-  const struct {
-    const char* name;
-    const std::string& text;
-    int64_t least, most;
-    std::function<void(int64_t)> store;
-  } wholeOptions[] = {
-      {"--scroller-frames", scrollerText, 0, kMostScrollerFrames, [&r](int64_t n) { r.scrollerFrames = n; }},
-      {"--fps", fpsText, 1, kMostFps, [&r](int64_t n) { r.fps = int(n); }},
-  };
-  for (const auto& option : wholeOptions) {
-    if (app.count(option.name) == 0) continue;
-    const std::optional<int64_t> n = ParseWhole(option.text, option.least, option.most);
-    if (!n) {
-      parsed.status = UsageError(std::string(option.name) + " wants a whole number from " + std::to_string(option.least) +
-                                 " to " + std::to_string(option.most) + Not(option.text));
-      return parsed;
-    }
-    option.store(*n);
-  }
-  r.size = DefaultSize(r.kind);
-  if (app.count("--size") > 0) {
-    const std::optional<FrameSize> size = ParseSize(sizeText);
-    if (!size) {
-      parsed.status = UsageError("--size wants WIDTHxHEIGHT, two even numbers from 2 to 8192 like 1280x960" +
-                                 Not(sizeText));
-      return parsed;
-    }
-    r.size = *size;
-    r.snapshotSize = *size;
-    const FrameSize least = SmallestSize(r.kind);
-    if (size->width < least.width || size->height < least.height) {
-      parsed.status = UsageError("--size " + sizeText + " is smaller than the encoder of " + output + " takes: at least " +
-                                 std::to_string(least.width) + "x" + std::to_string(least.height));
-      return parsed;
-    }
-    if (IsVideo(r.kind) && int64_t(size->width) * size->height > kMostVideoPixels) {
-      parsed.status = UsageError("--size " + sizeText + " is too large for video: at most " +
-                                 std::to_string(kMostVideoPixels) +
-                                 " pixels, like 4096x3072, where the encoder already takes about 2 GB");
-      return parsed;
-    }
-  }
-  if (constantRate && !IsVideo(r.kind)) {
-    parsed.status = UsageError("--constant-rate is for video (.mkv, .mp4, .webm; .avi always stores every frame)");
-    return parsed;
-  }
-  r.constantRate = constantRate;
-  if (app.count("--crf") > 0) {
-    const std::optional<CrfRange> range = CrfOf(r.kind);
-    const std::optional<int64_t> crf = range ? ParseWhole(crfText, range->least, range->most) : std::nullopt;
-    if (!range) {
-      parsed.status = UsageError("--crf is for .mp4 and .webm (.mkv is lossless, .avi has one quality)");
-      return parsed;
-    }
-    if (!crf) {
-      parsed.status = UsageError("--crf wants a whole number from " + std::to_string(range->least) + " to " +
-                                 std::to_string(range->most) + " for " + output + Not(crfText));
-      return parsed;
-    }
-    r.crf = int(*crf);
-  }
-  for (const auto& [option, text, point] : {std::tuple{"--from", &fromText, &r.from}, {"--to", &toText, &r.to}}) {
-    if (app.count(option) == 0) continue;
-    if (r.kind == OutputKind::None) {
-      parsed.status = UsageError(std::string(option) + " cuts OUTPUT, and there is none");
-      return parsed;
-    }
-    const std::optional<Moment> moment = ParseMoment(*text, SceneNames());
-    if (!moment) {
-      parsed.status = UsageError(MomentProblem(option, *text, SceneNames()));
-      return parsed;
-    }
-    *point = CutPoint{moment->ns, moment->scene};
-  }
-  if (r.from && r.to && r.from->ns && r.to->ns && *r.from->ns >= *r.to->ns) {
-    parsed.status = UsageError("--to must come after --from");
-    return parsed;
-  }
-  if (native) {
-    if (app.count("--size") > 0) {
-      parsed.status = UsageError("--native and --size cannot be given together");
-      return parsed;
-    }
-    if (r.kind == OutputKind::PngFrames) r.size = {};
   }
   parsed.request = r;
   return parsed;

@@ -26,6 +26,12 @@ TEST(RenderOptions, HelpAndVersion) {
                              "--native", "--from", "--to", "--constant-rate", "--crf", "--quiet", "--version", ".mkv", ".gif", "DIR/"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
+  // Help wins over a value the checks would refuse, wherever it stands.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--fps", "0", "--help"}, {"--help", "--clock", "noon"}}) {
+    const ProcessResult withBadValue = RunRender(args);
+    EXPECT_EQ(withBadValue.status, 0) << withBadValue.err;
+    EXPECT_EQ(withBadValue.out, help.out);
+  }
   const ProcessResult version = RunRender({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("gnarfelwump-render ", 0), 0u) << version.out;
@@ -113,6 +119,9 @@ TEST(RenderOptions, CommandLineSlipsInOurWords) {
       {{"--timeline", "--re"}, "unknown option --re; did you mean --replay?"},
       {{"--timeline", "--from-scene=ring"}, "unknown option --from-scene=ring; did you mean --from?"},
       {{"--timeline", "--bogus"}, "unknown option --bogus"},
+      // A slip is told before a value that it made wrong, or that is wrong as well.
+      {{"--fps", "0", "--bogus"}, "unknown option --bogus"},
+      {{"a.gif", "b.gif", "--crf", "x", "--key", "x"}, "unexpected argument 'b.gif'"},
       {{"a.gif", "b.gif"}, "unexpected argument 'b.gif'"},
       {{"--timeline", "--clock"}, "--clock wants a value (HH:MM:SS[.cc])"},
       {{"--timeline", "--fps", "5", "--fps", "6"}, "--fps can be given only once"},
