@@ -30,12 +30,13 @@ void SeekingDisplay::Present(const Frame& frame) {
     if (!there) return;
     // Going back: the keys from here on are the new run's.
     catchingUp_ = false;
-    if (!model_.replay) {
+    if (!model_.replay && !inPlace_) {
       const int64_t at = frame.atNs;
       keys_.erase(std::find_if(keys_.begin(), keys_.end(), [at](const KeyEvent& k) { return k.atNs >= at; }),
                   keys_.end());
-      model_.keys = keys_;
     }
+    if (!model_.replay) model_.keys = keys_;
+    inPlace_ = false;
     if (log_) log_->Restart(keys_);
     live_.GoLiveAt(frame.atNs, target_->paused);
   }
@@ -82,9 +83,17 @@ void SeekingDisplay::TakeCommand() {
     if (!ahead || model_.replay) throw SeekRequest{*target};
     // Ahead in a run of the user's keys: this run simply goes on there without showing, with
     // every key it has had. Later commands wait until it is there.
+    // The run has had all of the model's keys; those typed just before the move come on the way.
     keys_ = model_.keys;
+    nextKey_ = keys_.size();
+    for (KeyEvent& key : live_.TakeKeysBeforeMove()) {
+      if (!keys_.empty()) key.atNs = std::max(key.atNs, keys_.back().atNs);
+      keys_.push_back(std::move(key));
+    }
+    if (log_ && keys_.size() > model_.keys.size()) log_->Restart(keys_);
     target_ = target;
     catchingUp_ = true;
+    inPlace_ = true;
     return;
   }
 }

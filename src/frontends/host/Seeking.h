@@ -47,6 +47,9 @@ class LiveDisplay : public Display {
   virtual void GoLiveAt(int64_t atNs, bool paused) = 0;
   // The user's oldest time command not yet taken; a display's waits end early when one comes.
   virtual std::optional<TimeCommand> TakeTimeCommand() = 0;
+  // The keys typed before the time command just taken and not yet given to the run, at their
+  // moments (none earlier than a moment the run already asked for). A move ahead keeps them.
+  virtual std::vector<KeyEvent> TakeKeysBeforeMove() { return {}; }
   virtual bool Paused() = 0;
   // Where the run stands now, to be shown (the title, an overlay).
   virtual void ShowPosition(std::string_view scene, int64_t atNs) = 0;
@@ -109,6 +112,7 @@ class SeekingDisplay : public Display, public RunObserver {
   size_t nextKey_ = 0;
   std::optional<SeekTarget> target_;
   bool catchingUp_ = false;
+  bool inPlace_ = false;  // catching up ahead in the same run, whose keys all stay
   int framesPerSecond_;
   bool seekable_ = true;
   int64_t shownNs_ = 0;

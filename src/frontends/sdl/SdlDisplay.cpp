@@ -198,6 +198,7 @@ void SdlDisplay::Present(const Frame& frame) {
     pacing_.PlanFrame(frame.atNs);
     Keep(frame);
     Draw();
+    TakeScreenshotsDue();
     return;
   }
   WaitUntil(std::nullopt, false);  // takes what has come in
@@ -212,7 +213,11 @@ void SdlDisplay::Present(const Frame& frame) {
 
 std::optional<KeyEvent> SdlDisplay::NextKeyEvent(int64_t untilNs) {
   WaitUntil(untilNs, true);
-  if (!timeCommands_.empty()) return std::nullopt;
+  if (!timeCommands_.empty()) {
+    // No key up to untilNs, as the run now knows: a key kept for it comes later.
+    pacing_.KeyBy(std::nullopt, untilNs);
+    return std::nullopt;
+  }
   std::deque<HostKey>& settled = keys_.Keys();
   const std::optional<int64_t> atNs =
       pacing_.KeyBy(settled.empty() ? std::nullopt : std::optional<int64_t>(settled.front().realNs), untilNs);
@@ -227,7 +232,7 @@ void SdlDisplay::WaitUntil(std::optional<int64_t> untilNs, bool untilKey) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
     if (QuitRequested() || !timeCommands_.empty()) return;
-    for (; screenshotsAfterMove_ > 0; --screenshotsAfterMove_) TakeScreenshot();
+    TakeScreenshotsDue();
     // The window and the texts over the picture are kept up while the demo waits, too.
     if (overlay_.Expire(pacing_.RealNow())) redraw_ = true;
     if (redraw_) Draw();
@@ -270,8 +275,9 @@ void SdlDisplay::HandleEvent(const SDL_Event& event) {
         case KeyTranslator::Command::Quit: closed_ = true; break;
         case KeyTranslator::Command::Pause: TogglePause(); break;
         case KeyTranslator::Command::Screenshot:
-          // After a move in time still to be made, the picture it brings.
-          if (timeCommands_.empty()) {
+          // After a move in time still to be made or not yet shown, the picture it brings; before
+          // the first picture, that one.
+          if (timeCommands_.empty() && !showAtOnce_ && shownAny_) {
             TakeScreenshot();
           } else {
             ++screenshotsAfterMove_;
@@ -412,6 +418,15 @@ std::optional<TimeCommand> SdlDisplay::TakeTimeCommand() {
   return command;
 }
 
+std::vector<KeyEvent> SdlDisplay::TakeKeysBeforeMove() {
+  std::vector<KeyEvent> taken;
+  for (HostKey& key : keys_.Keys()) {
+    taken.push_back({*pacing_.KeyBy(key.realNs, std::numeric_limits<int64_t>::max()), std::move(key.code)});
+  }
+  keys_.Keys().clear();
+  return taken;
+}
+
 void SdlDisplay::ShowPosition(std::string_view scene, int64_t atNs) {
   scene_ = scene;
   positionNs_ = atNs;
@@ -450,6 +465,11 @@ PictureLayout SdlDisplay::Layout(int outputWidth, int outputHeight) const {
   const int largest = scaleOnCpu_ ? kCpuLargestRepeat : maxTexture_;
   return integerScale_ ? PictureLayout::Whole(shown_.width, shown_.height, outputWidth, outputHeight, largest)
                        : PictureLayout::For(shown_.width, shown_.height, outputWidth, outputHeight, largest);
+}
+
+void SdlDisplay::TakeScreenshotsDue() {
+  if (showAtOnce_ || !shownAny_) return;
+  for (; screenshotsAfterMove_ > 0; --screenshotsAfterMove_) TakeScreenshot();
 }
 
 void SdlDisplay::TakeScreenshot() {

@@ -60,6 +60,7 @@ class SdlDisplay : public PlayerWindow {
   // the run stands once one was used.
   void GoLiveAt(int64_t atNs, bool paused) override;
   std::optional<TimeCommand> TakeTimeCommand() override;
+  std::vector<KeyEvent> TakeKeysBeforeMove() override;
   bool Paused() override { return pacing_.Paused(); }
   void ShowPosition(std::string_view scene, int64_t atNs) override;
 
@@ -73,6 +74,7 @@ class SdlDisplay : public PlayerWindow {
   void ChangeSpeed(int step);
   void UpdateTitle();
   void TakeScreenshot();
+  void TakeScreenshotsDue();  // those waiting for the picture after a move, once it is shown
   // Where the picture goes in an output of this size.
   PictureLayout Layout(int outputWidth, int outputHeight) const;
   // Shows a text over the picture (for `forNs` of real time if given) and draws it.
@@ -138,7 +140,7 @@ class SdlDisplay : public PlayerWindow {
   KeyTranslator keys_;
   std::deque<TimeCommand> timeCommands_;
   bool showAtOnce_ = false;    // the next frame is the first after a move in time
-  int screenshotsAfterMove_ = 0;  // Ctrl+F5 typed after a time key not yet carried out
+  int screenshotsAfterMove_ = 0;  // Ctrl+F5 typed before the picture a move brings
   bool showPosition_ = false;  // the title shows the scene, the moment and the speed
   std::string_view scene_;
   int64_t positionNs_ = 0;

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "driver/RunDemo.h"
@@ -51,8 +52,10 @@ class ScriptedLive : public LiveDisplay {
   }
   bool Paused() override { return false; }
   void ShowPosition(std::string_view, int64_t) override {}
+  std::vector<KeyEvent> TakeKeysBeforeMove() override { return std::exchange(beforeMove, {}); }
 
   std::optional<KeyEvent> key;
+  std::vector<KeyEvent> beforeMove;  // typed before the command, not yet given to the run
   std::optional<int64_t> commandAtNs;
   TimeCommand command = TimeCommand::Back;
   int64_t stopNs = 0;
@@ -144,6 +147,29 @@ TEST(Seeking, BackToTheStartDropsEveryKeyAndANextSceneGoesOnInPlace) {
   const OwnedFrame& loading = next.shown[next.firstLive];
   EXPECT_EQ(loading.atNs, 5'500'000'000);  // the first frame after the notice's end at 5.4925 s
   EXPECT_TRUE(StraightFrame({}, loading.atNs).SamePicture(loading.View()));
+}
+
+TEST(Seeking, ANextSceneKeepsTheKeysTypedBeforeItEachOnce) {
+  // A key given at 2 s, another typed just before the next scene is asked for at 3 s: the run
+  // goes on with both, the first not given twice, as a straight run with both shows it.
+  ScriptedLive live;
+  live.key = KeyEvent{2 * kS, " "};
+  live.beforeMove = {KeyEvent{3'100'000'000, "a"}};
+  live.commandAtNs = 3 * kS;
+  live.command = TimeCommand::NextScene;
+  live.stopNs = 20 * kS;
+  RunModel model;
+  Play(live, model);
+  ASSERT_EQ(model.keys.size(), 2u);
+  EXPECT_EQ(model.keys[0].atNs, 2 * kS);
+  EXPECT_EQ(model.keys[1].atNs, 3'100'000'000);
+  EXPECT_EQ(model.keys[1].code, "a");
+  ASSERT_LT(live.firstLive, live.shown.size());
+  EXPECT_EQ(live.shown[live.firstLive].atNs, 5'500'000'000);
+  for (size_t i : {live.firstLive, live.shown.size() - 1}) {
+    const OwnedFrame straight = StraightFrame(model.keys, live.shown[i].atNs);
+    EXPECT_TRUE(straight.SamePicture(live.shown[i].View())) << live.shown[i].atNs;
+  }
 }
 
 }  // namespace

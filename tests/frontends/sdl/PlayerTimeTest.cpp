@@ -169,7 +169,7 @@ TEST(PlayerWindow, FromStartsTheRunAtAMomentOrASceneAsTheRenderReadsIt) {
     ASSERT_TRUE(player.Wait(seconds(20)).has_value());
     const ProcessResult render = RunRender({"--replay", runFile.string(), "--native",
                                             (scratch / (std::string(from) + "/")).string(), "--quiet"});
-    ASSERT_EQ(render.status, 0) << render.err;
+    ASSERT_EQ(render.status, 0) << render.err << ReadBytes(runFile);
     EXPECT_GE(shot.frame, firstFrame);
     char name[32];
     std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(shot.frame + 1));

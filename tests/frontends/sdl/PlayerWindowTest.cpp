@@ -766,7 +766,7 @@ TEST(PlayerWindow, UnderAWindowManagerEveryShapeShowsTheWholePictureAndFullScree
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     ASSERT_EQ(RunTool({"xdotool", "windowsize", window, std::to_string(w), std::to_string(h)}, {x.DisplayEnv()}).status, 0);
     const std::optional<Geometry> g = WaitForPictureInWindow(
-        x, notice, paused, [&](const Geometry& g) { return g.width == w && g.height == h; }, c);
+        x, notice, paused, [w = w, h = h](const Geometry& g) { return g.width == w && g.height == h; }, c);
     EXPECT_TRUE(g.has_value()) << c.wrong << " points differ; first: " << c.firstWrong << "; window "
                                << PlayerWindow(x).value_or(Geometry{});
   }
