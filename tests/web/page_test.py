@@ -596,6 +596,26 @@ class PageTest(unittest.TestCase):
         self.assert_link_is_the_renders(link, shown_ns, picture, 'after Shift+Right')
         self.assertEqual(browser.console_problems(), [])
 
+    def test_key_typed_just_before_a_move_ahead_stays_in_the_run(self):
+        """In the rings, which look for a key only between passes, a key typed and then Shift+Right
+        at once: the move goes on in the same run with the key, which ends it after its pass, as
+        the render's run with that key ends."""
+        browser = Browser(self)
+        browser.open(page_url('?clock=12:00:00&t=ring'))
+        ring_s = next(float(line.split()[1]) for line in render_timeline('12:00:00', []) if line.startswith('ring '))
+        browser.wait_virtual(ring_s + 0.3)
+        # Both in one task, so that the run cannot take the key between them (two real keys within
+        # a frame can come so).
+        browser.driver.execute_script(
+            'for (const [type, key, shiftKey] of [["keydown", "a", false], ["keyup", "a", false],'
+            ' ["keydown", "Shift", true], ["keydown", "ArrowRight", true], ["keyup", "ArrowRight", true],'
+            ' ["keyup", "Shift", false]]) window.dispatchEvent(new KeyboardEvent(type, {key, shiftKey}));')
+        browser.wait_playing(lambda: browser.hook('runsEnded()') == 1, 'the end of the run', ring_s + 30)
+        keys = browser.keys_entered()
+        self.assertEqual(len(keys), 1, 'the key typed before the move is not in the run')
+        self.assertEqual(browser.timeline(), render_timeline('12:00:00', keys))
+        self.assertEqual(browser.console_problems(), [])
+
     def assert_link_is_the_renders(self, link, shown_ns, picture, what):
         """`picture` at `shown_ns` is the render's frame of the run `link` names."""
         query = dict(item.split('=', 1) for item in link.split('?', 1)[1].split('&'))

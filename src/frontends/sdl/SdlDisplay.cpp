@@ -418,14 +418,7 @@ std::optional<TimeCommand> SdlDisplay::TakeTimeCommand() {
   return command;
 }
 
-std::vector<KeyEvent> SdlDisplay::TakeKeysBeforeMove() {
-  std::vector<KeyEvent> taken;
-  for (HostKey& key : keys_.Keys()) {
-    taken.push_back({*pacing_.KeyBy(key.realNs, std::numeric_limits<int64_t>::max()), std::move(key.code)});
-  }
-  keys_.Keys().clear();
-  return taken;
-}
+std::vector<KeyEvent> SdlDisplay::TakeKeysBeforeMove() { return pacing_.TakeWaiting(keys_.Keys()); }
 
 void SdlDisplay::ShowPosition(std::string_view scene, int64_t atNs) {
   scene_ = scene;

@@ -57,7 +57,7 @@ std::optional<KeyEvent> WebDisplay::NextKeyEvent(int64_t untilNs) {
   if (!atNs) return std::nullopt;
   KeyEvent key{*atNs, std::move(keys.front().code)};
   keys.pop_front();
-  keysReceived_ += std::to_string(key.atNs) + (key.code.empty() ? " 0\n" : " 1\n");
+  NoteReceived(key);
   return key;
 }
 
@@ -80,6 +80,12 @@ void WebDisplay::GoLiveAt(int64_t, bool) {
   wentLiveNs_ = pacing_.RealNow();
   pacing_.Reset();
   keyboard_.Clear();
+}
+
+std::vector<KeyEvent> WebDisplay::TakeKeysBeforeMove() {
+  std::vector<KeyEvent> taken = pacing_.TakeWaiting(keyboard_.Keys());
+  for (const KeyEvent& key : taken) NoteReceived(key);
+  return taken;
 }
 
 std::optional<TimeCommand> WebDisplay::TakeTimeCommand() {
@@ -117,6 +123,10 @@ void WebDisplay::WaitUntil(int64_t untilNs, bool untilKey) {
     Flush();
     PageWait(double(wakeAt) / 1e6, untilKey ? 1 : 0);
   }
+}
+
+void WebDisplay::NoteReceived(const KeyEvent& key) {
+  keysReceived_ += std::to_string(key.atNs) + (key.code.empty() ? " 0\n" : " 1\n");
 }
 
 void WebDisplay::Draw() {

@@ -52,6 +52,7 @@ class WebDisplay : public LiveDisplay {
   // there, its first frame shown at once.
   void GoLiveAt(int64_t atNs, bool paused) override;
   std::optional<TimeCommand> TakeTimeCommand() override;
+  std::vector<KeyEvent> TakeKeysBeforeMove() override;
   // A time key: the run's wait ends at once, for the command to be taken.
   void AddTimeCommand(TimeCommand command) { timeCommands_.push_back(command); }
   bool Paused() override { return false; }
@@ -71,6 +72,7 @@ class WebDisplay : public LiveDisplay {
   // Suspends until virtual moment `untilNs` has come, or with `untilKey` until a key that went
   // down by then is waiting. Draws the kept picture first, so each refresh shows the latest.
   void WaitUntil(int64_t untilNs, bool untilKey);
+  void NoteReceived(const KeyEvent& key);
   void Draw();
 
   PageClock clock_;

@@ -76,8 +76,8 @@ var GwPage = (function () {
   }
 
   function onKeyDown(event) {
-    if (!runtimeInitialized) return;
-    if (event.target && event.target.id === 'link') return;  // the link's field: selecting, copying  // keys before the demo starts are not the demo's
+    if (!runtimeInitialized) return;  // keys before the demo starts are not the demo's
+    if (event.target && event.target.id === 'link') return;  // the link's field: selecting, copying
     var mods = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0);
     var kind = keyDown(event.key, mods, event.repeat);
     if (kind === 3) return;  // the browser does what it does with it
