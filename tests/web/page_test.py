@@ -305,8 +305,8 @@ class PageTest(unittest.TestCase):
         self.assertEqual(browser.console_problems(), [])
 
     def test_play_again_keeps_nothing(self):
-        """Three runs, each ended by a key in the notice and played again: the module's heap holds
-        the same bytes after the second and the third, and the JavaScript heap, its garbage
+        """Three runs, each ended by a key in the notice and played again: the module's heap after
+        the third holds what it held after the second, and the JavaScript heap, its garbage
         collected, does not grow by a picture's worth (256 KB)."""
         browser = Browser(self)
         driver = browser.driver
@@ -323,7 +323,10 @@ class PageTest(unittest.TestCase):
                 browser.wait_for(again.is_displayed, 30, 'the play-again button')
                 again.click()
                 browser.wait_for(lambda: browser.hook('scenes()') == [], 30, 'run %d' % (run + 1))
-        self.assertEqual(after[1][0], after[2][0], 'module heap in use after each run: %s' % after)
+        # Buffers the page keeps from run to run keep their largest size: a key a little later in
+        # one run (3.65 s, not 3.62 s) took 8 bytes more once, and the heap then stayed there. A
+        # picture left behind would be 64,000 bytes, every run.
+        self.assertLess(abs(after[2][0] - after[1][0]), 256, 'module heap in use after each run: %s' % after)
         self.assertLess(after[2][1] - after[1][1], 256 * 1024, 'JavaScript heap after each run: %s' % after)
         self.assertEqual(browser.console_problems(), [])
 
