@@ -3,8 +3,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -35,23 +33,11 @@ int UsageError(const std::string& problem) { return gw::UsageError("gnarfelwump-
 
 std::string Not(const std::string& text) { return ", not '" + text + "'"; }
 
-// A whole number of plain digits (no sign, no spaces) within min..max.
-std::optional<int64_t> ParseWhole(std::string_view text, int64_t min, int64_t max) {
-  if (!AllDigits(text)) return std::nullopt;
-  int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value < min || value > max) return std::nullopt;
-  return value;
-}
-
 // "WxH": two even numbers from 2 to 8192.
 std::optional<FrameSize> ParseSize(std::string_view text) {
-  const size_t x = text.find_first_of("xX");
-  if (x == std::string_view::npos) return std::nullopt;
-  const std::optional<int64_t> w = ParseWhole(text.substr(0, x), 2, kLargestSide);
-  const std::optional<int64_t> h = ParseWhole(text.substr(x + 1), 2, kLargestSide);
-  if (!w || !h || *w % 2 != 0 || *h % 2 != 0) return std::nullopt;
-  return FrameSize{int(*w), int(*h)};
+  const std::optional<std::pair<int64_t, int64_t>> size = WidthByHeight(text, 2, kLargestSide);
+  if (!size || size->first % 2 != 0 || size->second % 2 != 0) return std::nullopt;
+  return FrameSize{int(size->first), int(size->second)};
 }
 
 // One entry of the command line, in the order --help lists them: a flag, or an option that takes a
@@ -97,7 +83,7 @@ ParsedOptions ParseOptions(int argc, char** argv) {
   std::string replayPath;
   const auto whole = [](const char* name, int64_t least, int64_t most, auto store) {
     return [=](const std::string& text) -> std::string {
-      const std::optional<int64_t> n = ParseWhole(text, least, most);
+      const std::optional<int64_t> n = WholeNumber(text, least, most);
       if (!n) return std::string(name) + " wants a whole number from " + std::to_string(least) + " to " + std::to_string(most) + Not(text);
       store(*n);
       return "";
@@ -202,7 +188,7 @@ ParsedOptions ParseOptions(int argc, char** argv) {
   if (!given("--size")) r.size = DefaultSize(r.kind);
   std::optional<CrfRange> crfRange = CrfOf(r.kind);
   const std::string crfText = given("--crf") ? app["--crf"]->as<std::string>() : "";
-  const std::optional<int64_t> crf = crfRange ? ParseWhole(crfText, crfRange->least, crfRange->most) : std::nullopt;
+  const std::optional<int64_t> crf = crfRange ? WholeNumber(crfText, crfRange->least, crfRange->most) : std::nullopt;
   const std::string sizeText = given("--size") ? app["--size"]->as<std::string>() : "";
   const FrameSize least = SmallestSize(r.kind);
 

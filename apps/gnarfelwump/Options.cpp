@@ -3,13 +3,13 @@
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 
 #include "common/ClockOption.h"
 #include "common/CommandLine.h"
+#include "common/Digits.h"
 #include "common/MomentOption.h"
 #include "driver/RunDemo.h"
 
@@ -54,20 +54,9 @@ constexpr const char* kKeys =
 
 // "WxH": two whole numbers from 16 to 16384.
 std::optional<std::pair<int, int>> ParseWindowSize(const std::string& text) {
-  const size_t x = text.find_first_of("xX");
-  if (x == std::string::npos) return std::nullopt;
-  auto side = [](const std::string& digits) -> std::optional<int> {
-    if (digits.empty() || digits.size() > 5) return std::nullopt;
-    for (char c : digits) {
-      if (c < '0' || c > '9') return std::nullopt;
-    }
-    const int value = std::stoi(digits);
-    if (value < 16 || value > 16384) return std::nullopt;
-    return value;
-  };
-  const std::optional<int> w = side(text.substr(0, x)), h = side(text.substr(x + 1));
-  if (!w || !h) return std::nullopt;
-  return std::pair{*w, *h};
+  const std::optional<std::pair<int64_t, int64_t>> size = WidthByHeight(text, 16, 16384);
+  if (!size) return std::nullopt;
+  return std::pair{int(size->first), int(size->second)};
 }
 
 }  // namespace
@@ -133,14 +122,12 @@ ParsedPlayerOptions ParsePlayerOptions(int argc, char** argv) {
   o.integerScale = integerScale;
   o.loop = loop;
   if (app.count("--scale") > 0) {
-    const bool ok = scaleText.size() <= 2 && !scaleText.empty() &&
-                    std::all_of(scaleText.begin(), scaleText.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-                    std::stoi(scaleText) >= 1 && std::stoi(scaleText) <= 16;
-    if (!ok) {
+    const std::optional<int64_t> scale = WholeNumber(scaleText, 1, 16);
+    if (!scale) {
       parsed.status = PlayerUsageError("--scale wants a whole number from 1 to 16, not '" + scaleText + "'");
       return parsed;
     }
-    o.windowScale = std::stoi(scaleText);
+    o.windowScale = int(*scale);
   }
   if (app.count("--window-size") > 0) {
     o.windowSize = ParseWindowSize(windowSizeText);
@@ -160,15 +147,12 @@ ParsedPlayerOptions ParsePlayerOptions(int argc, char** argv) {
     }
   }
   if (app.count("--display") > 0) {
-    int monitor = 0;
-    bool ok = !monitorText.empty() && monitorText.size() <= 2;
-    for (char c : monitorText) ok = ok && c >= '0' && c <= '9';
-    if (ok) monitor = std::stoi(monitorText);
-    if (!ok) {
+    const std::optional<int64_t> monitor = WholeNumber(monitorText, 0, 99);
+    if (!monitor) {
       parsed.status = PlayerUsageError("--display wants a monitor number, 0 for the first, not '" + monitorText + "'");
       return parsed;
     }
-    o.monitor = monitor;
+    o.monitor = int(*monitor);
   }
   if (app.count("--screenshot-dir") > 0) {
     std::error_code error;
