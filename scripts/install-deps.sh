@@ -39,6 +39,7 @@ test=(
   libbenchmark-dev
   xvfb
   xdotool
+  libxtst-dev
   fuse3
   python3-fusepy
   wmctrl

@@ -72,6 +72,11 @@ ChildProcess StartPlayer(const XvfbServer& x, std::vector<std::string> args, Chi
 }
 
 bool Xdotool(const XvfbServer& x, std::vector<std::string> args) {
+#ifdef GNARF_XCHORD_PATH
+  if (args.size() == 2 && args[0] == "key" && args[1].find('+') != std::string::npos) {
+    return RunTool({GNARF_XCHORD_PATH, args[1]}, {x.DisplayEnv()}).status == 0;
+  }
+#endif
   if (args.front() == "key") args.insert(args.begin() + 1, {"--delay", "0"});
   args.insert(args.begin(), "xdotool");
   return RunTool(args, {x.DisplayEnv()}).status == 0;

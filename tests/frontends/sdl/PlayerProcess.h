@@ -38,9 +38,10 @@ std::optional<Screenshot> TakeScreenshot(const XvfbServer& server);
 ChildProcess StartPlayer(const XvfbServer& x, std::vector<std::string> args = {},
                          ChildProcess::Input input = ChildProcess::Input::Terminal);
 
-// xdotool on that server; chords go out at once (xdotool waits 12 ms between key events unless
-// told): a Ctrl or Alt is held back for one frame only, and a busy machine would stretch the
-// wait past it.
+// xdotool on that server; a chord ("key", "alt+Pause") goes out in one write through xchord
+// where it was built, else through xdotool without its 12 ms between key events: the player
+// holds a lone Ctrl or Alt back for one frame only, and xdotool asks the server between a
+// chord's keys, where a busy machine can keep it longer than that.
 bool Xdotool(const XvfbServer& x, std::vector<std::string> args);
 
 // Waits until `text` shows up in the player's standard output.

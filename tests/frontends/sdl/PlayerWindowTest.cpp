@@ -265,8 +265,8 @@ TEST(PlayerWindow, AltEnterSwitchesToA4By3WindowAndBack) {
   ChildProcess player = StartPlayer(x);
   ASSERT_TRUE(WaitForPicture(x, notice, player, seconds(20)).Matches());
   // Paused at once, so that the notice stays however long the switch takes on a busy machine.
-  ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "0", "alt+Pause"}, {x.DisplayEnv()}).status, 0);
-  ASSERT_EQ(RunTool({"xdotool", "key", "alt+Return"}, {x.DisplayEnv()}).status, 0);
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Return"}));
   const std::optional<Geometry> window = WaitForWindow(x, [](const Geometry& g) { return g.width < kScreenWidth; });
   ASSERT_TRUE(window.has_value()) << "no window";
   EXPECT_EQ(window->width * 3, window->height * 4);
@@ -282,7 +282,7 @@ TEST(PlayerWindow, AltEnterSwitchesToA4By3WindowAndBack) {
   }
   ASSERT_TRUE(inWindow.has_value());
   EXPECT_TRUE(inWindow->Matches()) << inWindow->wrong << " points differ; first: " << inWindow->firstWrong;
-  ASSERT_EQ(RunTool({"xdotool", "key", "alt+Return"}, {x.DisplayEnv()}).status, 0);
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Return"}));
   EXPECT_TRUE(WaitForWindow(x, [](const Geometry& g) { return g.width == kScreenWidth && g.height == kScreenHeight; }));
   EXPECT_TRUE(player.Running());
 }
@@ -454,7 +454,7 @@ TEST(PlayerWindow, AClosedStandardInputLeavesTheKeyboardInChargeAndAPipeSaysSo) 
     SCOPED_TRACE(closed ? "closed" : "pipe");
     ChildProcess player = StartPlayer(x, {}, input);
     ASSERT_TRUE(WaitForPicture(x, notice, player, seconds(20)).Matches()) << player.Stderr();
-    ASSERT_EQ(RunTool({"xdotool", "key", "ctrl+q"}, {x.DisplayEnv()}).status, 0);
+    ASSERT_TRUE(Xdotool(x, {"key", "ctrl+q"}));
     const std::optional<int> status = player.Wait(kQuitEnds);
     ASSERT_TRUE(status.has_value()) << "Ctrl+Q did not end the run";
     EXPECT_EQ(*status, 0);
