@@ -21,7 +21,7 @@ import tempfile
 import time
 import unittest
 
-from page_test import PAGE, SKIP, assert_notice_picture, page_url, render_timeline, virtual_seconds_text
+from page_test import PAGE, SKIP, assert_notice_picture, page_url, render_timeline, virtual_seconds_text, wait_for
 
 FIREFOX = shutil.which('firefox-esr') or shutil.which('firefox')
 
@@ -114,14 +114,7 @@ class Marionette:
             'actions': [{'type': 'keyDown', 'value': key}, {'type': 'keyUp', 'value': key}]}]})
 
     def wait_for(self, condition, seconds, what):
-        deadline = time.monotonic() + seconds
-        while True:
-            value = condition()
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise AssertionError('waited %g s for %s' % (seconds, what))
-            time.sleep(0.05)
+        return wait_for(condition, seconds, what)
 
     def wait_virtual(self, seconds):
         # However slowly the machine plays: fails only when the run stands still for 30 s.

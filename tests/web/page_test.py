@@ -125,14 +125,7 @@ class Browser:
             'return typeof gnarfelwump !== "undefined" && gnarfelwump.ready()'), 60, 'the page to start')
 
     def wait_for(self, condition, seconds, what):
-        deadline = time.monotonic() + seconds
-        while True:
-            value = condition()
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise AssertionError('waited %g s for %s' % (seconds, what))
-            time.sleep(0.05)
+        return wait_for(condition, seconds, what)
 
     def wait_playing(self, condition, what, by_virtual=None, stall=30):
         """Waits for `condition` while the run plays, however slowly the machine plays it: fails
@@ -151,6 +144,23 @@ class Browser:
                 raise AssertionError('virtual time stood still at %g s for %g s, waiting for %s'
                                      % (virtual, stall, what))
             time.sleep(0.05)
+
+    def key_in_notice(self, url, clock, give_key, what):
+        """Opens `url` (the run's clock `clock`) and gives a key in the notice's pause with
+        `give_key`; on a busy machine that gave it after the pause, a new page tries again, three
+        times at most. The key's moment in ns, checked to fall in the notice."""
+        notice_end = float(render_timeline(clock, [])[0].split()[2])
+        for attempt in range(3):
+            self.open(url)
+            self.wait_virtual(3.6)
+            give_key()
+            self.wait_playing(lambda: self.keys_entered(), what, 20)
+            if self.keys_entered()[0] < notice_end * 1e9:
+                break
+        key_ns = self.keys_entered()[0]
+        if key_ns >= notice_end * 1e9:
+            raise AssertionError('%s came after the notice, three times' % what)
+        return key_ns
 
     def wait_virtual(self, seconds):
         self.wait_playing(lambda: self.hook('virtualSeconds()') >= seconds, 'virtual time %g s' % seconds)
@@ -217,6 +227,18 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+def wait_for(condition, seconds, what):
+    """Polls `condition` until it gives something true, which it returns; fails after `seconds`."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError('waited %g s for %s' % (seconds, what))
+        time.sleep(0.05)
+
+
 def page_url(query):
     return 'file://' + os.path.abspath(PAGE) + query
 
@@ -267,22 +289,15 @@ class PageTest(unittest.TestCase):
         shutil.copy(PAGE, os.path.join(folder, 'gnarfelwump.html'))
         server = StaticServer(self, folder)
         browser = Browser(self)
-        # The key goes down in the notice's pause (from 3.52 s to its end without a key). A busy
-        # machine may deliver it after the pause: then the run is tried again in a new page.
+        # The key goes down in the notice's pause (from 3.52 s to its end without a key).
         notice_end = render_timeline('06:30:00', [])[0].split()[2]
-        for attempt in range(3):
-            browser.open(server.url('gnarfelwump.html?clock=06:30:00'))
-            browser.wait_virtual(3.6)
-            browser.press('x')
-            browser.wait_playing(lambda: browser.keys_entered(), 'the key', 20)
-            if browser.keys_entered()[0] < float(notice_end) * 1e9:
-                break
+        browser.key_in_notice(server.url('gnarfelwump.html?clock=06:30:00'), '06:30:00', lambda: browser.press('x'),
+                              'the key')
         # The run ends after the rings' first pass (about 27 s).
         browser.wait_playing(lambda: browser.hook('runsEnded()') == 1, 'the end of the run', 45)
 
         keys = browser.keys_entered()
         self.assertEqual(len(keys), 1)
-        self.assertLess(keys[0], float(notice_end) * 1e9, 'the key came after the notice, three times')
         timeline = browser.timeline()
         self.assertEqual([line.split()[0] for line in timeline], ['notice', 'loading', 'title', 'face', 'ring'])
         self.assertEqual(timeline, render_timeline('06:30:00', keys))
@@ -477,16 +492,7 @@ class PageTest(unittest.TestCase):
     def play_with_a_key(self, browser, until):
         """Clock 12:00:00 with a space typed in the notice's pause, played to virtual `until` s;
         the key's moment in ns (a busy machine that typed it too late tries a new page)."""
-        notice_end = float(render_timeline('12:00:00', [])[0].split()[2])
-        for attempt in range(3):
-            browser.open(page_url('?clock=12:00:00'))
-            browser.wait_virtual(3.6)
-            browser.press(' ')
-            browser.wait_playing(lambda: browser.keys_entered(), 'the key', 20)
-            if browser.keys_entered()[0] < notice_end * 1e9:
-                break
-        key_ns = browser.keys_entered()[0]
-        self.assertLess(key_ns, notice_end * 1e9, 'the key came after the notice, three times')
+        key_ns = browser.key_in_notice(page_url('?clock=12:00:00'), '12:00:00', lambda: browser.press(' '), 'the key')
         browser.wait_virtual(until)
         return key_ns
 
@@ -695,22 +701,18 @@ class PageTest(unittest.TestCase):
         during the notice is the key that ends the run after the rings' first pass, and a tap on
         the button plays again."""
         browser = Browser(self, 400, 800, touch=True)
-        # The tap comes in the notice's pause; on a busy machine that came later, a new page tries again.
-        notice_end = render_timeline('06:30:00', [])[0].split()[2]
-        for attempt in range(3):
-            browser.open(page_url('?clock=06:30:00'))
+        def tap_on_the_picture():
             self.assertTrue(browser.driver.find_element(By.ID, 'keyline').text.startswith('A tap on the picture'))
             self.assert_layout_fits(browser, 400, 800)
-            browser.wait_virtual(3.6)
             browser.tap('picture')
-            browser.wait_playing(lambda: browser.keys_entered(), 'the tap', 20)
-            if browser.keys_entered()[0] < float(notice_end) * 1e9:
-                break
+
+        # The tap comes in the notice's pause.
+        notice_end = render_timeline('06:30:00', [])[0].split()[2]
+        browser.key_in_notice(page_url('?clock=06:30:00'), '06:30:00', tap_on_the_picture, 'the tap')
         browser.wait_playing(lambda: browser.hook('runsEnded()') == 1, 'the end of the run', 45)
 
         keys = browser.keys_entered()
         self.assertEqual(len(keys), 1)
-        self.assertLess(keys[0], float(notice_end) * 1e9, 'the tap came after the notice, three times')
         timeline = browser.timeline()
         self.assertEqual([line.split()[0] for line in timeline], ['notice', 'loading', 'title', 'face', 'ring'])
         self.assertEqual(timeline, render_timeline('06:30:00', keys))
