@@ -66,27 +66,9 @@ class AheadArrival : public Arrival {
 
 constexpr int64_t kClockNoon = 12 * 360'000;
 
-// Milliseconds of a move ahead from `fromNs`.
-double Ahead(int64_t fromNs, gw::TimeCommand command) {
-  AheadArrival live(command);
-  gw::RunModel model;
-  model.clockHundredths = kClockNoon;
-  gw::SeekingDisplay seeking(live, live, model, nullptr, gw::SeekTarget{fromNs, std::nullopt, false}, 70);
-  gw::MachineSettings settings;
-  settings.clockAtStartHundredths = kClockNoon;
-  gw::Machine machine(seeking, settings);
-  machine.observer = &seeking;
-  try {
-    gw::RunProgram(machine, gw::RunDemo);
-  } catch (const Arrival::Reached&) {
-  }
-  return live.ms;
-}
-
-// Milliseconds from a fresh machine to the target's first frame.
-double Seek(gw::SeekTarget target) {
-  const auto start = std::chrono::steady_clock::now();
-  Arrival live;
+// Plays the noon run on a display chain of `live` alone, aimed at `target`, until `live` has
+// what it waits for.
+void PlayUntilReached(Arrival& live, gw::SeekTarget target) {
   gw::RunModel model;
   model.clockHundredths = kClockNoon;
   gw::SeekingDisplay seeking(live, live, model, nullptr, target, 70);
@@ -98,6 +80,20 @@ double Seek(gw::SeekTarget target) {
     gw::RunProgram(machine, gw::RunDemo);
   } catch (const Arrival::Reached&) {
   }
+}
+
+// Milliseconds of a move ahead from `fromNs`.
+double Ahead(int64_t fromNs, gw::TimeCommand command) {
+  AheadArrival live(command);
+  PlayUntilReached(live, gw::SeekTarget{fromNs, std::nullopt, false});
+  return live.ms;
+}
+
+// Milliseconds from a fresh machine to the target's first frame.
+double Seek(gw::SeekTarget target) {
+  const auto start = std::chrono::steady_clock::now();
+  Arrival live;
+  PlayUntilReached(live, target);
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
