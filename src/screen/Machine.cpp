@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "screen/Machine.h"
 
-#include <cassert>
-
 namespace gw {
 
 namespace {
@@ -40,8 +38,6 @@ std::array<Rgb6, 256> MakeDefaultPalette() {
   }
   return p;  // 248 to 255 stay black
 }
-
-Machine* gCurrent = nullptr;
 
 }  // namespace
 
@@ -102,12 +98,7 @@ Frame Machine::CurrentFrame() const {
   return f;
 }
 
-Machine& CurrentMachine() {
-  assert(gCurrent != nullptr && "no machine installed");
-  return *gCurrent;
-}
-
-MachineScope::MachineScope(Machine& machine) : previous_(gCurrent) { gCurrent = &machine; }
-MachineScope::~MachineScope() { gCurrent = previous_; }
+MachineScope::MachineScope(Machine& machine) : previous_(detail::currentMachine) { detail::currentMachine = &machine; }
+MachineScope::~MachineScope() { detail::currentMachine = previous_; }
 
 }  // namespace gw

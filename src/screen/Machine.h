@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -119,8 +120,15 @@ class Machine {
   int64_t nextFrameNs_ = 0;
 };
 
-// The installed machine; only valid inside a MachineScope.
-Machine& CurrentMachine();
+namespace detail {
+inline Machine* currentMachine = nullptr;  // set by MachineScope
+}  // namespace detail
+
+// The installed machine; only valid inside a MachineScope. Inline: every service starts here.
+inline Machine& CurrentMachine() {
+  assert(detail::currentMachine != nullptr && "no machine installed");
+  return *detail::currentMachine;
+}
 
 class MachineScope {
  public:
