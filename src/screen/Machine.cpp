@@ -67,6 +67,21 @@ Machine::Machine(Display& display, MachineSettings settings) : display_(display)
   }
 }
 
+MachineState Machine::Keep() const {
+  return MachineState{screen, keys, randomState, arrayBytesInUse, stdin_, nowNs_, frameIndex_, nextFrameNs_};
+}
+
+void Machine::Restore(const MachineState& state) {
+  screen = state.screen;
+  keys = state.keys;
+  randomState = state.randomState;
+  arrayBytesInUse = state.arrayBytesInUse;
+  stdin_ = state.standardInput;
+  nowNs_ = state.nowNs;
+  frameIndex_ = state.frameIndex;
+  nextFrameNs_ = state.nextFrameNs;
+}
+
 void Machine::CollectKeys(int64_t untilNs) {
   while (std::optional<KeyEvent> key = display_.NextKeyEvent(untilNs)) keys.Push(key->code);
 }
