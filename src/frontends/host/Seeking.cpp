@@ -4,13 +4,15 @@
 #include <algorithm>
 
 #include "driver/RunDemo.h"
+#include "screen/RunControl.h"
 
 namespace gw {
 
 SeekingDisplay::SeekingDisplay(Display& chain, LiveDisplay& live, RunModel& model, RunLog* log,
-                               std::optional<SeekTarget> target, int framesPerSecond)
+                               std::optional<SeekTarget> target, int framesPerSecond, Checkpoints* checkpoints)
     : chain_(chain), live_(live), model_(model), log_(log), keys_(model.keys), target_(target),
-      framesPerSecond_(framesPerSecond) {
+      framesPerSecond_(framesPerSecond), checkpoints_(checkpoints) {
+  if (checkpoints_) checkpoints_->ForRun(model_.clockHundredths, framesPerSecond_);
   catchingUp_ = target_ && (target_->atNs > 0 || target_->scene || target_->paused);
   if (!catchingUp_ && !model_.replay) {
     keys_.clear();
@@ -28,11 +30,13 @@ void SeekingDisplay::Present(const Frame& frame) {
     const bool there = target_->scene ? sceneStarts_.size() > *target_->scene && frame.atNs >= target_->atNs
                                       : frame.atNs >= target_->atNs;
     if (!there) return;
-    // Going back: the keys from here on are the new run's.
+    // Going back: the keys from here on are the new run's. Those the run was given before this
+    // frame stay, also one at its very moment: the frame shows what they did.
     catchingUp_ = false;
     if (!model_.replay && !inPlace_) {
       const int64_t at = frame.atNs;
-      keys_.erase(std::find_if(keys_.begin(), keys_.end(), [at](const KeyEvent& k) { return k.atNs >= at; }),
+      keys_.erase(std::find_if(keys_.begin() + ptrdiff_t(nextKey_), keys_.end(),
+                               [at](const KeyEvent& k) { return k.atNs >= at; }),
                   keys_.end());
     }
     if (!model_.replay) model_.keys = keys_;
@@ -46,7 +50,25 @@ void SeekingDisplay::Present(const Frame& frame) {
   TakeCommand();
 }
 
+int SeekingDisplay::Play(Machine& machine) {
+  std::optional<Checkpoints::Found> from;
+  if (checkpoints_ && catchingUp_) from = checkpoints_->Nearest(*target_, keys_);
+  if (from) {
+    // The run had been given the first of its keys there.
+    history_ = std::move(from->keys);
+    nextKey_ = history_.given.size();
+  }
+  return RunProgram(machine, [&] { RunDemoFrom(from ? &from->checkpoint : nullptr, checkpoints_ ? this : nullptr); });
+}
+
 std::optional<KeyEvent> SeekingDisplay::NextKeyEvent(int64_t untilNs) {
+  history_.askedUntilNs = std::max(history_.askedUntilNs, untilNs);
+  std::optional<KeyEvent> key = NextKey(untilNs);
+  if (key) history_.given.push_back(*key);
+  return key;
+}
+
+std::optional<KeyEvent> SeekingDisplay::NextKey(int64_t untilNs) {
   const bool ownDue = nextKey_ < keys_.size() && keys_[nextKey_].atNs <= untilNs;
   if (catchingUp_) return ownDue ? std::optional<KeyEvent>(keys_[nextKey_++]) : std::nullopt;
   // The chain keeps the pace up to the model's key; the user's keys come after the model's.
@@ -73,6 +95,18 @@ void SeekingDisplay::SceneStarts(std::string_view name, int64_t atNs) {
 }
 
 void SeekingDisplay::SceneEnds(std::string_view, int64_t, const Frame&) {}
+
+void SeekingDisplay::Resumed(std::span<const ScenePlayed> scenes) {
+  sceneStarts_.clear();
+  for (const ScenePlayed& scene : scenes) sceneStarts_.push_back(scene.startNs);
+  scene_ = scenes.empty() ? std::string_view() : SceneNames()[scenes.size() - 1];
+}
+
+bool SeekingDisplay::Due(int64_t atNs) { return checkpoints_ && seekable_ && checkpoints_->Due(atNs, history_); }
+
+void SeekingDisplay::Keep(Checkpoint checkpoint) {
+  if (checkpoints_ && seekable_) checkpoints_->Add(std::move(checkpoint), history_);
+}
 
 void SeekingDisplay::TakeCommand() {
   while (std::optional<TimeCommand> command = live_.TakeTimeCommand()) {

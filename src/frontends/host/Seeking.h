@@ -1,20 +1,23 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Moving about in a run. A run is its clock and its keys, and the same run always gives the same
-// frames, so any moment is reached exactly by playing the run again from its start, showing
-// nothing, with the keys it had before that moment; from there it plays on live. A seek leaves
-// the run by an exception (as EndProgram does) for the front end's loop, which starts a fresh
-// machine on a SeekingDisplay aimed at the target. Measured (bench/SeekBench), that costs a
-// median of 40-50 ms natively and 0.45 s at worst (the end of the scroller, most of the run's
-// computing); a move ahead in a run of the user's keys goes on in place instead, under 30 ms.
-// Checkpoints would have to hold the scenes' loop state, which lives in their locals.
+// frames, so any moment is reached exactly by playing the run again, showing nothing, with the
+// keys it had before that moment; from there it plays on live. A seek leaves the run by an
+// exception (as EndProgram does) for the front end's loop, which starts a fresh machine on a
+// SeekingDisplay aimed at the target and plays it (Play) from the latest checkpoint at or before
+// the target (frontends/host/Checkpoints). A move ahead in a run of the user's keys goes on in place.
+// Measured (bench/SeekBench, noon run, one core of 15 at load 6-8): from the start every move
+// cost a median of 40-50 ms and 0.45 s at worst; from checkpoints FIGURES.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "driver/Checkpoint.h"
+#include "frontends/host/Checkpoints.h"
 #include "platform/Display.h"
 #include "platform/Keys.h"
 #include "screen/Machine.h"
@@ -77,11 +80,17 @@ class RunLog {
 // frame on, frames go to the chain, the model's keys still due come at their moments (the chain
 // keeping the pace) and then the chain's keys, which join the model. A time command from the
 // live display leaves the run with a SeekRequest, or, for a moment ahead in a run of the user's
-// keys, catches up in place. Also the machine's observer, for the scenes.
-class SeekingDisplay : public Display, public RunObserver {
+// keys, catches up in place. Also the machine's observer, for the scenes, and the keeper of the
+// run's checkpoints, when given a store for them.
+class SeekingDisplay : public Display, public RunObserver, public CheckpointKeeper {
  public:
   SeekingDisplay(Display& chain, LiveDisplay& live, RunModel& model, RunLog* log, std::optional<SeekTarget> target,
-                 int framesPerSecond);
+                 int framesPerSecond, Checkpoints* checkpoints = nullptr);
+
+  // Plays the run on `machine` (made on this display): from the latest checkpoint at or before
+  // the target, else from the start, keeping checkpoints as it goes. Returns the program's
+  // status; a move in time leaves it with a SeekRequest.
+  int Play(Machine& machine);
 
   void Present(const Frame& frame) override;
   std::optional<KeyEvent> NextKeyEvent(int64_t untilNs) override;
@@ -90,6 +99,10 @@ class SeekingDisplay : public Display, public RunObserver {
 
   void SceneStarts(std::string_view name, int64_t atNs) override;
   void SceneEnds(std::string_view name, int64_t atNs, const Frame& screen) override;
+  void Resumed(std::span<const ScenePlayed> scenes) override;
+
+  bool Due(int64_t atNs) override;
+  void Keep(Checkpoint checkpoint) override;
 
   bool Live() const { return !catchingUp_; }
   // Time commands are taken and set aside: the run cannot be played again.
@@ -100,6 +113,7 @@ class SeekingDisplay : public Display, public RunObserver {
   std::optional<SeekTarget> TargetFor(TimeCommand command);
 
  private:
+  std::optional<KeyEvent> NextKey(int64_t untilNs);
   void TakeCommand();
   int64_t FrameMoment(int64_t index) const;
   int64_t FrameIndexOf(int64_t atNs) const;
@@ -118,6 +132,8 @@ class SeekingDisplay : public Display, public RunObserver {
   int64_t shownNs_ = 0;
   std::vector<int64_t> sceneStarts_;  // of the scenes reached so far
   std::string_view scene_;
+  Checkpoints* checkpoints_;
+  KeyHistory history_;  // what this run was given, for its checkpoints
 };
 
 }  // namespace gw
