@@ -43,16 +43,26 @@ void Checkpoints::ForRun(int64_t clockHundredths, int framesPerSecond) {
   bytes_ = 0;
 }
 
-std::optional<Checkpoints::Found> Checkpoints::Nearest(const SeekTarget& target,
-                                                       const std::vector<KeyEvent>& keys) const {
+const Checkpoints::Entry* Checkpoints::Find(const SeekTarget& target, const std::vector<KeyEvent>& keys) const {
   const KeyHistory wanted{keys, std::numeric_limits<int64_t>::max()};
   for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-    if (!Reaches(*it, target) || !SameRun(it->keys, wanted)) continue;
-    Found found{it->checkpoint, it->keys};
-    found.checkpoint.machine.screen.pixels = UnpackRuns(it->pixels, it->pixelCount);
-    return found;
+    if (Reaches(*it, target) && SameRun(it->keys, wanted)) return &*it;
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+std::optional<Checkpoints::Found> Checkpoints::Nearest(const SeekTarget& target,
+                                                       const std::vector<KeyEvent>& keys) const {
+  const Entry* e = Find(target, keys);
+  if (!e) return std::nullopt;
+  Found found{e->checkpoint, e->keys};
+  found.checkpoint.machine.screen.pixels = UnpackRuns(e->pixels, e->pixelCount);
+  return found;
+}
+
+std::optional<int64_t> Checkpoints::NearestMoment(const SeekTarget& target, const std::vector<KeyEvent>& keys) const {
+  const Entry* e = Find(target, keys);
+  return e ? std::optional<int64_t>(e->checkpoint.machine.nowNs) : std::nullopt;
 }
 
 bool Checkpoints::Due(int64_t atNs, const KeyHistory& keys) const {

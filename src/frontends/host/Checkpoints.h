@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The checkpoints of a run, kept as it plays: every scene's start, and one a second inside the
 // long scenes' loops. A move in time restores the latest one at or before its target and plays
-// on from there, so no move replays more than a second or two of the run (bench/SeekBench).
+// on from there, so no move replays much more than a second of the run (bench/SeekBench).
 //
 // A checkpoint belongs to the run of the keys it was given: it stays good for any run whose keys
 // are the same up to the moment it had asked for keys until. Screen memory, most of a
-// checkpoint, is kept run-length encoded: measured over whole runs (bench/CheckpointBench), it
-// takes a few kilobytes a second in the scroller. Beyond a budget the oldest loop checkpoints
-// are thinned out, every other one, so memory stays bounded however long a run plays.
+// checkpoint, is kept as runs (bench/CheckpointBench: 2.9 kB in the scroller, 2-4 kB in the
+// text scenes, 39-57 kB in the rings and the figure; the difference from the checkpoint before
+// packs no smaller in all, and would tie each checkpoint to another). That is 1 MB for the
+// two-minute run and 17 MB after an hour in the scroller. Beyond a budget the oldest loop
+// checkpoints are thinned out, every other one, so memory stays bounded however long a run plays.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +50,8 @@ class Checkpoints {
   // The latest checkpoint from which the run of `keys` shows `target`'s frame (none before it
   // shown yet), decoded; nothing when only the run's start is.
   std::optional<Found> Nearest(const SeekTarget& target, const std::vector<KeyEvent>& keys) const;
+  // The machine's moment in that checkpoint, without decoding it.
+  std::optional<int64_t> NearestMoment(const SeekTarget& target, const std::vector<KeyEvent>& keys) const;
 
   // Whether a run at `atNs` with `keys` has no checkpoint within this spacing's step yet.
   bool Due(int64_t atNs, const KeyHistory& keys) const;
@@ -69,6 +73,7 @@ class Checkpoints {
     size_t bytes = 0;
   };
   void ThinOut();
+  const Entry* Find(const SeekTarget& target, const std::vector<KeyEvent>& keys) const;
 
   int64_t clockHundredths_ = -1;
   int framesPerSecond_ = 0;

@@ -124,6 +124,12 @@ void SeekingDisplay::TakeCommand() {
       if (!keys_.empty()) key.atNs = std::max(key.atNs, keys_.back().atNs);
       keys_.push_back(std::move(key));
     }
+    // A checkpoint well past where the run is gets there sooner: the run starts again from it.
+    const std::optional<int64_t> from = checkpoints_ ? checkpoints_->NearestMoment(*target, keys_) : std::nullopt;
+    if (from && *from > history_.askedUntilNs + Checkpoints::kSpacingNs) {
+      model_.keys = keys_;
+      throw SeekRequest{*target};
+    }
     if (log_ && keys_.size() > model_.keys.size()) log_->Restart(keys_);
     target_ = target;
     catchingUp_ = true;

@@ -4,9 +4,12 @@
 // keys it had before that moment; from there it plays on live. A seek leaves the run by an
 // exception (as EndProgram does) for the front end's loop, which starts a fresh machine on a
 // SeekingDisplay aimed at the target and plays it (Play) from the latest checkpoint at or before
-// the target (frontends/host/Checkpoints). A move ahead in a run of the user's keys goes on in place.
-// Measured (bench/SeekBench, noon run, one core of 15 at load 6-8): from the start every move
-// cost a median of 40-50 ms and 0.45 s at worst; from checkpoints FIGURES.
+// the target (frontends/host/Checkpoints). A move ahead goes on in place, or starts again from a
+// checkpoint past where the run is when there is one.
+// Measured (bench/SeekBench, 15 cores shared at load 8-10, one used): over scene starts, 50
+// random moments and a frame back from each, 5 s on and a frame on, a median of 0.7 ms and
+// 5.8 ms at worst in the two-minute noon run (played from its start every move cost 20-25 ms,
+// 190 ms at worst), and 0.9 ms and 12 ms at worst after an hour in the scroller.
 #pragma once
 
 #include <cstddef>
