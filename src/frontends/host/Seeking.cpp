@@ -29,7 +29,11 @@ void SeekingDisplay::Present(const Frame& frame) {
   if (catchingUp_) {
     const bool there = target_->scene ? sceneStarts_.size() > *target_->scene && frame.atNs >= target_->atNs
                                       : frame.atNs >= target_->atNs;
-    if (!there) return;
+    if (!there) {
+      live_.CatchingUp(frame.atNs, target_->scene ? std::nullopt : std::optional<int64_t>(target_->atNs));
+      TakeCommandOnTheWay(frame.atNs);
+      return;
+    }
     // Going back: the keys from here on are the new run's. Those the run was given before this
     // frame stay, also one at its very moment: the frame shows what they did.
     catchingUp_ = false;
@@ -138,19 +142,33 @@ void SeekingDisplay::TakeCommand() {
   }
 }
 
+void SeekingDisplay::TakeCommandOnTheWay(int64_t reachedNs) {
+  while (std::optional<TimeCommand> command = live_.TakeTimeCommand()) {
+    if (!seekable_) continue;
+    // From where this move goes; aimed at a scene not reached yet, from where the run is.
+    std::optional<SeekTarget> next = TargetFrom(*command, target_->scene ? reachedNs : target_->atNs);
+    if (!next) continue;
+    const bool ahead = next->scene ? *next->scene >= sceneStarts_.size() : next->atNs > reachedNs;
+    if (!ahead) throw SeekRequest{*next};
+    target_ = next;  // further on the way: this run goes on there
+  }
+}
+
 int64_t SeekingDisplay::FrameMoment(int64_t index) const {
   return (index * 1'000'000'000 + framesPerSecond_ - 1) / framesPerSecond_;
 }
 
 int64_t SeekingDisplay::FrameIndexOf(int64_t atNs) const { return atNs * framesPerSecond_ / 1'000'000'000; }
 
-std::optional<SeekTarget> SeekingDisplay::TargetFor(TimeCommand command) {
+std::optional<SeekTarget> SeekingDisplay::TargetFor(TimeCommand command) { return TargetFrom(command, shownNs_); }
+
+std::optional<SeekTarget> SeekingDisplay::TargetFrom(TimeCommand command, int64_t shownNs) {
   SeekTarget target;
   target.paused = live_.Paused();
   const size_t scene = sceneStarts_.empty() ? 0 : sceneStarts_.size() - 1;
   switch (command) {
-    case TimeCommand::Back: target.atNs = std::max<int64_t>(0, shownNs_ - kSeekStepNs); break;
-    case TimeCommand::Forward: target.atNs = shownNs_ + kSeekStepNs; break;
+    case TimeCommand::Back: target.atNs = std::max<int64_t>(0, shownNs - kSeekStepNs); break;
+    case TimeCommand::Forward: target.atNs = shownNs + kSeekStepNs; break;
     case TimeCommand::ToStart: target.atNs = 0; break;
     case TimeCommand::PreviousScene:
       // The scene before this one; in the first, its start.
@@ -161,12 +179,12 @@ std::optional<SeekTarget> SeekingDisplay::TargetFor(TimeCommand command) {
       target.scene = scene + 1;
       break;
     case TimeCommand::StepForward:
-      target.atNs = FrameMoment(FrameIndexOf(shownNs_) + 1);
+      target.atNs = FrameMoment(FrameIndexOf(shownNs) + 1);
       target.paused = true;
       break;
     case TimeCommand::StepBack:
-      if (FrameIndexOf(shownNs_) == 0) return std::nullopt;
-      target.atNs = FrameMoment(FrameIndexOf(shownNs_) - 1);
+      if (FrameIndexOf(shownNs) == 0) return std::nullopt;
+      target.atNs = FrameMoment(FrameIndexOf(shownNs) - 1);
       target.paused = true;
       break;
   }

@@ -57,6 +57,15 @@ class LiveDisplay : public Display {
   // moments (none earlier than a moment the run already asked for). A move ahead keeps them.
   virtual std::vector<KeyEvent> TakeKeysBeforeMove() { return {}; }
   virtual bool Paused() = 0;
+  // While a move plays the run on without showing (a first visit far ahead takes a while): at
+  // each frame boundary passed, the moment reached and the target's (none for a scene not
+  // reached yet). The display may show how far it has come and serve its events: a quit request
+  // ends the move, a time command replaces it (taken from the move's target). The page yields
+  // to the browser here, so the work goes in slices.
+  virtual void CatchingUp(int64_t reachedNs, std::optional<int64_t> targetNs) {
+    (void)reachedNs;
+    (void)targetNs;
+  }
   // Where the run stands now, to be shown (the title, an overlay).
   virtual void ShowPosition(std::string_view scene, int64_t atNs) = 0;
 };
@@ -118,6 +127,8 @@ class SeekingDisplay : public Display, public RunObserver, public CheckpointKeep
  private:
   std::optional<KeyEvent> NextKey(int64_t untilNs);
   void TakeCommand();
+  void TakeCommandOnTheWay(int64_t reachedNs);
+  std::optional<SeekTarget> TargetFrom(TimeCommand command, int64_t fromNs);
   int64_t FrameMoment(int64_t index) const;
   int64_t FrameIndexOf(int64_t atNs) const;
 
