@@ -81,7 +81,8 @@ int main() {
     total.runs += s.runs;
     total.differenceRuns += s.differenceRuns;
   }
-  std::printf("%-10s %6zu %12zu %12zu %14zu   (in all)\n", "all", total.count, total.raw, total.runs, total.differenceRuns);
+  std::printf("%-10s %6zu %12zu %12zu %14zu   (in all)\n", "all", total.count, total.raw, total.runs,
+              total.differenceRuns);
   std::printf("660 s of the noon run in %.0f ms, of which measuring and encoding the checkpoints %.0f ms\n", ms,
               measure.keepMs);
 }

@@ -157,8 +157,21 @@ void Moves(const char* run, int64_t endNs, gw::Checkpoints& checkpoints, double 
   Report("  5 s on, in place", fiveOn);
   Report("  one frame on, in place", frameOn);
   std::vector<double> all = scenes;
-  for (const std::vector<double>* v : {&moments, &frameBack, &end, &fiveOn, &frameOn}) all.insert(all.end(), v->begin(), v->end());
+  for (const std::vector<double>* v : {&moments, &frameBack, &end, &fiveOn, &frameOn}) {
+    all.insert(all.end(), v->begin(), v->end());
+  }
   Report("  every move above", all);
+  // Playing backwards at -1x: the frames of each second before a moment, made once a second.
+  std::vector<double> second;
+  gw::RunModel model;
+  model.clockHundredths = kClockNoon;
+  for (int i = 0; i < 20; ++i) {
+    const int64_t untilNs = kS + moment(random);
+    const auto start = Clock::now();
+    const std::vector<gw::OwnedFrame> frames = gw::FramesOfSpan(model, checkpoints, 70, untilNs - kS, untilNs);
+    second.push_back(MsSince(start));
+  }
+  Report("  a second of frames to play backwards", second);
 }
 
 }  // namespace

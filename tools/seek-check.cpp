@@ -4,7 +4,8 @@
 // player plays it (moves leave the run for a fresh machine that starts from the nearest
 // checkpoint; one store of checkpoints serves every sequence of a clock, whatever its keys), with
 // random moves: 5 s back and on, a scene back and on, the start, a frame back and on, a jump to
-// any moment (the page's timeline), playing on for a while, and keys typed, after a rewind too.
+// any moment (the page's timeline), playing on for a while, playing backwards for a while (the
+// frames of a span), and keys typed, after a rewind too.
 // Every frame shown live must be the frame of that moment in a straight run, from the start and
 // without checkpoints, of the run model's clock and keys; after each move the first frame shown
 // must be the move's target.
@@ -29,6 +30,7 @@
 #include "frontends/host/Checkpoints.h"
 #include "frontends/host/Seeking.h"
 #include "headless/HeadlessDisplay.h"
+#include "platform/OwnedFrame.h"
 #include "screen/Machine.h"
 #include "screen/RunControl.h"
 
@@ -141,8 +143,9 @@ constexpr Typed kTypeable[] = {{3 * kS, " "},   {9'500'000'000, ""}, {20 * kS, "
 // The live display of one sequence: a random move each time the one before is done.
 class RandomLive : public LiveDisplay {
  public:
-  RandomLive(std::mt19937_64& random, StraightRuns& straight, const RunModel& model, int moves)
-      : random_(random), straight_(straight), model_(model), movesLeft_(moves) {}
+  RandomLive(std::mt19937_64& random, StraightRuns& straight, const RunModel& model, Checkpoints& checkpoints,
+             int moves)
+      : random_(random), straight_(straight), model_(model), checkpoints_(checkpoints), movesLeft_(moves) {}
 
   void Present(const Frame& frame) override {
     if (quit_) return;  // the start-up text mode, back after the quit
@@ -209,7 +212,7 @@ class RandomLive : public LiveDisplay {
     const int64_t index = FirstFrameIndexAtOrAfter(shownNs_);
     auto frameAt = [](int64_t atNs) { return FrameMoment(FirstFrameIndexAtOrAfter(atNs)); };
     // Past the horizon every move goes back.
-    const int choice = shownNs_ > kHorizonNs ? 0 : int(random_() % 11);
+    const int choice = shownNs_ > kHorizonNs ? 0 : int(random_() % 12);
     switch (choice) {
       case 0:
         command_ = TimeCommand::Back;
@@ -259,6 +262,25 @@ class RandomLive : public LiveDisplay {
         moveName_ = "playing on";
         playOn_ = 1 + int(random_() % 100);
         break;
+      case 10: {
+        // Playing backwards: the frames of the half second up to here, each the straight run's.
+        moveName_ = "playing backwards";
+        const Straight& run = straight_.Of(model_.clockHundredths, model_.keys);
+        const std::vector<OwnedFrame> span =
+            FramesOfSpan(model_, checkpoints_, kFps, std::max<int64_t>(0, shownNs_ - kS / 2), shownNs_ + 1);
+        if (span.empty() || span.back().atNs != shownNs_) {
+          Fail("playing backwards from " + std::to_string(shownNs_) + " ns: no frame there");
+        }
+        for (auto frame = span.rbegin(); frame != span.rend(); ++frame) {
+          const size_t at = size_t(FirstFrameIndexAtOrAfter(frame->atNs));
+          if (at >= run.frames.size() || run.frames[at] != PictureHash(frame->View())) {
+            Fail("playing backwards, the frame at " + std::to_string(frame->atNs) +
+                 " ns differs from the straight run's");
+          }
+          ++framesChecked;
+        }
+        break;
+      }
       default: {
         // A key, at the first typeable moment after everything asked so far.
         moveName_ = "a key";
@@ -275,6 +297,7 @@ class RandomLive : public LiveDisplay {
   std::mt19937_64& random_;
   StraightRuns& straight_;
   const RunModel& model_;
+  Checkpoints& checkpoints_;
   int movesLeft_;
   int playOn_ = 1;
   int64_t shownNs_ = 0, askedNs_ = 0;
@@ -318,7 +341,7 @@ int main(int argc, char** argv) {
           {}, {{9'500'000'000, ""}}, {{9'500'000'000, ""}, {20 * kS, ""}, {90 * kS, "d"}}, {{31 * kS, "b"}}};
       model.keys = replayed[random() % 4];
     }
-    RandomLive live(random, straight, model, 2 + int(random() % 6));
+    RandomLive live(random, straight, model, stores[which], 2 + int(random() % 6));
     live.typing = !model.replay;
     MachineSettings settings;
     settings.clockAtStartHundredths = model.clockHundredths;

@@ -191,4 +191,51 @@ std::optional<SeekTarget> SeekingDisplay::TargetFrom(TimeCommand command, int64_
   return target;
 }
 
+namespace {
+
+// Keeps the frames of a span and ends the play at its end.
+class SpanCollector : public LiveDisplay {
+ public:
+  struct Done {};
+  SpanCollector(int64_t fromNs, int64_t untilNs) : fromNs_(fromNs), untilNs_(untilNs) {}
+  void Present(const Frame& frame) override {
+    if (frame.atNs >= untilNs_) throw Done{};
+    if (frame.atNs >= fromNs_) frames.push_back(OwnedFrame::Of(frame));
+  }
+  std::optional<KeyEvent> NextKeyEvent(int64_t) override { return std::nullopt; }
+  bool KeysMayStillCome() override { return true; }
+  bool QuitRequested() override { return false; }
+  void GoLiveAt(int64_t, bool) override {}
+  std::optional<TimeCommand> TakeTimeCommand() override { return std::nullopt; }
+  bool Paused() override { return true; }
+  void ShowPosition(std::string_view, int64_t) override {}
+  std::vector<OwnedFrame> frames;
+
+ private:
+  int64_t fromNs_, untilNs_;
+};
+
+}  // namespace
+
+std::vector<OwnedFrame> FramesOfSpan(const RunModel& model, Checkpoints& checkpoints, int framesPerSecond,
+                                     int64_t fromNs, int64_t untilNs) {
+  SpanCollector collector(fromNs, untilNs);
+  if (fromNs >= untilNs) return {};
+  // As a replay: every key stays, and none comes from anywhere else.
+  RunModel run = model;
+  run.replay = true;
+  SeekingDisplay seeking(collector, collector, run, nullptr, SeekTarget{fromNs, std::nullopt, true}, framesPerSecond,
+                         &checkpoints);
+  MachineSettings settings;
+  settings.clockAtStartHundredths = model.clockHundredths;
+  settings.framesPerSecond = framesPerSecond;
+  Machine machine(seeking, settings);
+  machine.observer = &seeking;
+  try {
+    seeking.Play(machine);
+  } catch (const SpanCollector::Done&) {
+  }
+  return std::move(collector.frames);
+}
+
 }  // namespace gw

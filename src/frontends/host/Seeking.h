@@ -23,6 +23,7 @@
 #include "frontends/host/Checkpoints.h"
 #include "platform/Display.h"
 #include "platform/Keys.h"
+#include "platform/OwnedFrame.h"
 #include "screen/Machine.h"
 
 namespace gw {
@@ -149,5 +150,12 @@ class SeekingDisplay : public Display, public RunObserver, public CheckpointKeep
   Checkpoints* checkpoints_;
   KeyHistory history_;  // what this run was given, for its checkpoints
 };
+
+// The frames of the run of `model` from the first at or after `fromNs` to the last before
+// `untilNs`, in order: played without showing from the nearest of `checkpoints` (which keeps
+// more as it goes), with every key of the model, none dropped. Playing backwards shows them
+// last first; each is the frame a straight run gives at its moment.
+std::vector<OwnedFrame> FramesOfSpan(const RunModel& model, Checkpoints& checkpoints, int framesPerSecond,
+                                     int64_t fromNs, int64_t untilNs);
 
 }  // namespace gw

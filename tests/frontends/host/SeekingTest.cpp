@@ -226,5 +226,30 @@ TEST(Seeking, AFarMoveTellsHowFarItHasComeAndANewMoveOrAQuitOnTheWayEndsIt) {
   EXPECT_LT(quit.reached.back(), 11 * kS);
 }
 
+TEST(Seeking, TheFramesOfASpanAreTheStraightRunsForPlayingBackwards) {
+  // A Shift ends the loading screen's pause; a key at 100 s ends the scroller: spans before both,
+  // across the first, in the rings and at the run's end, from checkpoints kept on the way.
+  RunModel model;
+  model.clockHundredths = kDefaultClockHundredths;  // as the straight runs here
+  model.keys = {{9'500'000'000, ""}, {100 * kS, " "}};
+  Checkpoints checkpoints;
+  for (const auto& [from, until] : {std::pair<int64_t, int64_t>{90 * kS, 91 * kS}, {9 * kS, 10 * kS},
+                                     {30 * kS, 30'500'000'000}, {99'500'000'000, 100'100'000'000}}) {
+    const std::vector<OwnedFrame> span = FramesOfSpan(model, checkpoints, 70, from, until);
+    ASSERT_FALSE(span.empty());
+    EXPECT_GE(span.front().atNs, from);
+    EXPECT_LT(span.front().atNs, from + kS / 70 + 1);
+    EXPECT_LT(span.back().atNs, until);
+    if (until < 100 * kS) {
+      EXPECT_GE(span.back().atNs, until - kS / 70 - 1);
+    }  // else it ends where the run does
+    for (size_t i : {size_t(0), span.size() / 2, span.size() - 1}) {
+      EXPECT_TRUE(StraightFrame(model.keys, span[i].atNs).SamePicture(span[i].View())) << span[i].atNs;
+    }
+  }
+  EXPECT_GT(checkpoints.Count(), 8u);
+  EXPECT_EQ(model.keys.size(), 2u);  // the model is not changed
+}
+
 }  // namespace
 }  // namespace gw
