@@ -112,7 +112,9 @@ class TrigonometryCache {
   }
 
  private:
-  static constexpr size_t kSlots = size_t(1) << 16;
+  // The scroller asks for about 10,000 cosines and 3,000 sines: each table (1 MB) holds them all.
+  static constexpr int kSlotBits = 15;
+  static constexpr size_t kSlots = size_t(1) << kSlotBits;
   static constexpr size_t kMaxEntries = kSlots / 2;  // at most half full, so probes stay short
   struct Slot {
     uint64_t significand = 0;
@@ -122,7 +124,7 @@ class TrigonometryCache {
   };
   static size_t Home(uint64_t significand, uint16_t signExponent) {
     const uint64_t mixed = (significand ^ (uint64_t(signExponent) << 48)) * 0x9E3779B97F4A7C15ull;
-    return size_t(mixed >> 48);  // the top 16 bits: kSlots
+    return size_t(mixed >> (64 - kSlotBits));
   }
   Function f_;
   std::vector<Slot> slots_;
