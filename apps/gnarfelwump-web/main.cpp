@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,13 @@ class SceneTimes : public gw::RunObserver {
   void Clear() {
     text.clear();
     current_ = {};
+  }
+  void Resumed(std::span<const gw::ScenePlayed> scenes) override {
+    Clear();
+    for (size_t i = 0; i < scenes.size(); ++i) {
+      SceneStarts(gw::SceneNames()[i], scenes[i].startNs);
+      if (scenes[i].endNs >= 0) SceneEnds(gw::SceneNames()[i], scenes[i].endNs, gw::Frame{});
+    }
   }
   std::string WithCurrent() const {
     return current_.empty() ? text : text + std::string(current_) + " " + std::to_string(startNs_) + " -\n";
@@ -104,6 +112,10 @@ class BothObservers : public gw::RunObserver {
   void SceneEnds(std::string_view name, int64_t atNs, const gw::Frame& screen) override {
     a_.SceneEnds(name, atNs, screen);
     b_.SceneEnds(name, atNs, screen);
+  }
+  void Resumed(std::span<const gw::ScenePlayed> scenes) override {
+    a_.Resumed(scenes);
+    b_.Resumed(scenes);
   }
 
  private:
@@ -296,6 +308,7 @@ int main() {
   }
 
   std::optional<int64_t> runClock = fixedClock;
+  gw::Checkpoints checkpoints;  // of the run playing, as it plays
   for (;;) {
     gw::MachineSettings settings;
     settings.clockAtStartHundredths = runClock ? *runClock : gw::LocalTimeHundredths();
@@ -304,7 +317,7 @@ int main() {
     model.keys = linkKeys;
     for (;;) {
       gSeekStartNs = gw::PageClock().NowNs();
-      gw::SeekingDisplay seeking(display, display, model, nullptr, target, settings.framesPerSecond);
+      gw::SeekingDisplay seeking(display, display, model, nullptr, target, settings.framesPerSecond, &checkpoints);
       gw::Machine machine(seeking, settings);
       gSceneTimes.Clear();
       BothObservers observers(gSceneTimes, seeking);
@@ -313,7 +326,7 @@ int main() {
       gModel = &model;
       gSeeking = &seeking;
       try {
-        gw::RunProgram(machine, gw::RunDemo);
+        seeking.Play(machine);
       } catch (const gw::SeekRequest& seek) {
         gSeeking = nullptr;
         target = seek.target;

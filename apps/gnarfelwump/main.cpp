@@ -172,6 +172,7 @@ int main(int argc, char** argv) {
     if (!o.from->scene.empty()) target->scene = size_t(std::find(scenes.begin(), scenes.end(), o.from->scene) - scenes.begin());
   }
   int status = 1;
+  gw::Checkpoints checkpoints;  // of the run model's run, as it plays
   for (;;) {
     // Until the first move in time a replay's keys come from its replay display, which checks
     // the run against the file; after one they come from the model, at their moments.
@@ -191,13 +192,14 @@ int main(int argc, char** argv) {
     gRecording = recording ? &*recording : nullptr;
     gRecorder = recorder ? &*recorder : nullptr;
     gRecordPath = o.recordPath ? &*o.recordPath : nullptr;
-    gw::SeekingDisplay seeking(*chain, *display, model, log ? &*log : nullptr, target, settings.framesPerSecond);
+    gw::SeekingDisplay seeking(*chain, *display, model, log ? &*log : nullptr, target, settings.framesPerSecond,
+                               &checkpoints);
     // Keys read from standard input are gone once read: such a run cannot go back.
     if (keysFromStandardInput) seeking.HoldStill();
     gw::Machine machine(seeking, settings);
     machine.observer = &seeking;
     try {
-      status = gw::RunProgram(machine, gw::RunDemo);
+      status = seeking.Play(machine);
       // A replayed run that ended by itself must end where its file says (not checked when the
       // user ended it).
       if (replaying && !display->QuitRequested()) replaying->CheckEnd(machine.Now());

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-2.0-or-later
 """How long a move in time takes in the browser page: links to the eight scene starts and to 50
-moments drawn at random (seeded), each opened in headless Chromium; the page plays the run again
-from its start without showing it up to there. Prints the median and the worst, and the page's
-size. Figures only: nothing here passes or fails.
+moments drawn at random (seeded), each opened in headless Chromium (a first visit: the page plays
+the run from its start without showing it up to there); then, in one page that has played the
+run to the scroller, 40 clicks on the timeline at moments drawn at random (from the nearest
+checkpoint the run kept). Prints the medians and the worsts, and the page's size. Figures only:
+nothing here passes or fails.
 
     bench/web/seek.py build/web/gnarfelwump.html
 """
@@ -16,6 +18,8 @@ import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
 
 SCENES = ['notice', 'loading', 'title', 'face', 'ring', 'figure', 'starfield', 'scroller']
 
@@ -43,12 +47,44 @@ def main():
                     break
                 time.sleep(0.02)
             times[t] = driver.execute_script('return gnarfelwump.lastSeekMs()')
+        clicks = timeline_clicks(driver, page, draw)
     finally:
         driver.quit()
     for name, keys in (('scene starts', SCENES), ('random moments', targets[8:]), ('all', targets)):
         ms = sorted(times[k] for k in keys)
-        print('%-16s %2d seeks  median %7.1f ms  worst %7.1f ms' % (name, len(ms), ms[len(ms) // 2], ms[-1]))
+        print('%-24s %2d seeks  median %7.1f ms  worst %7.1f ms' % ('links, ' + name, len(ms), ms[len(ms) // 2], ms[-1]))
+    ms = sorted(clicks)
+    print('%-24s %2d seeks  median %7.1f ms  worst %7.1f ms' % ('timeline clicks', len(ms), ms[len(ms) // 2], ms[-1]))
     print('page: %d bytes' % os.path.getsize(page))
+
+
+def timeline_clicks(driver, page, draw):
+    """Milliseconds of 40 clicks on the timeline of a run played up to 118 s, at random moments."""
+    driver.get('file://%s?clock=12:00:00&t=110' % page)
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and not driver.execute_script(
+            'return typeof gnarfelwump !== "undefined" && gnarfelwump.ready() && gnarfelwump.pictureNs() > 118e9'):
+        time.sleep(0.05)
+    timeline = driver.find_element(By.ID, 'timeline')
+    ms = []
+    for _ in range(40):
+        width, span = driver.execute_script(
+            'var t = document.getElementById("timeline"), b = t.getBoundingClientRect();'
+            'return [b.width, Number(document.getElementById("scenes").dataset.span)]')
+        x = draw.uniform(0.02, 0.98) * width
+        target_ns = x / width * span
+        before = driver.execute_script('return gnarfelwump.lastSeekMs()')
+        ActionChains(driver).move_to_element_with_offset(timeline, x - width / 2, 0).click().perform()
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            shown = driver.execute_script('return gnarfelwump.pictureNs()')
+            if abs(shown - target_ns) < 0.5e9 * span / 120e9 + 0.2e9:
+                break
+            time.sleep(0.01)
+        ms.append(driver.execute_script('return gnarfelwump.lastSeekMs()'))
+        if ms[-1] == before:
+            ms.pop()  # the same moment again: no move
+    return ms
 
 
 if __name__ == '__main__':

@@ -16,7 +16,14 @@ constexpr int64_t kScrollerFramesPerPass = 2057;
 // figure, starfield, scroller. Observers are told these names; snapshots are numbered in this order.
 std::span<const std::string_view> SceneNames();
 
+struct Checkpoint;
+class CheckpointKeeper;
+
 // Runs the whole demo on the current machine; returns only through EndProgram (an exception).
 void RunDemo();
+
+// The same run from `from` (the start when null), which the machine is set back to first; hands
+// `keeper` (when given) a checkpoint at each scene's start and at the loop tops it asks for.
+void RunDemoFrom(const Checkpoint* from, CheckpointKeeper* keeper);
 
 }  // namespace gw

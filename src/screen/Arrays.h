@@ -20,11 +20,9 @@ inline constexpr int64_t kArrayMemoryBytes = 400 * 1024;
 
 class SceneArray {
  public:
+  // An array is one scene's own. Only a checkpoint copies it, with the machine whose memory
+  // accounting counts it, so the accounting of AllocateArray and FreeArray stays right.
   SceneArray() = default;
-  // An array is one scene's own: it is neither copied nor handed over, so that the memory
-  // accounting of AllocateArray and FreeArray stays right.
-  SceneArray(const SceneArray&) = delete;
-  SceneArray& operator=(const SceneArray&) = delete;
 
   bool Exists() const { return exists_; }
   int16_t Lower() const { return lower_; }

@@ -2,6 +2,7 @@
 #include "screen/Drawing.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -155,14 +156,20 @@ void FloodFill(Point start, int16_t paint, int16_t border) {
 
   const int w = s.mode->width, h = s.mode->height;
   uint8_t* pixels = s.pixels.data();
-  // The visited mask ends every fill, also one whose border differs from its paint.
-  thread_local std::vector<uint8_t> visited;
+  // The visited mask ends every fill, also one whose border differs from its paint. A pixel is
+  // visited when it holds this fill's stamp, so the mask is cleared only once in 65,535 fills.
+  thread_local std::vector<uint16_t> visited;
+  thread_local uint16_t stamp = 0;
   thread_local std::vector<Pixel> seeds;
-  visited.assign(size_t(w) * size_t(h), 0);
+  if (visited.size() != size_t(w) * size_t(h) || stamp == UINT16_MAX) {
+    visited.assign(size_t(w) * size_t(h), 0);
+    stamp = 0;
+  }
+  ++stamp;
   seeds.clear();
   auto fillable = [&](int x, int y) {
     const size_t i = size_t(y) * size_t(w) + size_t(x);
-    return !visited[i] && pixels[i] != borderColour;
+    return visited[i] != stamp && pixels[i] != borderColour;
   };
 
   int64_t runs = 0, painted = 0;
@@ -176,7 +183,7 @@ void FloodFill(Point start, int16_t paint, int16_t border) {
     while (xr < w - 1 && fillable(xr + 1, seed.y)) ++xr;
     const size_t row = size_t(seed.y) * size_t(w);
     std::fill(pixels + row + size_t(xl), pixels + row + size_t(xr) + 1, paintColour);
-    std::fill(visited.begin() + ptrdiff_t(row) + xl, visited.begin() + ptrdiff_t(row) + xr + 1, uint8_t{1});
+    std::fill(visited.begin() + ptrdiff_t(row) + xl, visited.begin() + ptrdiff_t(row) + xr + 1, stamp);
     ++runs;
     painted += xr - xl + 1;
     // Only the columns of this run lead up or down: a fill never steps diagonally.

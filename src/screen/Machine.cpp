@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "screen/Machine.h"
 
-#include <cassert>
-
 namespace gw {
 
 namespace {
@@ -41,8 +39,6 @@ std::array<Rgb6, 256> MakeDefaultPalette() {
   return p;  // 248 to 255 stay black
 }
 
-Machine* gCurrent = nullptr;
-
 }  // namespace
 
 const ModeRecord& StartupTextMode() { return kStartupText; }
@@ -69,6 +65,21 @@ Machine::Machine(Display& display, MachineSettings settings) : display_(display)
   if (settings_.standardInputFd && StandardInput::IsRedirected(*settings_.standardInputFd)) {
     stdin_.emplace(*settings_.standardInputFd);
   }
+}
+
+MachineState Machine::Keep() const {
+  return MachineState{screen, keys, randomState, arrayBytesInUse, stdin_, nowNs_, frameIndex_, nextFrameNs_};
+}
+
+void Machine::Restore(const MachineState& state) {
+  screen = state.screen;
+  keys = state.keys;
+  randomState = state.randomState;
+  arrayBytesInUse = state.arrayBytesInUse;
+  stdin_ = state.standardInput;
+  nowNs_ = state.nowNs;
+  frameIndex_ = state.frameIndex;
+  nextFrameNs_ = state.nextFrameNs;
 }
 
 void Machine::CollectKeys(int64_t untilNs) {
@@ -102,12 +113,7 @@ Frame Machine::CurrentFrame() const {
   return f;
 }
 
-Machine& CurrentMachine() {
-  assert(gCurrent != nullptr && "no machine installed");
-  return *gCurrent;
-}
-
-MachineScope::MachineScope(Machine& machine) : previous_(gCurrent) { gCurrent = &machine; }
-MachineScope::~MachineScope() { gCurrent = previous_; }
+MachineScope::MachineScope(Machine& machine) : previous_(detail::currentMachine) { detail::currentMachine = &machine; }
+MachineScope::~MachineScope() { detail::currentMachine = previous_; }
 
 }  // namespace gw

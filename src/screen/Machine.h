@@ -3,10 +3,13 @@
 // a test installs a Machine for the length of a run with MachineScope; every service acts on it.
 #pragma once
 
+#include <any>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +62,12 @@ struct ProgramEnd {
   int status = 0;
 };
 
+// A scene the run has started: its start and, once it has ended, its end.
+struct ScenePlayed {
+  int64_t startNs = 0;
+  int64_t endNs = -1;  // still playing
+};
+
 // Told when each scene starts and ends (snapshots, timeline, progress).
 class RunObserver {
  public:
@@ -67,6 +76,33 @@ class RunObserver {
   virtual void SceneEnds(std::string_view name, int64_t atNs, const Frame& screen) = 0;
   // PollKey is about to look at the keyboard (the render plans --scroller-frames keys here).
   virtual void KeyPolled(int64_t atNs) { (void)atNs; }
+  // The run goes on from a checkpoint, not from its start: these scenes, in the run's order,
+  // had started before it (as SceneStarts and SceneEnds would have told), the last perhaps not ended.
+  virtual void Resumed(std::span<const ScenePlayed> scenes) { (void)scenes; }
+};
+
+// Told where a long scene's loop goes round (see screen/SceneLoop.h), where a checkpoint can keep
+// the loop's values and a resumed run can start.
+class LoopKeeper {
+ public:
+  virtual ~LoopKeeper() = default;
+  // Whether to keep the loop's values at this moment.
+  virtual bool Due(int64_t atNs) = 0;
+  virtual void Keep(std::any loop) = 0;
+};
+
+// Everything of the machine that the rest of a run depends on, as plain values: what a
+// checkpoint keeps and a restore puts back. Standard input cannot be read again, so only its
+// state comes back, never its bytes.
+struct MachineState {
+  ScreenState screen;
+  KeyBuffer keys;
+  uint32_t randomState = 0;
+  int64_t arrayBytesInUse = 0;
+  std::optional<StandardInput> standardInput;
+  int64_t nowNs = 0;
+  int64_t frameIndex = 0;  // the next frame boundary to present
+  int64_t nextFrameNs = 0;
 };
 
 struct MachineSettings {
@@ -110,6 +146,12 @@ class Machine {
   // Allocation accounting for scene arrays ("Out of memory").
   int64_t arrayBytesInUse = 0;
 
+  // Checkpoints: the machine as values, and the loop a resumed scene goes on with.
+  MachineState Keep() const;
+  void Restore(const MachineState& state);
+  LoopKeeper* loopKeeper = nullptr;
+  std::any resumeLoop;  // taken by the scene that resumes (ResumeLoop)
+
  private:
   Display& display_;
   MachineSettings settings_;
@@ -119,8 +161,15 @@ class Machine {
   int64_t nextFrameNs_ = 0;
 };
 
-// The installed machine; only valid inside a MachineScope.
-Machine& CurrentMachine();
+namespace detail {
+inline Machine* currentMachine = nullptr;  // set by MachineScope
+}  // namespace detail
+
+// The installed machine; only valid inside a MachineScope. Inline: every service starts here.
+inline Machine& CurrentMachine() {
+  assert(detail::currentMachine != nullptr && "no machine installed");
+  return *detail::currentMachine;
+}
 
 class MachineScope {
  public:

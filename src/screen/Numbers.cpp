@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "screen/Numbers.h"
 
+#include <algorithm>
 #include <cstring>
-#include <functional>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/Timer.h"
 #include "screen/Machine.h"
@@ -85,35 +85,50 @@ namespace {
 
 // The effects ask for the same few thousand angles over and over (the scroller's columns, its
 // strength, the starfield's spreads), and each sine costs a reduction and a long polynomial. So
-// each result is remembered by the exact bits of its argument.
+// each result is remembered by the exact bits of its argument, in one flat table probed in line
+// (a hit costs a multiply and one or two reads).
 class TrigonometryCache {
  public:
   using Function = Extended (*)(Extended);
   explicit TrigonometryCache(Function f) : f_(f) {}
 
   Extended operator()(Extended x) {
-    const Key key{ExtendedBits<Extended>::Significand(x), ExtendedBits<Extended>::SignExponent(x)};
-    if (auto it = results_.find(key); it != results_.end()) return it->second;
-    if (results_.size() >= kMaxEntries) results_.clear();  // stays small for any caller
+    const uint64_t significand = ExtendedBits<Extended>::Significand(x);
+    const uint16_t signExponent = ExtendedBits<Extended>::SignExponent(x);
+    if (slots_.empty()) slots_.resize(kSlots);
+    size_t i = Home(significand, signExponent);
+    for (; slots_[i].used; i = (i + 1) & (kSlots - 1)) {
+      if (slots_[i].significand == significand && slots_[i].signExponent == signExponent) return slots_[i].result;
+    }
     const Extended result = f_(x);
-    results_.emplace(key, result);
+    if (used_ >= kMaxEntries) {  // stays small for any caller
+      std::fill(slots_.begin(), slots_.end(), Slot{});
+      used_ = 0;
+      i = Home(significand, signExponent);
+    }
+    slots_[i] = Slot{significand, signExponent, true, result};
+    ++used_;
     return result;
   }
 
  private:
-  static constexpr size_t kMaxEntries = 1 << 16;
-  struct Key {
-    uint64_t significand;
-    uint16_t signExponent;
-    friend bool operator==(const Key&, const Key&) = default;
+  // The scroller asks for about 10,000 cosines and 3,000 sines: each table (1 MB) holds them all.
+  static constexpr int kSlotBits = 15;
+  static constexpr size_t kSlots = size_t(1) << kSlotBits;
+  static constexpr size_t kMaxEntries = kSlots / 2;  // at most half full, so probes stay short
+  struct Slot {
+    uint64_t significand = 0;
+    uint16_t signExponent = 0;
+    bool used = false;
+    Extended result = 0;
   };
-  struct KeyHash {
-    size_t operator()(const Key& k) const {
-      return std::hash<uint64_t>()(k.significand ^ (uint64_t(k.signExponent) * 0x9E3779B97F4A7C15ull));
-    }
-  };
+  static size_t Home(uint64_t significand, uint16_t signExponent) {
+    const uint64_t mixed = (significand ^ (uint64_t(signExponent) << 48)) * 0x9E3779B97F4A7C15ull;
+    return size_t(mixed >> (64 - kSlotBits));
+  }
   Function f_;
-  std::unordered_map<Key, Extended, KeyHash> results_;
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
 };
 
 // The sine or cosine of an infinity (or of a NaN, which only an earlier invalid operation

@@ -110,7 +110,7 @@ void Refuse(Service service, std::string_view message) {
   throw ProgramEnd{1};
 }
 
-int RunProgram(Machine& machine, void (*program)()) {
+int RunProgram(Machine& machine, const std::function<void()>& program) {
   MachineScope scope(machine);
   int status = 0;
   try {

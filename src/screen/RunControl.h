@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace gw {
@@ -41,6 +42,6 @@ std::string_view FailureAddress(Service service);
 
 // Runs `program` on `machine` from start to end: installs the machine, restores the start-up
 // text mode when the program ends, presents the last frames and returns the exit status.
-int RunProgram(Machine& machine, void (*program)());
+int RunProgram(Machine& machine, const std::function<void()>& program);
 
 }  // namespace gw

@@ -9,6 +9,7 @@
 #include "screen/Numbers.h"
 #include "screen/Palette.h"
 #include "screen/RunControl.h"
+#include "screen/SceneLoop.h"
 #include "screen/Strings.h"
 #include "screen/TextOutput.h"
 #include "screen/VideoMemory.h"

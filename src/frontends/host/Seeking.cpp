@@ -4,13 +4,15 @@
 #include <algorithm>
 
 #include "driver/RunDemo.h"
+#include "screen/RunControl.h"
 
 namespace gw {
 
 SeekingDisplay::SeekingDisplay(Display& chain, LiveDisplay& live, RunModel& model, RunLog* log,
-                               std::optional<SeekTarget> target, int framesPerSecond)
+                               std::optional<SeekTarget> target, int framesPerSecond, Checkpoints* checkpoints)
     : chain_(chain), live_(live), model_(model), log_(log), keys_(model.keys), target_(target),
-      framesPerSecond_(framesPerSecond) {
+      framesPerSecond_(framesPerSecond), checkpoints_(checkpoints) {
+  if (checkpoints_) checkpoints_->ForRun(model_.clockHundredths, framesPerSecond_);
   catchingUp_ = target_ && (target_->atNs > 0 || target_->scene || target_->paused);
   if (!catchingUp_ && !model_.replay) {
     keys_.clear();
@@ -27,12 +29,18 @@ void SeekingDisplay::Present(const Frame& frame) {
   if (catchingUp_) {
     const bool there = target_->scene ? sceneStarts_.size() > *target_->scene && frame.atNs >= target_->atNs
                                       : frame.atNs >= target_->atNs;
-    if (!there) return;
-    // Going back: the keys from here on are the new run's.
+    if (!there) {
+      live_.CatchingUp(frame.atNs, target_->scene ? std::nullopt : std::optional<int64_t>(target_->atNs));
+      TakeCommandOnTheWay(frame.atNs);
+      return;
+    }
+    // Going back: the keys from here on are the new run's. Those the run was given before this
+    // frame stay, also one at its very moment: the frame shows what they did.
     catchingUp_ = false;
     if (!model_.replay && !inPlace_) {
       const int64_t at = frame.atNs;
-      keys_.erase(std::find_if(keys_.begin(), keys_.end(), [at](const KeyEvent& k) { return k.atNs >= at; }),
+      keys_.erase(std::find_if(keys_.begin() + ptrdiff_t(nextKey_), keys_.end(),
+                               [at](const KeyEvent& k) { return k.atNs >= at; }),
                   keys_.end());
     }
     if (!model_.replay) model_.keys = keys_;
@@ -46,7 +54,25 @@ void SeekingDisplay::Present(const Frame& frame) {
   TakeCommand();
 }
 
+int SeekingDisplay::Play(Machine& machine) {
+  std::optional<Checkpoints::Found> from;
+  if (checkpoints_ && catchingUp_) from = checkpoints_->Nearest(*target_, keys_);
+  if (from) {
+    // The run had been given the first of its keys there.
+    history_ = std::move(from->keys);
+    nextKey_ = history_.given.size();
+  }
+  return RunProgram(machine, [&] { RunDemoFrom(from ? &from->checkpoint : nullptr, checkpoints_ ? this : nullptr); });
+}
+
 std::optional<KeyEvent> SeekingDisplay::NextKeyEvent(int64_t untilNs) {
+  history_.askedUntilNs = std::max(history_.askedUntilNs, untilNs);
+  std::optional<KeyEvent> key = NextKey(untilNs);
+  if (key) history_.given.push_back(*key);
+  return key;
+}
+
+std::optional<KeyEvent> SeekingDisplay::NextKey(int64_t untilNs) {
   const bool ownDue = nextKey_ < keys_.size() && keys_[nextKey_].atNs <= untilNs;
   if (catchingUp_) return ownDue ? std::optional<KeyEvent>(keys_[nextKey_++]) : std::nullopt;
   // The chain keeps the pace up to the model's key; the user's keys come after the model's.
@@ -74,6 +100,18 @@ void SeekingDisplay::SceneStarts(std::string_view name, int64_t atNs) {
 
 void SeekingDisplay::SceneEnds(std::string_view, int64_t, const Frame&) {}
 
+void SeekingDisplay::Resumed(std::span<const ScenePlayed> scenes) {
+  sceneStarts_.clear();
+  for (const ScenePlayed& scene : scenes) sceneStarts_.push_back(scene.startNs);
+  scene_ = scenes.empty() ? std::string_view() : SceneNames()[scenes.size() - 1];
+}
+
+bool SeekingDisplay::Due(int64_t atNs) { return checkpoints_ && seekable_ && checkpoints_->Due(atNs, history_); }
+
+void SeekingDisplay::Keep(Checkpoint checkpoint) {
+  if (checkpoints_ && seekable_) checkpoints_->Add(std::move(checkpoint), history_);
+}
+
 void SeekingDisplay::TakeCommand() {
   while (std::optional<TimeCommand> command = live_.TakeTimeCommand()) {
     if (!seekable_) continue;
@@ -90,11 +128,29 @@ void SeekingDisplay::TakeCommand() {
       if (!keys_.empty()) key.atNs = std::max(key.atNs, keys_.back().atNs);
       keys_.push_back(std::move(key));
     }
+    // A checkpoint well past where the run is gets there sooner: the run starts again from it.
+    const std::optional<int64_t> from = checkpoints_ ? checkpoints_->NearestMoment(*target, keys_) : std::nullopt;
+    if (from && *from > history_.askedUntilNs + Checkpoints::kSpacingNs) {
+      model_.keys = keys_;
+      throw SeekRequest{*target};
+    }
     if (log_ && keys_.size() > model_.keys.size()) log_->Restart(keys_);
     target_ = target;
     catchingUp_ = true;
     inPlace_ = true;
     return;
+  }
+}
+
+void SeekingDisplay::TakeCommandOnTheWay(int64_t reachedNs) {
+  while (std::optional<TimeCommand> command = live_.TakeTimeCommand()) {
+    if (!seekable_) continue;
+    // From where this move goes; aimed at a scene not reached yet, from where the run is.
+    std::optional<SeekTarget> next = TargetFrom(*command, target_->scene ? reachedNs : target_->atNs);
+    if (!next) continue;
+    const bool ahead = next->scene ? *next->scene >= sceneStarts_.size() : next->atNs > reachedNs;
+    if (!ahead) throw SeekRequest{*next};
+    target_ = next;  // further on the way: this run goes on there
   }
 }
 
@@ -104,13 +160,15 @@ int64_t SeekingDisplay::FrameMoment(int64_t index) const {
 
 int64_t SeekingDisplay::FrameIndexOf(int64_t atNs) const { return atNs * framesPerSecond_ / 1'000'000'000; }
 
-std::optional<SeekTarget> SeekingDisplay::TargetFor(TimeCommand command) {
+std::optional<SeekTarget> SeekingDisplay::TargetFor(TimeCommand command) { return TargetFrom(command, shownNs_); }
+
+std::optional<SeekTarget> SeekingDisplay::TargetFrom(TimeCommand command, int64_t shownNs) {
   SeekTarget target;
   target.paused = live_.Paused();
   const size_t scene = sceneStarts_.empty() ? 0 : sceneStarts_.size() - 1;
   switch (command) {
-    case TimeCommand::Back: target.atNs = std::max<int64_t>(0, shownNs_ - kSeekStepNs); break;
-    case TimeCommand::Forward: target.atNs = shownNs_ + kSeekStepNs; break;
+    case TimeCommand::Back: target.atNs = std::max<int64_t>(0, shownNs - kSeekStepNs); break;
+    case TimeCommand::Forward: target.atNs = shownNs + kSeekStepNs; break;
     case TimeCommand::ToStart: target.atNs = 0; break;
     case TimeCommand::PreviousScene:
       // The scene before this one; in the first, its start.
@@ -121,16 +179,63 @@ std::optional<SeekTarget> SeekingDisplay::TargetFor(TimeCommand command) {
       target.scene = scene + 1;
       break;
     case TimeCommand::StepForward:
-      target.atNs = FrameMoment(FrameIndexOf(shownNs_) + 1);
+      target.atNs = FrameMoment(FrameIndexOf(shownNs) + 1);
       target.paused = true;
       break;
     case TimeCommand::StepBack:
-      if (FrameIndexOf(shownNs_) == 0) return std::nullopt;
-      target.atNs = FrameMoment(FrameIndexOf(shownNs_) - 1);
+      if (FrameIndexOf(shownNs) == 0) return std::nullopt;
+      target.atNs = FrameMoment(FrameIndexOf(shownNs) - 1);
       target.paused = true;
       break;
   }
   return target;
+}
+
+namespace {
+
+// Keeps the frames of a span and ends the play at its end.
+class SpanCollector : public LiveDisplay {
+ public:
+  struct Done {};
+  SpanCollector(int64_t fromNs, int64_t untilNs) : fromNs_(fromNs), untilNs_(untilNs) {}
+  void Present(const Frame& frame) override {
+    if (frame.atNs >= untilNs_) throw Done{};
+    if (frame.atNs >= fromNs_) frames.push_back(OwnedFrame::Of(frame));
+  }
+  std::optional<KeyEvent> NextKeyEvent(int64_t) override { return std::nullopt; }
+  bool KeysMayStillCome() override { return true; }
+  bool QuitRequested() override { return false; }
+  void GoLiveAt(int64_t, bool) override {}
+  std::optional<TimeCommand> TakeTimeCommand() override { return std::nullopt; }
+  bool Paused() override { return true; }
+  void ShowPosition(std::string_view, int64_t) override {}
+  std::vector<OwnedFrame> frames;
+
+ private:
+  int64_t fromNs_, untilNs_;
+};
+
+}  // namespace
+
+std::vector<OwnedFrame> FramesOfSpan(const RunModel& model, Checkpoints& checkpoints, int framesPerSecond,
+                                     int64_t fromNs, int64_t untilNs) {
+  SpanCollector collector(fromNs, untilNs);
+  if (fromNs >= untilNs) return {};
+  // As a replay: every key stays, and none comes from anywhere else.
+  RunModel run = model;
+  run.replay = true;
+  SeekingDisplay seeking(collector, collector, run, nullptr, SeekTarget{fromNs, std::nullopt, true}, framesPerSecond,
+                         &checkpoints);
+  MachineSettings settings;
+  settings.clockAtStartHundredths = model.clockHundredths;
+  settings.framesPerSecond = framesPerSecond;
+  Machine machine(seeking, settings);
+  machine.observer = &seeking;
+  try {
+    seeking.Play(machine);
+  } catch (const SpanCollector::Done&) {
+  }
+  return std::move(collector.frames);
 }
 
 }  // namespace gw

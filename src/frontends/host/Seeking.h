@@ -1,22 +1,29 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Moving about in a run. A run is its clock and its keys, and the same run always gives the same
-// frames, so any moment is reached exactly by playing the run again from its start, showing
-// nothing, with the keys it had before that moment; from there it plays on live. A seek leaves
-// the run by an exception (as EndProgram does) for the front end's loop, which starts a fresh
-// machine on a SeekingDisplay aimed at the target. Measured (bench/SeekBench), that costs a
-// median of 40-50 ms natively and 0.45 s at worst (the end of the scroller, most of the run's
-// computing); a move ahead in a run of the user's keys goes on in place instead, under 30 ms.
-// Checkpoints would have to hold the scenes' loop state, which lives in their locals.
+// frames, so any moment is reached exactly by playing the run again, showing nothing, with the
+// keys it had before that moment; from there it plays on live. A seek leaves the run by an
+// exception (as EndProgram does) for the front end's loop, which starts a fresh machine on a
+// SeekingDisplay aimed at the target and plays it (Play) from the latest checkpoint at or before
+// the target (frontends/host/Checkpoints). A move ahead goes on in place, or starts again from a
+// checkpoint past where the run is when there is one.
+// Measured (bench/SeekBench, 15 cores shared at load 8-10, one used): over scene starts, 50
+// random moments and a frame back from each, 5 s on and a frame on, a median of 0.7 ms and
+// 5.8 ms at worst in the two-minute noon run (played from its start every move cost 20-25 ms,
+// 190 ms at worst), and 0.9 ms and 12 ms at worst after an hour in the scroller.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "driver/Checkpoint.h"
+#include "frontends/host/Checkpoints.h"
 #include "platform/Display.h"
 #include "platform/Keys.h"
+#include "platform/OwnedFrame.h"
 #include "screen/Machine.h"
 
 namespace gw {
@@ -51,6 +58,15 @@ class LiveDisplay : public Display {
   // moments (none earlier than a moment the run already asked for). A move ahead keeps them.
   virtual std::vector<KeyEvent> TakeKeysBeforeMove() { return {}; }
   virtual bool Paused() = 0;
+  // While a move plays the run on without showing (a first visit far ahead takes a while): at
+  // each frame boundary passed, the moment reached and the target's (none for a scene not
+  // reached yet). The display may show how far it has come and serve its events: a quit request
+  // ends the move, a time command replaces it (taken from the move's target). The page yields
+  // to the browser here, so the work goes in slices.
+  virtual void CatchingUp(int64_t reachedNs, std::optional<int64_t> targetNs) {
+    (void)reachedNs;
+    (void)targetNs;
+  }
   // Where the run stands now, to be shown (the title, an overlay).
   virtual void ShowPosition(std::string_view scene, int64_t atNs) = 0;
 };
@@ -77,11 +93,17 @@ class RunLog {
 // frame on, frames go to the chain, the model's keys still due come at their moments (the chain
 // keeping the pace) and then the chain's keys, which join the model. A time command from the
 // live display leaves the run with a SeekRequest, or, for a moment ahead in a run of the user's
-// keys, catches up in place. Also the machine's observer, for the scenes.
-class SeekingDisplay : public Display, public RunObserver {
+// keys, catches up in place. Also the machine's observer, for the scenes, and the keeper of the
+// run's checkpoints, when given a store for them.
+class SeekingDisplay : public Display, public RunObserver, public CheckpointKeeper {
  public:
   SeekingDisplay(Display& chain, LiveDisplay& live, RunModel& model, RunLog* log, std::optional<SeekTarget> target,
-                 int framesPerSecond);
+                 int framesPerSecond, Checkpoints* checkpoints = nullptr);
+
+  // Plays the run on `machine` (made on this display): from the latest checkpoint at or before
+  // the target, else from the start, keeping checkpoints as it goes. Returns the program's
+  // status; a move in time leaves it with a SeekRequest.
+  int Play(Machine& machine);
 
   void Present(const Frame& frame) override;
   std::optional<KeyEvent> NextKeyEvent(int64_t untilNs) override;
@@ -90,6 +112,10 @@ class SeekingDisplay : public Display, public RunObserver {
 
   void SceneStarts(std::string_view name, int64_t atNs) override;
   void SceneEnds(std::string_view name, int64_t atNs, const Frame& screen) override;
+  void Resumed(std::span<const ScenePlayed> scenes) override;
+
+  bool Due(int64_t atNs) override;
+  void Keep(Checkpoint checkpoint) override;
 
   bool Live() const { return !catchingUp_; }
   // Time commands are taken and set aside: the run cannot be played again.
@@ -100,7 +126,10 @@ class SeekingDisplay : public Display, public RunObserver {
   std::optional<SeekTarget> TargetFor(TimeCommand command);
 
  private:
+  std::optional<KeyEvent> NextKey(int64_t untilNs);
   void TakeCommand();
+  void TakeCommandOnTheWay(int64_t reachedNs);
+  std::optional<SeekTarget> TargetFrom(TimeCommand command, int64_t fromNs);
   int64_t FrameMoment(int64_t index) const;
   int64_t FrameIndexOf(int64_t atNs) const;
 
@@ -118,6 +147,15 @@ class SeekingDisplay : public Display, public RunObserver {
   int64_t shownNs_ = 0;
   std::vector<int64_t> sceneStarts_;  // of the scenes reached so far
   std::string_view scene_;
+  Checkpoints* checkpoints_;
+  KeyHistory history_;  // what this run was given, for its checkpoints
 };
+
+// The frames of the run of `model` from the first at or after `fromNs` to the last before
+// `untilNs`, in order: played without showing from the nearest of `checkpoints` (which keeps
+// more as it goes), with every key of the model, none dropped. Playing backwards shows them
+// last first; each is the frame a straight run gives at its moment.
+std::vector<OwnedFrame> FramesOfSpan(const RunModel& model, Checkpoints& checkpoints, int framesPerSecond,
+                                     int64_t fromNs, int64_t untilNs);
 
 }  // namespace gw

@@ -24,10 +24,16 @@ void ChooseRamp(float& rampStep, float& level) {
 // attributes 30 to 92 with a new random ramp, recolouring every ring already on the screen.
 // A key waiting after one of the first twelve passes ends the program.
 void RingPaletteScene() {
-  SeedRandom(double(ClockSeconds()));
-  SetScreenMode(13);
+  struct RingLoop {
+    float pass = 1;
+  } loop;
+  if (!ResumeLoop(loop)) {
+    SeedRandom(double(ClockSeconds()));
+    SetScreenMode(13);
+  }
 
-  for (float pass = 1; pass <= 13; pass += 1) {
+  for (float& pass = loop.pass; pass <= 13; pass += 1) {
+    KeepLoop(loop);
     float red = 0, green = 0, blue = 0;
     float redStep = 0, greenStep = 0, blueStep = 0;
     ChooseRamp(redStep, red);

@@ -8,25 +8,32 @@ namespace gw {
 // Each star sits on a fixed ray; its depth steps by 5 and wraps from beyond 100 to -100, and its
 // projection spreads and narrows on two slow sine waves. Nearer stars are brighter greys.
 void StarfieldScene() {
-  SetScreenMode(13);
-  SceneArray starX, starY, starZ, lastX, lastY;
-  AllocateArray(starX, 0, 600, 8);
-  AllocateArray(starY, 0, 600, 8);
-  AllocateArray(starZ, 0, 600, 8);
-  AllocateArray(lastX, 0, 600, 4);
-  AllocateArray(lastY, 0, 600, 4);
+  struct StarfieldLoop {
+    SceneArray starX, starY, starZ, lastX, lastY;
+    double frameNo = 0;
+    int16_t frame = 0;
+  } loop;
+  auto& [starX, starY, starZ, lastX, lastY, frameNo, frame] = loop;
+  if (!ResumeLoop(loop)) {
+    SetScreenMode(13);
+    AllocateArray(starX, 0, 600, 8);
+    AllocateArray(starY, 0, 600, 8);
+    AllocateArray(starZ, 0, 600, 8);
+    AllocateArray(lastX, 0, 600, 4);
+    AllocateArray(lastY, 0, 600, 4);
 
-  for (float i = 0; i <= 600; i += 1) {
-    starX.Set<double>(RoundToInteger(i), double(IntegerPart(Extended(Random()) * 200) - 100));
-    starY.Set<double>(RoundToInteger(i), double(IntegerPart(Extended(Random()) * 200) - 100));
-    starZ.Set<double>(RoundToInteger(i), double(IntegerPart(Extended(Random()) * 200) - 100));
+    for (float i = 0; i <= 600; i += 1) {
+      starX.Set<double>(RoundToInteger(i), double(IntegerPart(Extended(Random()) * 200) - 100));
+      starY.Set<double>(RoundToInteger(i), double(IntegerPart(Extended(Random()) * 200) - 100));
+      starZ.Set<double>(RoundToInteger(i), double(IntegerPart(Extended(Random()) * 200) - 100));
+    }
   }
 
   // 3.142 and 0.4 are single-precision constants, widened before any arithmetic.
   const Extended angle = 3.142f;
   const Extended spread = 0.4f;
-  double frameNo = 0;
-  for (int16_t frame = 0; frame <= 600; ++frame) {
+  for (; frame <= 600; ++frame) {
+    KeepLoop(loop);
     const double spreadX = double(Sine(frameNo * angle / 23) * spread + 0.5);
     const double spreadY = double(Cosine(frameNo * angle / 50) * spread + 0.5);
     // Each star is erased and redrawn before the next one moves.

@@ -26,19 +26,25 @@ int32_t WaveRow(int32_t x, double scrollPos, double waveAmp) {
 // every screen column below is blanked, then one pixel column of that hidden row is copied onto
 // it with OR, so only glyph pixels (2 OR 1 = 3) show. Runs until a key is pressed.
 void WaveScrollerScene() {
-  SceneArray captureBuffer;
-  AllocateArray(captureBuffer, 0, 300, 2);
-  SetScreenMode(13);
-  ByteString scrollText;
-  AssignString(ByteString(54, ' '), scrollText);
-  AssignString(ConcatStrings(scrollText,
-                             "We like to thank Quarkwender and Mudlarken in vexgrub for Their little help in "
-                             "this SHIT demo...  Our last words is, frobul is for real idiotos, like US..."),
-               scrollText);
-  AssignString(ConcatStrings(scrollText, ByteString(48, ' ')), scrollText);
-  double scrollPos = 0;
-  SetPaletteEntry(1, 0);
-  SetPaletteEntry(2, 0);
+  struct ScrollerLoop {
+    SceneArray captureBuffer;
+    ByteString scrollText;
+    double scrollPos = 0;
+  } loop;
+  auto& [captureBuffer, scrollText, scrollPos] = loop;
+  if (!ResumeLoop(loop)) {
+    AllocateArray(captureBuffer, 0, 300, 2);
+    SetScreenMode(13);
+    AssignString(ByteString(54, ' '), scrollText);
+    AssignString(ConcatStrings(scrollText,
+                               "We like to thank Quarkwender and Mudlarken in vexgrub for Their little help in "
+                               "this SHIT demo...  Our last words is, frobul is for real idiotos, like US..."),
+                 scrollText);
+    AssignString(ConcatStrings(scrollText, ByteString(48, ' ')), scrollText);
+    scrollPos = 0;
+    SetPaletteEntry(1, 0);
+    SetPaletteEntry(2, 0);
+  }
 
   while (CompareStrings(PollKey(), "") == 0) {
     const int16_t charShift = int16_t(RemainderLong(RoundToLong(scrollPos), 8));
@@ -54,6 +60,7 @@ void WaveScrollerScene() {
     }
     scrollPos += 1;
     if (scrollPos > 8 * StringLength(scrollText)) scrollPos = 0;
+    KeepLoop(loop);  // before the next key test
   }
 
   FreeArray(captureBuffer);

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "driver/RunDemo.h"
+#include "frontends/host/Checkpoints.h"
 #include "frontends/host/Seeking.h"
 #include "headless/HeadlessDisplay.h"
 #include "platform/OwnedFrame.h"
@@ -53,11 +55,22 @@ class ScriptedLive : public LiveDisplay {
   bool Paused() override { return false; }
   void ShowPosition(std::string_view, int64_t) override {}
   std::vector<KeyEvent> TakeKeysBeforeMove() override { return std::exchange(beforeMove, {}); }
+  void CatchingUp(int64_t reachedNs, std::optional<int64_t>) override {
+    reached.push_back(reachedNs);
+    if (quitOnTheWayAtNs && reachedNs >= *quitOnTheWayAtNs) stopped_ = true;
+    if (commandOnTheWayAtNs && reachedNs >= *commandOnTheWayAtNs) {
+      pending_ = commandOnTheWay;
+      commandOnTheWayAtNs.reset();
+    }
+  }
 
   std::optional<KeyEvent> key;
   std::vector<KeyEvent> beforeMove;  // typed before the command, not yet given to the run
   std::optional<int64_t> commandAtNs;
   TimeCommand command = TimeCommand::Back;
+  std::vector<int64_t> reached;  // on the way of a move, unshown
+  std::optional<int64_t> commandOnTheWayAtNs, quitOnTheWayAtNs;
+  TimeCommand commandOnTheWay = TimeCommand::Back;
   int64_t stopNs = 0;
   std::vector<OwnedFrame> shown;
   size_t firstLive = 0;
@@ -68,15 +81,16 @@ class ScriptedLive : public LiveDisplay {
   bool stopped_ = false;
 };
 
-// Plays as the player's loop does: each seek starts a fresh machine aimed at its target.
-void Play(ScriptedLive& live, RunModel& model) {
-  std::optional<SeekTarget> target;
+// Plays as the player's loop does: each seek starts a fresh machine aimed at its target (from
+// the start, or from the nearest of `checkpoints`).
+void Play(ScriptedLive& live, RunModel& model, std::optional<SeekTarget> target = std::nullopt,
+          Checkpoints* checkpoints = nullptr) {
   for (;;) {
-    SeekingDisplay seeking(live, live, model, nullptr, target, 70);
+    SeekingDisplay seeking(live, live, model, nullptr, target, 70, checkpoints);
     Machine machine(seeking);
     machine.observer = &seeking;
     try {
-      RunProgram(machine, RunDemo);
+      seeking.Play(machine);
     } catch (const SeekRequest& seek) {
       target = seek.target;
       continue;
@@ -170,6 +184,71 @@ TEST(Seeking, ANextSceneKeepsTheKeysTypedBeforeItEachOnce) {
     const OwnedFrame straight = StraightFrame(model.keys, live.shown[i].atNs);
     EXPECT_TRUE(straight.SamePicture(live.shown[i].View())) << live.shown[i].atNs;
   }
+}
+
+TEST(Seeking, AFarMoveTellsHowFarItHasComeAndANewMoveOrAQuitOnTheWayEndsIt) {
+  // To 100 s: told at every frame boundary on the way, each later than the one before.
+  ScriptedLive far;
+  far.stopNs = 101 * kS;
+  RunModel model;
+  Play(far, model, SeekTarget{100 * kS, std::nullopt, false});
+  ASSERT_GT(far.reached.size(), 6000u);
+  EXPECT_TRUE(std::is_sorted(far.reached.begin(), far.reached.end()));
+  EXPECT_LT(far.reached.back(), 100 * kS);
+  EXPECT_EQ(far.shown[far.firstLive].atNs, 100 * kS);
+
+  // 5 s back asked on the way goes from the move's target: the run shows 95 s, as a straight run.
+  ScriptedLive back;
+  back.commandOnTheWayAtNs = 30 * kS;
+  back.stopNs = 96 * kS;
+  RunModel none;
+  Checkpoints checkpoints;
+  Play(back, none, SeekTarget{100 * kS, std::nullopt, false}, &checkpoints);
+  ASSERT_LT(back.firstLive, back.shown.size());
+  EXPECT_EQ(back.shown[back.firstLive].atNs, 95 * kS);
+  EXPECT_TRUE(StraightFrame({}, 95 * kS).SamePicture(back.shown[back.firstLive].View()));
+  // 5 s on from 100 s, asked at 98 s: the same run goes on to 105 s.
+  ScriptedLive on;
+  on.commandOnTheWayAtNs = 98 * kS;
+  on.commandOnTheWay = TimeCommand::Forward;
+  on.stopNs = 106 * kS;
+  Play(on, none, SeekTarget{100 * kS, std::nullopt, false}, &checkpoints);
+  ASSERT_LT(on.firstLive, on.shown.size());
+  EXPECT_EQ(on.shown[on.firstLive].atNs, 105 * kS);
+
+  // A quit on the way ends it there, nothing shown.
+  ScriptedLive quit;
+  quit.quitOnTheWayAtNs = 10 * kS;
+  quit.stopNs = 200 * kS;
+  RunModel another;
+  Play(quit, another, SeekTarget{150 * kS, std::nullopt, false});
+  EXPECT_TRUE(quit.shown.empty());
+  EXPECT_LT(quit.reached.back(), 11 * kS);
+}
+
+TEST(Seeking, TheFramesOfASpanAreTheStraightRunsForPlayingBackwards) {
+  // A Shift ends the loading screen's pause; a key at 100 s ends the scroller: spans before both,
+  // across the first, in the rings and at the run's end, from checkpoints kept on the way.
+  RunModel model;
+  model.clockHundredths = kDefaultClockHundredths;  // as the straight runs here
+  model.keys = {{9'500'000'000, ""}, {100 * kS, " "}};
+  Checkpoints checkpoints;
+  for (const auto& [from, until] : {std::pair<int64_t, int64_t>{90 * kS, 91 * kS}, {9 * kS, 10 * kS},
+                                     {30 * kS, 30'500'000'000}, {99'500'000'000, 100'100'000'000}}) {
+    const std::vector<OwnedFrame> span = FramesOfSpan(model, checkpoints, 70, from, until);
+    ASSERT_FALSE(span.empty());
+    EXPECT_GE(span.front().atNs, from);
+    EXPECT_LT(span.front().atNs, from + kS / 70 + 1);
+    EXPECT_LT(span.back().atNs, until);
+    if (until < 100 * kS) {
+      EXPECT_GE(span.back().atNs, until - kS / 70 - 1);
+    }  // else it ends where the run does
+    for (size_t i : {size_t(0), span.size() / 2, span.size() - 1}) {
+      EXPECT_TRUE(StraightFrame(model.keys, span[i].atNs).SamePicture(span[i].View())) << span[i].atNs;
+    }
+  }
+  EXPECT_GT(checkpoints.Count(), 8u);
+  EXPECT_EQ(model.keys.size(), 2u);  // the model is not changed
 }
 
 }  // namespace
