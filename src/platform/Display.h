@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What a front end must provide to show the demo: the whole boundary between the library and
-// the host. Five displays implement it: the headless one (headless/: the render and every
-// test), the window (frontends/sdl), the page (frontends/web), and two that wrap another
-// display, recording a run (frontends/runfile/RecordingDisplay) or replaying one
-// (ReplayDisplay).
+// the host. Six displays implement it: the headless one (headless/: the render and every
+// test), the window (frontends/sdl), the page (frontends/web), and three that wrap another
+// display: moving in time in a live run (frontends/host/Seeking's SeekingDisplay), recording a
+// run (frontends/runfile/RecordingDisplay) or replaying one (ReplayDisplay).
 //
 // What every display may assume: the run calls it from one thread, the one RunProgram runs on,
 // and never from two places at once. Virtual moments start at 0 and the run's own clock never
