@@ -5,12 +5,14 @@ include(GNUInstallDirs)
 # desktop, the documents) and render (the render and its page; a package that needs no display).
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME gnarfelwump)
 
-# The release date is the one on this version's entry in CHANGELOG.md: a version without an
-# entry does not configure.
-file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md GNARF_RELEASE_LINE
-     REGEX "^## ${PROJECT_VERSION} - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
-if(NOT GNARF_RELEASE_LINE)
-  message(FATAL_ERROR "CHANGELOG.md has no entry '## ${PROJECT_VERSION} - YYYY-MM-DD' for the version in CMakeLists.txt")
+# The release date is the one on this version's section in CHANGELOG.md, which must be its newest
+# release: a version without its section, or a section newer than the version, does not configure.
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md GNARF_RELEASE_LINES
+     REGEX "^## [^ ]+ - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
+list(GET GNARF_RELEASE_LINES 0 GNARF_RELEASE_LINE)
+if(NOT GNARF_RELEASE_LINE MATCHES "^## ${PROJECT_VERSION} - ")
+  message(FATAL_ERROR "The newest release in CHANGELOG.md is '${GNARF_RELEASE_LINE}', not the version in "
+                      "CMakeLists.txt, ${PROJECT_VERSION}: cut releases as CONTRIBUTING.md says")
 endif()
 string(REGEX REPLACE ".* - " "" GNARF_RELEASE_DATE "${GNARF_RELEASE_LINE}")
 
