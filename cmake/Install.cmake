@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
-# What `cmake --install` puts where; scripts/package.sh makes the Debian package of it.
+# What `cmake --install` puts where; debian/*.install split it into the two Debian packages.
 include(GNUInstallDirs)
 # Two install components, the two Debian packages: gnarfelwump (the player, everything it shows in a
 # desktop, the documents) and render (the render and its page; a package that needs no display).
@@ -71,21 +71,11 @@ add_custom_command(
   VERBATIM)
 add_custom_target(icons ALL DEPENDS ${GNARF_ICONS})
 
-# The copyright notice and the changelog, where Debian keeps them.
+# The copyright notice and the changelog, where Debian keeps them: debian/changelog is CHANGELOG.md
+# as a Debian changelog (the test DebianChangelog holds them equal).
 set(GNARF_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/gnarfelwump)
-set(GNARF_MAINTAINER "Gnarfelwump maintainers <maintainers@users.noreply.c-seed-ae975785.example>")
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
-                   COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DOUT=${CMAKE_BINARY_DIR}/changelog
-                           -DPACKAGE=gnarfelwump -DMAINTAINER=${GNARF_MAINTAINER}
-                           -P ${PROJECT_SOURCE_DIR}/packaging/DebianChangelog.cmake
-                   COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/changelog
-                   DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/packaging/DebianChangelog.cmake
-                   VERBATIM)
+                   COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/debian/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
+                   DEPENDS ${PROJECT_SOURCE_DIR}/debian/changelog)
 add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
-install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${GNARF_DOC_DIR})
-
-# The Debian packages' control files: what is known here. scripts/package.sh adds what only the
-# built programs and the build machine can tell (architecture, size, Depends, Built-Using).
-foreach(package gnarfelwump gnarfelwump-render)
-  configure_file(packaging/${package}.control.in ${CMAKE_BINARY_DIR}/${package}.control @ONLY)
-endforeach()
+install(FILES debian/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${GNARF_DOC_DIR})
