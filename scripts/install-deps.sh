@@ -53,6 +53,8 @@ test=(
   time
   valgrind
   clang-14
+  clang-format-14
+  clang-tidy-14
   libclang-rt-14-dev
   man-db
   desktop-file-utils
