@@ -48,12 +48,12 @@ configure_file(packaging/example.plinkvex.Gnarfelwump.metainfo.xml.in ${GNARF_ME
 install(FILES packaging/gnarfelwump.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${GNARF_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# The icon is made at build time from the render's own snapshot of the ring scene: the middle of
-# its largest ring, cut out round and scaled to each size of the hicolor theme. Nothing generated
-# is committed, and the icon is always the picture the program draws.
+# The icon, the face of the face scene, is drawn at build time by tools/make-icon.cpp at each size
+# of the hicolor theme and as an SVG from one list of shapes; nothing generated is committed.
 set(GNARF_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(GNARF_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
-set(GNARF_ICONS)
+set(GNARF_ICONS ${GNARF_ICON_DIR}/scalable/gnarfelwump.svg)
+install(FILES ${GNARF_ICON_DIR}/scalable/gnarfelwump.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size ${GNARF_ICON_SIZES})
   list(APPEND GNARF_ICONS ${GNARF_ICON_DIR}/${size}x${size}/gnarfelwump.png)
   install(FILES ${GNARF_ICON_DIR}/${size}x${size}/gnarfelwump.png
@@ -63,11 +63,9 @@ add_executable(make-icon tools/make-icon.cpp)
 target_link_libraries(make-icon PRIVATE PNG::PNG)
 add_custom_command(
   OUTPUT ${GNARF_ICONS}
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${GNARF_ICON_DIR}/snapshots
-  COMMAND gnarfelwump-render --clock 12:00:00 --key 80 --quiet --snapshots ${GNARF_ICON_DIR}/snapshots
-  COMMAND make-icon ${GNARF_ICON_DIR}/snapshots/05-ring.png ${GNARF_ICON_DIR} ${GNARF_ICON_SIZES}
-  DEPENDS gnarfelwump-render make-icon
-  COMMENT "Making the icon from the ring scene"
+  COMMAND make-icon ${GNARF_ICON_DIR} ${GNARF_ICON_SIZES}
+  DEPENDS make-icon
+  COMMENT "Drawing the icon"
   VERBATIM)
 add_custom_target(icons ALL DEPENDS ${GNARF_ICONS})
 
