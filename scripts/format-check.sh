@@ -3,8 +3,9 @@
 # Checks that the C++ lines a change touches are laid out as .clang-format says, and shows how
 # they should be. The change is everything between FORMAT_BASE and the working tree: by default
 # the last commit and whatever is not committed yet (new files too), which a fresh clone with no
-# upstream has as well; FORMAT_BASE=main checks a whole branch. Lines nobody touched are left as
-# they are.
+# upstream has as well; FORMAT_BASE=main checks a whole branch. Only what clang-format would
+# change on a line the change touched counts: it reformats the whole statement around such a line
+# (a table of cases, say), and the untouched lines of it are left as they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 format_diff=clang-format-diff-14
@@ -24,7 +25,19 @@ changes=$(
     | while IFS= read -r -d '' file; do git diff --no-index -U0 --no-color /dev/null "$file" || true; done
 )
 files=$(grep -c '^+++ b/' <<<"$changes" || true)
-wrong=$($format_diff -p1 -binary clang-format-14 <<<"$changes")
+# The lines the change touched, as FILE:LINE, then clang-format's hunks that alter one of them.
+touched=$(awk '/^\+\+\+ b\// { file = substr($2, 3) }
+  /^@@ / { split($3, a, ","); n = (a[2] == "" ? 1 : a[2]); for (i = 0; i < (n ? n : 1); i++) print file ":" (substr(a[1], 2) + i) }' \
+  <<<"$changes")
+wrong=$($format_diff -p1 -binary clang-format-14 <<<"$changes" | awk -v touched="$touched" '
+  BEGIN { n = split(touched, t, "\n"); for (i = 1; i <= n; i++) mine[t[i]] = 1 }
+  function flush() { if (hit) printf "%s", hunk; hunk = ""; hit = 0 }
+  /^--- / { flush(); file = $2; header = $0 "\n"; next }
+  /^\+\+\+ / { header = header $0 "\n"; next }
+  /^@@ / { flush(); split($2, a, ","); line = -a[1]; hunk = header $0 "\n"; next }
+  { hunk = hunk $0 "\n"
+    if (/^-/) { if ((file ":" line) in mine) hit = 1; line++ } else if (!/^\+/) line++ }
+  END { flush() }')
 if [ -n "$wrong" ]; then
   echo "$wrong"
   echo "format: FAIL: lines of this change are not laid out as .clang-format says (above, as they should be;" \
