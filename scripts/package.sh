@@ -42,7 +42,14 @@ fi
 
 version=$(dpkg-parsechangelog -S Version)
 arch=$(dpkg --print-architecture)
-export DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:-parallel=$(nproc)}
+# As many jobs as there are cores unless asked otherwise; nocheck also drops googletest from the
+# build's needs (the nocheck build profile).
+case " ${DEB_BUILD_OPTIONS:-} " in
+  *" parallel="*) ;;
+  *) DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=$(nproc)" ;;
+esac
+case " $DEB_BUILD_OPTIONS " in *" nocheck "*) export DEB_BUILD_PROFILES=${DEB_BUILD_PROFILES:-nocheck} ;; esac
+export DEB_BUILD_OPTIONS
 
 # build_in FOLDER: copies the source to FOLDER/gnarfelwump-VERSION (what git tracks, and what it
 # would track, or without git everything but the build folders) and runs dpkg-buildpackage there;
