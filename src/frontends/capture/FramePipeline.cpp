@@ -104,6 +104,7 @@ void FramePipeline::Run() {
     --busy_;
     if (failure.empty()) {
       ++jobsDone_;
+      framesDone_ += job.duration;
     } else if (failure_.empty()) {
       failure_ = failure;
       queue_.clear();  // nothing more is worth doing
@@ -133,6 +134,11 @@ void FramePipeline::Finish(const std::function<void()>& waiting) {
 int64_t FramePipeline::JobsDone() const {
   std::lock_guard lock(mutex_);
   return jobsDone_;
+}
+
+int64_t FramePipeline::FramesDone() const {
+  std::lock_guard lock(mutex_);
+  return framesDone_;
 }
 
 }  // namespace gw

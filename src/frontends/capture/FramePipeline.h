@@ -52,8 +52,9 @@ class FramePipeline {
   // Waits until every job is done and ends the workers; throws a worker's failure. `waiting` is
   // called while it waits.
   void Finish(const std::function<void()>& waiting = {});
-  // Jobs done so far.
+  // Jobs done so far, and the frames of the output they hold (their durations).
   int64_t JobsDone() const;
+  int64_t FramesDone() const;
 
  private:
   void Run();
@@ -67,7 +68,7 @@ class FramePipeline {
   std::deque<FrameJob> queue_;
   std::vector<FrameJob> spare_;
   size_t busy_ = 0;  // jobs being done
-  int64_t jobsDone_ = 0;
+  int64_t jobsDone_ = 0, framesDone_ = 0;
   bool closing_ = false;
   std::string failure_;
   std::vector<std::thread> workers_;
