@@ -44,6 +44,13 @@ struct Frame {
   int paletteSize = 16;      // entries in use: 256 in mode 13, 16 otherwise
 };
 
+// Frame k of a run at `framesPerSecond` belongs to the moment k / framesPerSecond s, and is shown
+// at the first whole nanosecond at or after it; a moment's frame is the last one at or before it.
+constexpr int64_t FrameMomentNs(int64_t index, int64_t framesPerSecond) {
+  return (index * 1'000'000'000 + framesPerSecond - 1) / framesPerSecond;
+}
+constexpr int64_t FrameIndexAt(int64_t atNs, int64_t framesPerSecond) { return atNs * framesPerSecond / 1'000'000'000; }
+
 class Display {
  public:
   virtual ~Display() = default;
