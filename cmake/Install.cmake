@@ -7,6 +7,7 @@ set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME gnarfelwump)
 
 # The release date is the one on this version's section in CHANGELOG.md, which must be its newest
 # release: a version without its section, or a section newer than the version, does not configure.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md GNARF_RELEASE_LINES
      REGEX "^## [^ ]+ - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
 list(GET GNARF_RELEASE_LINES 0 GNARF_RELEASE_LINE)
