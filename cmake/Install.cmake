@@ -1,16 +1,19 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
-# What `cmake --install` puts where; scripts/package.sh makes the Debian package of it.
+# What `cmake --install` puts where; debian/*.install split it into the two Debian packages.
 include(GNUInstallDirs)
 # Two install components, the two Debian packages: gnarfelwump (the player, everything it shows in a
 # desktop, the documents) and render (the render and its page; a package that needs no display).
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME gnarfelwump)
 
-# The release date is the one on this version's entry in CHANGELOG.md: a version without an
-# entry does not configure.
-file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md GNARF_RELEASE_LINE
-     REGEX "^## ${PROJECT_VERSION} - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
-if(NOT GNARF_RELEASE_LINE)
-  message(FATAL_ERROR "CHANGELOG.md has no entry '## ${PROJECT_VERSION} - YYYY-MM-DD' for the version in CMakeLists.txt")
+# The release date is the one on this version's section in CHANGELOG.md, which must be its newest
+# release: a version without its section, or a section newer than the version, does not configure.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md GNARF_RELEASE_LINES
+     REGEX "^## [^ ]+ - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
+list(GET GNARF_RELEASE_LINES 0 GNARF_RELEASE_LINE)
+if(NOT GNARF_RELEASE_LINE MATCHES "^## ${PROJECT_VERSION} - ")
+  message(FATAL_ERROR "The newest release in CHANGELOG.md is '${GNARF_RELEASE_LINE}', not the version in "
+                      "CMakeLists.txt, ${PROJECT_VERSION}: cut releases as CONTRIBUTING.md says")
 endif()
 string(REGEX REPLACE ".* - " "" GNARF_RELEASE_DATE "${GNARF_RELEASE_LINE}")
 
@@ -46,12 +49,12 @@ configure_file(packaging/example.plinkvex.Gnarfelwump.metainfo.xml.in ${GNARF_ME
 install(FILES packaging/gnarfelwump.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${GNARF_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# The icon is made at build time from the render's own snapshot of the ring scene: the middle of
-# its largest ring, cut out round and scaled to each size of the hicolor theme. Nothing generated
-# is committed, and the icon is always the picture the program draws.
+# The icon, the face of the face scene, is drawn at build time by tools/make-icon.cpp at each size
+# of the hicolor theme and as an SVG from one list of shapes; nothing generated is committed.
 set(GNARF_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(GNARF_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
-set(GNARF_ICONS)
+set(GNARF_ICONS ${GNARF_ICON_DIR}/scalable/gnarfelwump.svg)
+install(FILES ${GNARF_ICON_DIR}/scalable/gnarfelwump.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size ${GNARF_ICON_SIZES})
   list(APPEND GNARF_ICONS ${GNARF_ICON_DIR}/${size}x${size}/gnarfelwump.png)
   install(FILES ${GNARF_ICON_DIR}/${size}x${size}/gnarfelwump.png
@@ -61,29 +64,17 @@ add_executable(make-icon tools/make-icon.cpp)
 target_link_libraries(make-icon PRIVATE PNG::PNG)
 add_custom_command(
   OUTPUT ${GNARF_ICONS}
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${GNARF_ICON_DIR}/snapshots
-  COMMAND gnarfelwump-render --clock 12:00:00 --key 80 --quiet --snapshots ${GNARF_ICON_DIR}/snapshots
-  COMMAND make-icon ${GNARF_ICON_DIR}/snapshots/05-ring.png ${GNARF_ICON_DIR} ${GNARF_ICON_SIZES}
-  DEPENDS gnarfelwump-render make-icon
-  COMMENT "Making the icon from the ring scene"
+  COMMAND make-icon ${GNARF_ICON_DIR} ${GNARF_ICON_SIZES}
+  DEPENDS make-icon
+  COMMENT "Drawing the icon"
   VERBATIM)
 add_custom_target(icons ALL DEPENDS ${GNARF_ICONS})
 
-# The copyright notice and the changelog, where Debian keeps them.
+# The copyright notice and the changelog, where Debian keeps them: debian/changelog is CHANGELOG.md
+# as a Debian changelog (the test DebianChangelog holds them equal).
 set(GNARF_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/gnarfelwump)
-set(GNARF_MAINTAINER "Gnarfelwump maintainers <maintainers@users.noreply.c-seed-ae975785.example>")
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
-                   COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DOUT=${CMAKE_BINARY_DIR}/changelog
-                           -DPACKAGE=gnarfelwump -DMAINTAINER=${GNARF_MAINTAINER}
-                           -P ${PROJECT_SOURCE_DIR}/packaging/DebianChangelog.cmake
-                   COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/changelog
-                   DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/packaging/DebianChangelog.cmake
-                   VERBATIM)
+                   COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/debian/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
+                   DEPENDS ${PROJECT_SOURCE_DIR}/debian/changelog)
 add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
-install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${GNARF_DOC_DIR})
-
-# The Debian packages' control files: what is known here. scripts/package.sh adds what only the
-# built programs and the build machine can tell (architecture, size, Depends, Built-Using).
-foreach(package gnarfelwump gnarfelwump-render)
-  configure_file(packaging/${package}.control.in ${CMAKE_BINARY_DIR}/${package}.control @ONLY)
-endforeach()
+install(FILES debian/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${GNARF_DOC_DIR})

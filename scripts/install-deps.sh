@@ -24,9 +24,13 @@ play=(
   console-data
 )
 
-# To make the Debian package, on top of the play set.
+# To make the Debian packages (scripts/package.sh: dpkg-buildpackage, which runs the fast tests, and
+# lintian for --check), on top of the play set.
 package=(
   dpkg-dev
+  debhelper
+  libgtest-dev
+  lintian
   file
 )
 
@@ -34,7 +38,6 @@ package=(
 test=(
   git
   ffmpeg
-  libgtest-dev
   libgmock-dev
   libbenchmark-dev
   xvfb
@@ -50,11 +53,12 @@ test=(
   time
   valgrind
   clang-14
+  clang-format-14
+  clang-tidy-14
   libclang-rt-14-dev
   man-db
   desktop-file-utils
   appstream
-  lintian
   emscripten
   chromium
   chromium-driver

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Builds the Debian packages build/package/gnarfelwump_VERSION_ARCH.deb (the player) and
-# gnarfelwump-render_VERSION_ARCH.deb (the render, which needs no display) from the package
-# preset with Debian's build flags (dpkg-buildflags, every hardening feature) and SOURCE_DATE_EPOCH from the
-# last commit, so the same source gives the same packages byte for byte. Needs the play and package
-# sets of scripts/install-deps.sh.
+# Builds the Debian source package and its binary packages with dpkg-buildpackage (debian/: dh
+# with cmake and ninja, Debian's build flags with every hardening feature, the fast tests) from a
+# copy of the source, into build/package/: gnarfelwump_VERSION_ARCH.deb (the player),
+# gnarfelwump-render_VERSION_ARCH.deb (the render, which needs no display), their -dbgsym
+# packages, the .dsc, .tar.xz, .buildinfo and .changes. Needs the package set of
+# scripts/install-deps.sh (DEB_BUILD_OPTIONS=nocheck leaves the tests out).
 #   package.sh            build the packages
-#   package.sh --check    also build them a second time from a copy of the source in another folder,
-#                         fail unless the two are identical, and fail on any lintian tag (pedantic)
+#   package.sh --check    also build them a second time from a copy of the source in another folder
+#                         and another time zone, fail unless every package is identical, read the
+#                         hardening back from the programs, and fail on any lintian tag (pedantic)
 #   package.sh --install  also install them with apt, run both programs, read their manual pages
 #                         and remove them, failing unless the machine's packages are then exactly what they were
 #                         (CI: as root on a machine of its own)
@@ -24,80 +26,58 @@ done
 umask 022
 export LC_ALL=C.UTF-8 TZ=UTC
 
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
-  else  # a source tree without git: the release date of this version
-    version=$(sed -n 's/^project(gnarfelwump VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-    SOURCE_DATE_EPOCH=$(date -d "$(sed -n "s/^## $version - //p" CHANGELOG.md)" +%s)
-  fi
+# Every tool, named with the package that brings it, before anything is built.
+need=(dpkg-buildpackage:dpkg-dev dh:debhelper dpkg-parsechangelog:dpkg-dev)
+[ $check -eq 1 ] && need+=(lintian:lintian readelf:binutils cmp:diffutils)
+[ $install -eq 1 ] && need+=(apt-get:apt file:file man:man-db)
+missing=()
+for tool in "${need[@]}"; do
+  command -v "${tool%%:*}" >/dev/null || missing+=("${tool%%:*} (${tool#*:})")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "package: missing: $(printf '%s, ' "${missing[@]}" | sed 's/, $//');" \
+    "scripts/install-deps.sh package (for --install: test) brings them" >&2
+  exit 1
 fi
-export SOURCE_DATE_EPOCH
 
-# make_deb BUILD PACKAGE COMPONENT PROGRAM: installs COMPONENT of BUILD as the package PACKAGE
-# (PROGRAM is its one binary) and makes BUILD/PACKAGE_VERSION_ARCH.deb; prints its path.
-make_deb() {
-  local build=$1 package=$2 component=$3 program=$4
-  local root=$build/root/$package arch
-  arch=$(dpkg --print-architecture)
-  DESTDIR=$root cmake --install "$build" --component "$component" >/dev/null
-  # Each package has its own copyright notice and changelog.
-  if [ "$package" != gnarfelwump ]; then
-    mkdir -p "$root/usr/share/doc/$package"
-    cp "$build/root/gnarfelwump/usr/share/doc/gnarfelwump/"* "$root/usr/share/doc/$package/"
+version=$(dpkg-parsechangelog -S Version)
+arch=$(dpkg --print-architecture)
+# As many jobs as there are cores unless asked otherwise; nocheck also drops googletest from the
+# build's needs (the nocheck build profile).
+case " ${DEB_BUILD_OPTIONS:-} " in
+  *" parallel="*) ;;
+  *) DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=$(nproc)" ;;
+esac
+case " $DEB_BUILD_OPTIONS " in *" nocheck "*) export DEB_BUILD_PROFILES=${DEB_BUILD_PROFILES:-nocheck} ;; esac
+export DEB_BUILD_OPTIONS
+
+# build_in FOLDER: copies the source to FOLDER/gnarfelwump-VERSION (what git tracks, and what it
+# would track, or without git everything but the build folders) and runs dpkg-buildpackage there;
+# the packages land in FOLDER.
+build_in() {
+  local folder=$1 source=$1/gnarfelwump-$version
+  rm -rf "$folder" && mkdir -p "$source"
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard \
+      | while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done \
+      | tar --null -T - -cf - | tar -C "$source" -xf -
+  else
+    tar --exclude=./build --exclude='./obj-*' -cf - . | tar -C "$source" -xf -
   fi
-  # As Debian's own tools strip: symbols, the compiler's notes and comments; the build ID stays.
-  strip --remove-section=.comment --remove-section=.note --strip-unneeded "$root$program"
-  mkdir "$root/DEBIAN"
-  (cd "$root" && find usr -type f | sort | xargs md5sum >DEBIAN/md5sums)
-
-  # Depends from the shared libraries the program links (dpkg-shlibdeps wants a debian/control).
-  mkdir -p "$build/shlibdeps/debian" && : >"$build/shlibdeps/debian/control"
-  local depends
-  depends=$(cd "$build/shlibdeps" && dpkg-shlibdeps -O "$root$program" 2>"$build/shlibdeps.log" \
-    | sed -n 's/^shlibs:Depends=//p')
-  [ -n "$depends" ] || { cat "$build/shlibdeps.log" >&2; echo "package: dpkg-shlibdeps found no Depends" >&2; exit 1; }
-  # Installed-Size as dpkg counts it: KiB per file, rounded up, and one per folder.
-  local size
-  size=$(find "$root/usr" \( -type f -printf '%s\n' \) -o \( -type d -printf '1024\n' \) \
-    | awk '{ kib += int(($1 + 1023) / 1024) } END { print kib }')
-  {
-    cat "$build/$package.control"
-    echo "Architecture: $arch"
-    echo "Installed-Size: $size"
-    echo "Depends: $depends"
-    # The glyphs are made from console-data's fonts: the program carries them, so it names the version.
-    echo "Built-Using: console-data (= $(dpkg-query -W -f='${Version}' console-data))"
-  } >"$root/DEBIAN/control"
-  find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-
-  local deb
-  deb=$build/${package}_$(sed -n 's/^Version: //p' "$root/DEBIAN/control")_$arch.deb
-  dpkg-deb --root-owner-group --build "$root" "$deb" >/dev/null
-  echo "$deb"
+  local started
+  started=$(date +%s)
+  if ! (cd "$source" && dpkg-buildpackage -us -uc) >"$folder/build.log" 2>&1; then
+    tail -40 "$folder/build.log" >&2
+    echo "package: FAIL: dpkg-buildpackage in $source (whole log: $folder/build.log)" >&2
+    exit 1
+  fi
+  rm -rf "$source"
+  echo "package: built in $folder in $(($(date +%s) - started)) s"
 }
 
-# build_packages SOURCE_DIR: configures and builds SOURCE_DIR/build/package from scratch, and makes
-# both packages there; prints their paths.
-build_packages() (
-  set -euo pipefail
-  cd "$1"
-  # Debian's flags; the file-prefix map it adds is this folder, so no path of it reaches the programs.
-  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-  cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-  ldflags=$(dpkg-buildflags --get LDFLAGS)
-  build=$PWD/build/package
-  rm -rf "$build"
-  cmake --preset package -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
-  cmake --build --preset package >"$build/build.log" 2>&1 || { cat "$build/build.log" >&2; exit 1; }
-  make_deb "$build" gnarfelwump gnarfelwump /usr/games/gnarfelwump
-  make_deb "$build" gnarfelwump-render render /usr/bin/gnarfelwump-render
-)
-
-started=$(date +%s)
-mapfile -t debs < <(build_packages "$PWD")
-[ ${#debs[@]} -eq 2 ] || exit 1
-echo "package: built in $(($(date +%s) - started)) s"
+out=$PWD/build/package
+build_in "$out"
+debs=("$out/gnarfelwump_${version}_$arch.deb" "$out/gnarfelwump-render_${version}_$arch.deb")
 for deb in "${debs[@]}"; do
   echo "package: $(basename "$deb") ($(stat -c %s "$deb") bytes), Depends: $(dpkg-deb -f "$deb" Depends);" \
     "Built-Using: $(dpkg-deb -f "$deb" Built-Using)"
@@ -106,32 +86,28 @@ done
 if [ $check -eq 1 ]; then
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
-  # The same source in another folder (its path is longer, so nothing can line up by chance).
-  copy=$work/another/source/folder
-  mkdir -p "$copy"
-  git ls-files -z --cached --others --exclude-standard \
-    | while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done \
-    | tar --null -T - -cf - | tar -C "$copy" -xf -
-  started=$(date +%s)
-  mapfile -t again < <(build_packages "$copy")
-  [ ${#again[@]} -eq 2 ] || exit 1
-  echo "package: built again in $copy in $(($(date +%s) - started)) s"
-  for i in 0 1; do
-    if cmp -s "${debs[i]}" "${again[i]}"; then
-      echo "package: $(basename "${debs[i]}"): identical, sha256 $(sha256sum "${debs[i]}" | cut -c1-16)"
+  # The same source in another folder (its path is longer, so nothing can line up by chance), on
+  # another time zone's clock.
+  again=$work/another/source/folder
+  TZ=Pacific/Kiritimati build_in "$again"
+  for file in "$out"/*.deb "$out/gnarfelwump_$version.dsc" "$out/gnarfelwump_$version.tar.xz"; do
+    if cmp -s "$file" "$again/$(basename "$file")"; then
+      echo "package: $(basename "$file"): identical, sha256 $(sha256sum "$file" | cut -c1-16)"
     else
-      echo "package: FAIL: $(basename "${debs[i]}") built in $copy differs:"
-      rm -rf "$work/a" "$work/b" && mkdir "$work/a" "$work/b"
-      dpkg-deb -R "${debs[i]}" "$work/a" && dpkg-deb -R "${again[i]}" "$work/b"
-      diff -r "$work/a" "$work/b" | head -20 || true
+      echo "package: FAIL: $(basename "$file") built in $again differs"
+      if [[ $file == *.deb ]]; then
+        mkdir "$work/a" "$work/b"
+        dpkg-deb -R "$file" "$work/a" && dpkg-deb -R "$again/$(basename "$file")" "$work/b"
+        diff -r "$work/a" "$work/b" | head -20 || true
+      fi
       exit 1
     fi
   done
 
   # Hardening, read from the packaged programs: position independent, relocations read-only and
   # bound at start, the stack protector and fortified functions in use.
-  for i in 0 1; do
-    rm -rf "$work/x" && dpkg-deb -x "${debs[i]}" "$work/x"
+  for deb in "${debs[@]}"; do
+    rm -rf "$work/x" && dpkg-deb -x "$deb" "$work/x"
     for program in "$work"/x/usr/games/* "$work"/x/usr/bin/*; do
       [ -f "$program" ] || continue
       dynamic=$(readelf -d "$program") symbols=$(readelf --dyn-syms -W "$program")
@@ -151,13 +127,16 @@ if [ $check -eq 1 ]; then
     done
   done
 
-  lintian_out=$(lintian --pedantic --display-info --allow-root "${debs[@]}" 2>&1) || true
-  if [ -n "$lintian_out" ]; then
+  # The whole upload: the source package and every binary package.
+  changes=$out/gnarfelwump_${version}_$arch.changes
+  status=0
+  lintian_out=$(lintian --pedantic --display-info --allow-root "$changes" 2>&1) || status=$?
+  if [ -n "$lintian_out" ] || [ $status -ne 0 ]; then
     echo "$lintian_out"
-    echo "package: FAIL: lintian --pedantic has $(wc -l <<<"$lintian_out") tags"
+    echo "package: FAIL: lintian --pedantic on $(basename "$changes"): status $status, $(grep -c . <<<"$lintian_out") lines"
     exit 1
   fi
-  echo "package: lintian --pedantic --display-info: no tags"
+  echo "package: lintian --pedantic --display-info on $(basename "$changes"): no tags"
 fi
 
 [ $install -eq 1 ] || exit 0
@@ -179,8 +158,8 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$
   || { cat "$work/apt.log"; fail "apt install ${debs[*]}"; }
 if [ $failed -eq 0 ]; then
   for program in /usr/games/gnarfelwump /usr/bin/gnarfelwump-render; do
-    version=$("$program" --version) || fail "$program --version: status $?"
-    [ "$version" = "$(basename "$program") $(dpkg-deb -f "${debs[0]}" Version)" ] || fail "$program --version shows '$version'"
+    shown=$("$program" --version) || fail "$program --version: status $?"
+    [ "$shown" = "$(basename "$program") $version" ] || fail "$program --version shows '$shown'"
   done
   /usr/bin/gnarfelwump-render --clock 12:00:00 --key 1 --size 160x120 --quiet "$work/run.gif" || fail "rendering a GIF: status $?"
   file -b "$work/run.gif" | grep -q '^GIF image data' || fail "the GIF is not one: $(file -b "$work/run.gif")"

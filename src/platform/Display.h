@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What a front end must provide to show the demo: the whole boundary between the library and
-// the host. Five displays implement it: the headless one (headless/: the render and every
-// test), the window (frontends/sdl), the page (frontends/web), and two that wrap another
-// display, recording a run (frontends/runfile/RecordingDisplay) or replaying one
-// (ReplayDisplay).
+// the host. Six displays implement it: the headless one (headless/: the render and every
+// test), the window (frontends/sdl), the page (frontends/web), and three that wrap another
+// display: moving in time in a live run (frontends/host/Seeking's SeekingDisplay), recording a
+// run (frontends/runfile/RecordingDisplay) or replaying one (ReplayDisplay).
 //
 // What every display may assume: the run calls it from one thread, the one RunProgram runs on,
 // and never from two places at once. Virtual moments start at 0 and the run's own clock never
@@ -43,6 +43,13 @@ struct Frame {
   const std::array<Rgb6, 256>* palette = nullptr;
   int paletteSize = 16;      // entries in use: 256 in mode 13, 16 otherwise
 };
+
+// Frame k of a run at `framesPerSecond` belongs to the moment k / framesPerSecond s, and is shown
+// at the first whole nanosecond at or after it; a moment's frame is the last one at or before it.
+constexpr int64_t FrameMomentNs(int64_t index, int64_t framesPerSecond) {
+  return (index * 1'000'000'000 + framesPerSecond - 1) / framesPerSecond;
+}
+constexpr int64_t FrameIndexAt(int64_t atNs, int64_t framesPerSecond) { return atNs * framesPerSecond / 1'000'000'000; }
 
 class Display {
  public:

@@ -116,7 +116,7 @@ ReducedAngle<T> ReduceAny(T x) {
 template <class T>
 T SineOf(T x) {
   using namespace trigonometry;
-  if (!IsFinite(x)) return x - x;
+  if (!IsFinite(x)) return x - x;  // NOLINT(misc-redundant-expression): a NaN, as the FPU gives
   if (x == 0) return x;  // keeps the sign of a zero
   const ReducedAngle<T> r = ReduceAny(x);
   switch (r.quadrant) {
@@ -130,7 +130,7 @@ T SineOf(T x) {
 template <class T>
 T CosineOf(T x) {
   using namespace trigonometry;
-  if (!IsFinite(x)) return x - x;
+  if (!IsFinite(x)) return x - x;  // NOLINT(misc-redundant-expression): a NaN, as the FPU gives
   const ReducedAngle<T> r = ReduceAny(x);
   switch (r.quadrant) {
     case 0: return CosineOfReduced(r.hi, r.lo);

@@ -89,12 +89,12 @@ void Machine::CollectKeys(int64_t untilNs) {
 void Machine::PresentDueFrames() {
   const int64_t fps = settings_.framesPerSecond;
   // Frame k belongs to the moment k / fps s; it shows every call that started before it.
-  while (frameIndex_ * 1'000'000'000 <= nowNs_ * fps) {
+  while (FrameMomentNs(frameIndex_, fps) <= nowNs_) {
     Frame frame = CurrentFrame();
     frame.atNs = nextFrameNs_;
     display_.Present(frame);
     ++frameIndex_;
-    nextFrameNs_ = (frameIndex_ * 1'000'000'000 + fps - 1) / fps;
+    nextFrameNs_ = FrameMomentNs(frameIndex_, fps);
   }
   // Keys of this very moment are left for the call about to start: a pause starting now ends on them.
   CollectKeys(nowNs_ - 1);

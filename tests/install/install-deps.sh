@@ -49,10 +49,13 @@ grep -qx libsdl2-dev <<<"$play" || fail "the play set does not install libsdl2-d
 grep -qx dpkg-dev <<<"$play" && fail "the play set installs dpkg-dev"
 run "$work/bin" package
 package_set=$(installs)
-for p in $play dpkg-dev file; do
+# The package's build runs the fast tests, so it needs googletest, but no tool of the other tiers.
+for p in $play dpkg-dev debhelper libgtest-dev lintian file; do
   grep -qx "$p" <<<"$package_set" || fail "the package set does not install $p"
 done
-grep -qx libgtest-dev <<<"$package_set" && fail "the package set installs the test tool libgtest-dev"
+for p in valgrind xvfb chromium; do
+  grep -qx "$p" <<<"$package_set" && fail "the package set installs the test tool $p"
+done
 run "$work/bin" test
 test_set=$(installs)
 for p in $package_set valgrind libgtest-dev; do

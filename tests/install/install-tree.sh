@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # `cmake --install` into a folder of its own: the programs run and show the version, man finds
 # both pages, the desktop entry and the AppStream metadata validate, every icon has the size its
-# folder names and shows the rings, and the copyright notice is there.   usage: install-tree.sh BUILD_DIR VERSION
+# folder names and shows the face, the scalable one too, and the copyright notice is there.   usage: install-tree.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1 version=$2
 root=$(mktemp -d)
@@ -39,16 +39,20 @@ for icon in "$root"/share/icons/hicolor/*/apps/"$icon_name".png; do
   folder=$(basename "$(dirname "$(dirname "$icon")")")
   size=$(file -b "$icon" | grep -oE '[0-9]+ x [0-9]+' | tr -d ' ')
   [ "$size" = "$folder" ] || fail "$icon is $size"
-  # A round cut-out of the rings: transparent corners, an opaque middle, the bright outer band
-  # (near the top) well above the dark circle around the centre. An opaque square, a blank icon
-  # or a cut-out that missed the rings fails.
-  read -r corner middle band dark < <(identify -format \
-    '%[fx:p{0,0}.a] %[fx:p{w/2,h/2}.a] %[fx:p{w/2,int(h*0.07)}.r] %[fx:p{int(w*0.68),h/2}.r]\n' "$icon")
-  awk -v c="$corner" -v m="$middle" -v b="$band" -v d="$dark" 'BEGIN { exit !(c == 0 && m == 1 && b > 0.3 && d < 0.15) }' \
-    || fail "$icon: corner alpha $corner, middle alpha $middle, outer band $band, dark circle $dark"
+  # The face in yellow on a black square with round corners: (nearly) transparent corners, an opaque
+  # middle, the face's yellow outline at the top, black inside it left of the snout. A blank icon,
+  # an opaque square or a face that moved fails.
+  read -r corner middle outline inside < <(identify -format \
+    '%[fx:p{0,0}.a] %[fx:p{w/2,h/2}.a] %[fx:p{w/2,int(h*24/256)}.b<0.5&&p{w/2,int(h*24/256)}.r>0.6] %[fx:p{int(w*0.258),int(h*0.56)}.r]\n' "$icon")
+  awk -v c="$corner" -v m="$middle" -v o="$outline" -v i="$inside" 'BEGIN { exit !(c < 0.1 && m == 1 && o == 1 && i < 0.2) }' \
+    || fail "$icon: corner alpha $corner, middle alpha $middle, yellow outline $outline, inside $inside"
 done
 [ -f "$root/share/icons/hicolor/48x48/apps/$icon_name.png" ] || fail "no 48x48 icon, which the theme falls back to"
 [ $icons -ge 4 ] || fail "only $icons icon sizes"
+# The scalable icon: an SVG document with the same face (its outline and colour).
+svg=$root/share/icons/hicolor/scalable/apps/$icon_name.svg
+grep -q '<svg xmlns="http://www.w3.org/2000/svg"' "$svg" && grep -q 'stroke="#ffff55"' "$svg" \
+  && grep -q '<ellipse cx="128" cy="128" rx="104" ry="104"' "$svg" || fail "$svg is not the face's SVG"
 
 [ -s "$root/share/doc/gnarfelwump/copyright" ] || fail "no copyright notice"
 zcat "$root/share/doc/gnarfelwump/changelog.gz" | sed -n 1p | grep -q "^gnarfelwump ($version) " \

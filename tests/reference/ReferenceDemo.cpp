@@ -129,24 +129,23 @@ void Screen::Plot(int64_t x, int64_t y, int colour) {
 void Screen::Circle(int cx, int cy, int radius, int colour) {
   graphicsX_ = cx, graphicsY_ = cy;
   auto scaled = [this](int v) { return (aspect_ * v + 128) / 256; };
-  int x = 0, y = radius, d = 1 - radius;
-  for (;;) {
-    const int sy = scaled(y), sx = scaled(x);
-    Plot(cx + x, cy + sy, colour);
-    Plot(cx - x, cy + sy, colour);
-    Plot(cx + x, cy - sy, colour);
-    Plot(cx - x, cy - sy, colour);
-    Plot(cx + y, cy + sx, colour);
-    Plot(cx - y, cy + sx, colour);
-    Plot(cx + y, cy - sx, colour);
-    Plot(cx - y, cy - sx, colour);
-    if (x >= y) break;
-    if (d >= 0) {
-      d = d - 2 * y + 2;
-      --y;
+  // The octant from the top point (0, radius) to the diagonal, walked one column at a time: each
+  // column's point stays on the row of the one before or goes one row down, down when the point
+  // half a row below lies outside the circle, that is when x² + (y - ½)² > radius². Doubled, so
+  // that it stays in integers: 4x² + (2y - 1)² > 4·radius² (an odd sum against an even one, so it
+  // is never a tie). Each point stands for the eight it gives by symmetry.
+  const int64_t outer = 4 * int64_t(radius) * radius;
+  int y = radius;
+  for (int x = 0;; ++x) {
+    const int64_t below = 2 * int64_t(y) - 1;
+    if (x > 0 && 4 * int64_t(x) * x + below * below > outer) --y;
+    for (int across : {1, -1}) {
+      for (int down : {1, -1}) {
+        Plot(cx + across * x, cy + down * scaled(y), colour);
+        Plot(cx + across * y, cy + down * scaled(x), colour);
+      }
     }
-    d = d + 2 * x + 3;
-    ++x;
+    if (x >= y) break;
   }
 }
 

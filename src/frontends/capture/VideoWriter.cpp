@@ -301,7 +301,6 @@ void VideoWriter::Store(AVPacket* packet) {
   const int error = av_write_frame(format_, packet);
   av_packet_unref(packet);
   if (error < 0) Fail("cannot write " + Quoted(staged_.Target()), error);
-  ++stored_;
 }
 
 void VideoWriter::Finish(int64_t endNs) {

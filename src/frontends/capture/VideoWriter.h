@@ -53,9 +53,6 @@ class VideoWriter : public FrameWriter {
   int64_t WorkDone() const override { return pipeline_ ? pipeline_->JobsDone() : 0; }
   bool EncodesRepeats() const override { return constantRate_; }
 
-  // Frames stored in the file (repeats left out), once finished.
-  int64_t StoredFrames() const { return stored_; }
-
  private:
   void OpenEncoder(OutputKind kind, int fps, std::optional<int> crf);
   // The encoding thread's work: converts, encodes and stores one frame.
@@ -79,7 +76,6 @@ class VideoWriter : public FrameWriter {
   AVPacket* packet_ = nullptr;
   AVPacket* lastPacket_ = nullptr;  // the last one stored, for repeats of intra-only pictures
   std::map<int64_t, int64_t> durations_;  // of the frames sent to the encoder, by moment
-  int64_t stored_ = 0;
 
   // On the main thread: the previous picture, to recognise a repeat without scaling it.
   OwnedFrame last_;

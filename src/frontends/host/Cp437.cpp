@@ -40,39 +40,42 @@ std::optional<uint8_t> Cp437Of(char32_t codePoint) {
   return std::nullopt;
 }
 
+Utf8Sequence FirstUtf8Sequence(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return {lead, 1};
+  // The continuation bytes that follow, and the range the first of them must be in: it rules out
+  // overlong forms, surrogates and code points past U+10FFFF.
+  size_t extra = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  char32_t codePoint = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1, codePoint = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2, codePoint = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    extra = 3, codePoint = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return {std::nullopt, 1};
+  }
+  for (size_t i = 1; i <= extra; ++i) {
+    const auto next = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+    if (next < low || next > high) return {std::nullopt, i};
+    codePoint = (codePoint << 6) | (next & 0x3F);
+    low = 0x80, high = 0xBF;
+  }
+  return {codePoint, extra + 1};
+}
+
 std::vector<char32_t> DecodeUtf8(std::string_view text) {
   std::vector<char32_t> out;
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    int extra = 0;
-    char32_t cp = 0;
-    if (lead < 0x80) {
-      cp = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1, cp = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, cp = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, cp = lead & 0x07;
-    } else {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    for (; j < text.size() && j <= i + size_t(extra); ++j) {
-      const auto next = static_cast<unsigned char>(text[j]);
-      if ((next & 0xC0) != 0x80) break;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    if (j != i + 1 + size_t(extra)) {
-      out.push_back(0xFFFD);
-      i = j;
-      continue;
-    }
-    out.push_back(cp);
-    i = j;
+  for (size_t i = 0; i < text.size();) {
+    const Utf8Sequence sequence = FirstUtf8Sequence(text.substr(i));
+    out.push_back(sequence.codePoint.value_or(0xFFFD));
+    i += sequence.length;
   }
   return out;
 }

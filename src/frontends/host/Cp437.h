@@ -2,6 +2,7 @@
 // Typed text as the PC's code page 437.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -13,7 +14,17 @@ namespace gw {
 // Control characters (below 32, and 127) have no byte here: they are not typed text.
 std::optional<uint8_t> Cp437Of(char32_t codePoint);
 
-// The code points of UTF-8 text; a malformed sequence reads as U+FFFD and decoding goes on.
+// The first UTF-8 sequence of `text` (not empty): its code point and its length in bytes. A
+// malformed one (a stray or missing continuation byte, an overlong form, a surrogate, a code
+// point past U+10FFFF) has no code point, and is as long as the start of a sequence it makes, at
+// least one byte: every decoder of outside text here reads UTF-8 through this one.
+struct Utf8Sequence {
+  std::optional<char32_t> codePoint;
+  size_t length = 1;
+};
+Utf8Sequence FirstUtf8Sequence(std::string_view text);
+
+// The code points of UTF-8 text; each malformed sequence reads as one U+FFFD and decoding goes on.
 std::vector<char32_t> DecodeUtf8(std::string_view text);
 
 }  // namespace gw

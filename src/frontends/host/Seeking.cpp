@@ -154,11 +154,9 @@ void SeekingDisplay::TakeCommandOnTheWay(int64_t reachedNs) {
   }
 }
 
-int64_t SeekingDisplay::FrameMoment(int64_t index) const {
-  return (index * 1'000'000'000 + framesPerSecond_ - 1) / framesPerSecond_;
-}
+int64_t SeekingDisplay::FrameMoment(int64_t index) const { return FrameMomentNs(index, framesPerSecond_); }
 
-int64_t SeekingDisplay::FrameIndexOf(int64_t atNs) const { return atNs * framesPerSecond_ / 1'000'000'000; }
+int64_t SeekingDisplay::FrameIndexOf(int64_t atNs) const { return FrameIndexAt(atNs, framesPerSecond_); }
 
 std::optional<SeekTarget> SeekingDisplay::TargetFor(TimeCommand command) { return TargetFrom(command, shownNs_); }
 

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "frontends/host/Cp437.h"
+
 namespace gw {
 
 namespace {
@@ -24,50 +26,15 @@ bool Invisible(char32_t c) {
   return false;
 }
 
-// The length of the UTF-8 sequence starting at `text[i]` and its code point; a malformed one
-// is one byte long and reads as a surrogate, which counts as invisible.
-size_t Decode(std::string_view text, size_t i, char32_t& c) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  size_t extra = 0;
-  if (lead < 0x80) {
-    c = lead;
-    return 1;
-  }
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1, c = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, c = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, c = lead & 0x07;
-  } else {
-    c = 0xDC00 | lead;
-    return 1;
-  }
-  if (i + extra >= text.size()) {
-    c = 0xDC00 | lead;
-    return 1;
-  }
-  for (size_t j = 1; j <= extra; ++j) {
-    const auto next = static_cast<unsigned char>(text[i + j]);
-    if ((next & 0xC0) != 0x80) {
-      c = 0xDC00 | lead;
-      return 1;
-    }
-    c = (c << 6) | (next & 0x3F);
-  }
-  if (c > 0x10FFFF) c = 0xDC00 | lead;
-  return extra + 1;
-}
-
 }  // namespace
 
 std::string MessageText(std::string_view text, size_t longest) {
   std::string shown;
   size_t characters = 0;  // shown so far, an escape counting as the characters it takes
   for (size_t i = 0; i < text.size();) {
-    char32_t c = 0;
-    const size_t length = Decode(text, i, c);
-    const bool escaped = c == '%' || Invisible(c);
+    const Utf8Sequence sequence = FirstUtf8Sequence(text.substr(i));
+    const size_t length = sequence.length;
+    const bool escaped = !sequence.codePoint || *sequence.codePoint == '%' || Invisible(*sequence.codePoint);
     const size_t width = escaped ? 3 * length : 1;
     if (characters + width > longest) return shown + "...";
     if (escaped) {

@@ -231,6 +231,11 @@ TEST(Cp437, Utf8DecodesAndSurvivesMalformedBytes) {
   EXPECT_EQ(DecodeUtf8("\xC3"), (std::vector<char32_t>{0xFFFD}));
   EXPECT_EQ(DecodeUtf8("\xC3("), (std::vector<char32_t>{0xFFFD, U'('}));
   EXPECT_EQ(DecodeUtf8("\xFF" "b"), (std::vector<char32_t>{0xFFFD, U'b'}));
+  // A cut sequence is one U+FFFD; a surrogate or an overlong form is no start of one.
+  EXPECT_EQ(DecodeUtf8("\xE2\x82("), (std::vector<char32_t>{0xFFFD, U'('}));
+  EXPECT_EQ(DecodeUtf8("\xED\xA0\x80"), (std::vector<char32_t>{0xFFFD, 0xFFFD, 0xFFFD}));
+  EXPECT_EQ(DecodeUtf8("\xC0\xAF"), (std::vector<char32_t>{0xFFFD, 0xFFFD}));
+  EXPECT_EQ(DecodeUtf8("\xF4\x8F\xBF\xBF"), (std::vector<char32_t>{0x10FFFF}));
   EXPECT_EQ(DecodeUtf8(""), (std::vector<char32_t>{}));
 }
 

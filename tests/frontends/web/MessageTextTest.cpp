@@ -30,6 +30,9 @@ TEST(MessageText, InvisibleCharactersAreEscapedAndLongTextIsCut) {
       {"\x80" "a", "%80a"},
       {"\xe2\x80", "%E2%80"},
       {"\xed\xa0\x80", "%ED%A0%80"},
+      // Past U+10FFFF, and an overlong slash.
+      {"\xf4\x90\x80\x80", "%F4%90%80%80"},
+      {"\xc0\xaf", "%C0%AF"},
       // Forty characters stand; more are cut at forty, an escape counting as what it shows.
       {std::string(40, '1'), std::string(40, '1')},
       {std::string(5000, '1'), std::string(40, '1') + "..."},

@@ -715,7 +715,7 @@ bool OnScreen(const Geometry& g) {
   return g.x >= 0 && g.y >= 0 && g.x + g.width <= kScreenWidth && g.y + g.height <= kScreenHeight;
 }
 
-TEST(PlayerWindow, UnderAWindowManagerEveryShapeShowsTheWholePictureAndFullScreenGivesTheWindowBack) {
+TEST(PlayerUnderAWindowManager, EveryShapeShowsTheWholePictureAndFullScreenGivesTheWindowBack) {
   NEEDS_WINDOW_MANAGER();
   const OwnedFrame notice = NoticeFrame();
   XvfbServer x(kScreenWidth, kScreenHeight);
@@ -800,7 +800,7 @@ TEST(PlayerWindow, UnderAWindowManagerEveryShapeShowsTheWholePictureAndFullScree
   EXPECT_EQ(player.Stderr(), "");
 }
 
-TEST(PlayerWindow, TheKeyListAndThePausedLabelAreOnTheWindowOnlyNeverInTheScreenshotOrTheRun) {
+TEST(PlayerUnderAWindowManager, TheKeyListAndThePausedLabelAreOnTheWindowOnlyNeverInTheScreenshotOrTheRun) {
   NEEDS_WINDOW_MANAGER();
   const OwnedFrame notice = NoticeFrame();
   ScratchDir scratch;
@@ -868,7 +868,7 @@ TEST(PlayerWindow, TheKeyListAndThePausedLabelAreOnTheWindowOnlyNeverInTheScreen
   EXPECT_EQ(KeyLines(ReadBytes(runFile)), std::vector<std::string>{}) << ReadBytes(runFile);
 }
 
-TEST(PlayerWindow, ScaleAndIntegerScaleGiveWholePixelsInAWindowOfWholeScale) {
+TEST(PlayerUnderAWindowManager, ScaleAndIntegerScaleGiveWholePixelsInAWindowOfWholeScale) {
   NEEDS_WINDOW_MANAGER();
   const OwnedFrame notice = NoticeFrame();
   XvfbServer x(kScreenWidth, kScreenHeight);

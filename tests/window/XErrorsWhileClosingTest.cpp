@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "frontends/sdl/PlayerProcess.h"
+#include "window/PlayerProcess.h"
 
 #include <X11/Xlib.h>
 
