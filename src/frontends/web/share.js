@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Sharing what the page shows: the picture (4:3 as the render's frames, or the screen's own
+// pixels), the run file of the run played, a run file to play (picked or dropped on the page),
+// and a clip of the run as a GIF or a video, made in a worker (GwClip) while the page plays on.
+var GwShare = (function () {
+  var kSharpWidth = 1280, kSharpHeight = 960;  // the render's PNG frames and --at, by default
+  var status = document.getElementById('sharestatus');
+
+  function say(text) { status.textContent = text; }
+
+  // Calls `use` with `text` as UTF-8 in the module's memory and its length in bytes.
+  function withText(text, use) {
+    var size = lengthBytesUTF8(text) + 1;
+    var p = _malloc(size);
+    stringToUTF8(text, p, size);
+    try { return use(p, size - 1); } finally { _free(p); }
+  }
+
+  // PNG files, written here: indexed ones with the frame's own palette, as the player's and the
+  // render's are (a canvas would only give RGBA).
+  var crcTable = (function () {
+    var table = new Uint32Array(256);
+    for (var n = 0; n < 256; ++n) {
+      var c = n;
+      for (var k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+      table[n] = c >>> 0;
+    }
+    return table;
+  })();
+
+  function crc32(bytes) {
+    var c = 0xffffffff;
+    for (var i = 0; i < bytes.length; ++i) c = crcTable[(c ^ bytes[i]) & 255] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  }
+
+  function chunk(type, data) {
+    var out = new Uint8Array(12 + data.length);
+    var view = new DataView(out.buffer);
+    view.setUint32(0, data.length);
+    for (var i = 0; i < 4; ++i) out[4 + i] = type.charCodeAt(i);
+    out.set(data, 8);
+    view.setUint32(8 + data.length, crc32(out.subarray(4, 8 + data.length)));
+    return out;
+  }
+
+  function uint32s(values) {
+    var out = new Uint8Array(4 * values.length);
+    var view = new DataView(out.buffer);
+    values.forEach(function (v, i) { view.setUint32(4 * i, v); });
+    return out;
+  }
+
+  // The bytes of a zlib stream of `bytes` (PNG's compression).
+  function deflate(bytes) {
+    var stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate'));
+    return new Response(stream).arrayBuffer().then(function (buffer) { return new Uint8Array(buffer); });
+  }
+
+  // picture: { width, height, channels (1 indexed, 3 RGB), pixels, palette (RGB bytes, indexed
+  // only), aspect: [x, y] of pHYs }. Resolves with the PNG file as a Blob.
+  function png(picture) {
+    var stride = picture.width * picture.channels;
+    var rows = new Uint8Array((stride + 1) * picture.height);
+    for (var y = 0; y < picture.height; ++y) {
+      rows.set(picture.pixels.subarray(y * stride, (y + 1) * stride), y * (stride + 1) + 1);  // filter 0: none
+    }
+    return deflate(rows).then(function (compressed) {
+      var header = new Uint8Array(13);
+      new DataView(header.buffer).setUint32(0, picture.width);
+      new DataView(header.buffer).setUint32(4, picture.height);
+      header.set([8, picture.channels === 1 ? 3 : 2, 0, 0, 0], 8);
+      var phys = new Uint8Array(9);  // pixels a unit across and down, the unit unknown
+      phys.set(uint32s(picture.aspect));
+      var parts = [new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header)];
+      if (picture.palette) parts.push(chunk('PLTE', picture.palette));
+      parts.push(chunk('pHYs', phys), chunk('IDAT', compressed), chunk('IEND', new Uint8Array(0)));
+      return new Blob(parts, { type: 'image/png' });
+    });
+  }
+
+  function save(blob, name) {
+    var a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(function () { URL.revokeObjectURL(a.href); }, 60000);
+  }
+
+  function two(n) { return (n < 10 ? '0' : '') + n; }
+
+  // "gnarfelwump-YYYYMMDD-HHMMSS" in local time, as the player names its screenshots.
+  function stamp() {
+    var d = new Date();
+    return 'gnarfelwump-' + d.getFullYear() + two(d.getMonth() + 1) + two(d.getDate()) + '-' +
+           two(d.getHours()) + two(d.getMinutes()) + two(d.getSeconds());
+  }
+
+  // Virtual nanoseconds as seconds with nine decimals, as --at and ?t= read them.
+  function seconds(ns) {
+    var whole = Math.floor(ns / 1e9);
+    return whole + '.' + String(ns - whole * 1e9).padStart(9, '0');
+  }
+
+  function ready() { return runtimeInitialized && Module._gw_started() === 1 && Module._gw_picture_width() > 0; }
+
+  // The picture shown: `native` the screen's own pixels, indexed; else 4:3 at the render's size.
+  function savePicture(native) {
+    if (!ready()) return;
+    var ns = Module._gw_picture_ns();
+    var picture;
+    if (native) {
+      var width = Module._gw_picture_width(), height = Module._gw_picture_height();
+      var colours = Module._gw_picture_palette_size();
+      var palette = HEAPU8.slice(Module._gw_picture_palette(), Module._gw_picture_palette() + 3 * colours);
+      for (var i = 0; i < palette.length; ++i) palette[i] = (palette[i] << 2) | (palette[i] >> 4);  // 6 bits to 8
+      var pixels = HEAPU8.slice(Module._gw_picture_pixels(), Module._gw_picture_pixels() + width * height);
+      // 320x200 and 640x400 shown at 4:3 have pixels 5 wide to 6 high.
+      picture = { width: width, height: height, channels: 1, pixels: pixels, palette: palette,
+                  aspect: width * 5 === height * 8 ? [6, 5] : [1, 1] };
+    } else {
+      var rgb = Module._gw_picture_sharp(kSharpWidth, kSharpHeight);
+      picture = { width: kSharpWidth, height: kSharpHeight, channels: 3, aspect: [1, 1],
+                  pixels: HEAPU8.slice(rgb, rgb + kSharpWidth * kSharpHeight * 3) };
+    }
+    var name = stamp() + '-at-' + seconds(ns) + (native ? '-native' : '') + '.png';
+    png(picture).then(function (blob) {
+      save(blob, name);
+      say('Saved ' + name);
+    });
+  }
+
+  function saveRun() {
+    if (!runtimeInitialized || Module._gw_started() !== 1) return;
+    var text = UTF8ToString(Module._gw_run_file());
+    if (!text) return;
+    var name = stamp() + '-run.txt';
+    save(new Blob([text], { type: 'text/plain' }), name);
+    say('Saved ' + name + ': gnarfelwump --replay or gnarfelwump-render --replay plays it, and so does this page');
+  }
+
+  // A run file, picked or dropped: played from its start.
+  function openRun(file) {
+    if (!file || !runtimeInitialized || Module._gw_started() !== 1) return;
+    file.text().then(function (text) {
+      var problem = withText(text, function (p, bytes) { return UTF8ToString(Module._gw_open_run(p, bytes)); });
+      if (problem) {
+        say(file.name + ': ' + problem);
+        return;
+      }
+      GwPage.seekTo(0);
+      say('Playing ' + file.name);
+    });
+  }
+
+  function button(id, action) {
+    document.getElementById(id).addEventListener('click', function (event) {
+      event.currentTarget.blur();
+      document.getElementById('picture').focus();
+      action();
+    });
+  }
+  button('savepicture', function () { savePicture(false); });
+  button('savepixels', function () { savePicture(true); });
+  button('saverun', saveRun);
+  var picker = document.getElementById('runfile');
+  button('openrun', function () { picker.click(); });
+  picker.addEventListener('change', function () {
+    openRun(picker.files[0]);
+    picker.value = '';
+  });
+  window.addEventListener('dragover', function (event) { event.preventDefault(); });
+  window.addEventListener('drop', function (event) {
+    event.preventDefault();
+    if (event.dataTransfer && event.dataTransfer.files.length > 0) openRun(event.dataTransfer.files[0]);
+  });
+  // Ctrl+S: the picture; Ctrl+Shift+S: its pixels. The page leaves Ctrl chords to the browser
+  // (page.js), and takes this one back from it here, after the demo's keyboard has seen it.
+  window.addEventListener('keydown', function (event) {
+    if (!event.ctrlKey || event.altKey || event.metaKey || event.repeat || event.key.toLowerCase() !== 's') return;
+    event.preventDefault();
+    savePicture(event.shiftKey);
+  });
+
+  return { say: say, save: save, stamp: stamp, seconds: seconds, withText: withText };
+})();
