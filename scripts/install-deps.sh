@@ -5,7 +5,25 @@
 #   install-deps.sh package   that, and what making the Debian package needs
 #   install-deps.sh test      all that, and everything the tests need (the default)
 # Without dpkg and apt it installs nothing: it names what to get by hand and lets the build go on.
+# The test set also installs the npm packages the browser page bundles (package-lock.json pins
+# them) into node_modules, once for each version of the lock file.
 set -euo pipefail
+cd "$(dirname "$0")/.."
+
+npm_packages() {
+  [ "$set_name" = test ] || return 0
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null; then sudo=(sudo); fi
+  # Debian's npm, unless the node installed brings its own.
+  if ! command -v npm >/dev/null; then
+    echo "Installing: npm"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends npm >/dev/null
+  fi
+  cmp -s package-lock.json node_modules/.gnarfelwump-lock && return 0
+  echo "Installing the page's npm packages (npm ci)"
+  npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null
+  cp package-lock.json node_modules/.gnarfelwump-lock
+}
 
 # To build and play. Add a package to the set that needs it, one name a line.
 play=(
@@ -94,7 +112,10 @@ missing=()
 for p in "${packages[@]}"; do
   if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]; then missing+=("$p"); fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  npm_packages
+  exit 0
+fi
 
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -107,3 +128,4 @@ fi
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+npm_packages
