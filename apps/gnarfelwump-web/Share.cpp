@@ -66,6 +66,12 @@ EMSCRIPTEN_KEEPALIVE const char* gw_open_run(const char* text, int bytes) {
   }
 }
 
+// The moment of the frame shown (the link's), or -1 while there is none of the run's own.
+EMSCRIPTEN_KEEPALIVE double gw_shown_ns() {
+  const std::optional<int64_t> ns = gw::page::ShownNs();
+  return ns ? double(*ns) : -1;
+}
+
 // The picture shown as the render's PNG frames have it: `width` x `height` RGB, sharply scaled
 // to 4:3. Valid until the next call.
 EMSCRIPTEN_KEEPALIVE const uint8_t* gw_picture_sharp(int width, int height) {

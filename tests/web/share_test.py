@@ -190,6 +190,144 @@ class ShareTest(unittest.TestCase):
         self.assertEqual(browser.timeline()[0], expected[0])
         self.assertEqual(browser.console_problems(), [])
 
+    def make_clip(self, browser, downloads, kind, from_s, to_s, by_touch=False):
+        """Picks the span in the clip's fields and the kind, saves the clip (a tap or a click) and
+        waits for it; the file's name and bytes."""
+        driver = browser.driver
+        for field, value in (('clipfrom', from_s), ('clipto', to_s)):
+            element = driver.find_element(By.ID, field)
+            element.clear()
+            element.send_keys(value)
+        driver.execute_script('document.getElementById("clipkind").value = arguments[0]', kind)
+        if by_touch:
+            browser.tap('saveclip')
+        else:
+            driver.find_element(By.ID, 'saveclip').click()
+        return downloads.next('the clip', 240)
+
+    def decoded_frames(self, path):
+        """Every frame of a GIF as ffmpeg decodes it, RGB, with its time."""
+        raw = subprocess.run(['ffmpeg', '-v', 'error', '-i', path, '-vsync', 'passthrough', '-f', 'rawvideo',
+                              '-pix_fmt', 'rgb24', '-'], check=True, capture_output=True).stdout
+        times = subprocess.run(['ffprobe', '-v', 'error', '-select_streams', 'v', '-show_entries', 'frame=pts',
+                                '-of', 'csv=p=0', path], check=True, capture_output=True, text=True).stdout.split()
+        size = len(raw) // max(len(times), 1)
+        return [(times[i], raw[i * size:(i + 1) * size]) for i in range(len(times))]
+
+    def test_gif_clip_is_the_renders_gif(self):
+        """A GIF of a span of the rings (every frame new colours), picked in the clip's fields: its
+        decoded frames and their times are those of the render's GIF of the same run and span;
+        the page played on while the worker made it, and no key reached the demo."""
+        browser = Browser(self)
+        downloads = Downloads(self, browser)
+        browser.open(page_url('?clock=12:00:00&t=28'))
+        browser.wait_for(lambda: browser.hook('pictureNs()') >= 31e9, 60, 'the rings at 31 s')
+        before = browser.hook('virtualSeconds()')
+        name, gif = self.make_clip(browser, downloads, 'gif', '28.5', '30.75')
+        self.assertRegex(name, r'^gnarfelwump-\d{8}-\d{6}-from-28\.500000000-to-30\.750000000\.gif$')
+        self.assertGreater(browser.hook('virtualSeconds()'), before, 'the page stood still while the clip was made')
+        with open(os.path.join(self.work, 'page.gif'), 'wb') as f:
+            f.write(gif)
+        self.render('--clock', '12:00:00', '--from', '28.5', '--to', '30.75', 'render.gif')
+        page = self.decoded_frames(os.path.join(self.work, 'page.gif'))
+        rendered = self.decoded_frames(os.path.join(self.work, 'render.gif'))
+        self.assertGreater(len(rendered), 50)
+        self.assertEqual(len(page), len(rendered))
+        for i, (a, b) in enumerate(zip(page, rendered)):
+            self.assertEqual(a[0], b[0], 'frame %d: time' % i)
+            self.assertTrue(a[1] == b[1], 'frame %d: pixels differ' % i)
+        self.assertEqual(browser.keys_entered(), [])
+        self.assertEqual(browser.console_problems(), [])
+
+    def psnr(self, video):
+        """Each frame's PSNR in dB at 70 frames a second against the PNG frames in frames/."""
+        stats = os.path.join(self.work, 'psnr.txt')
+        subprocess.run(['ffmpeg', '-v', 'error', '-i', video, '-framerate', '70', '-i',
+                        os.path.join(self.work, 'frames', 'frame-%06d.png'), '-lavfi',
+                        '[0:v]fps=70,format=rgb24[a];[1:v]format=rgb24[b];[a][b]psnr=stats_file=' + stats,
+                        '-f', 'null', '-'], check=True)
+        values = [re.search(r'psnr_avg:(\S+)', line).group(1) for line in open(stats)]
+        return [float('inf') if v == 'inf' else float(v) for v in values]
+
+    def packets(self, path):
+        return len(subprocess.run(['ffprobe', '-v', 'error', '-select_streams', 'v', '-show_entries', 'packet=pts',
+                                   '-of', 'csv=p=0', path], check=True, capture_output=True, text=True).stdout.split())
+
+    def test_video_clip_is_within_40_db_of_the_renders_frames(self):
+        """Where the browser has WebCodecs: a WebM of the end of the notice (standing still) and
+        the start of the loader, from a tap on the button. At 70 frames a second every frame is
+        within 40 dB PSNR of the render's PNG frames, and a picture that stands is stored once,
+        as in the render's video of the same span."""
+        browser = Browser(self, 400, 800, touch=True)
+        downloads = Downloads(self, browser)
+        browser.open(page_url('?clock=12:00:00&t=4'))
+        if not browser.driver.execute_script('return typeof VideoEncoder === "function"'):
+            self.skipTest('no WebCodecs in this browser')
+        browser.wait_for(lambda: browser.hook('pictureNs()') >= 7e9, 60, 'the loader at 7 s')
+        name, webm = self.make_clip(browser, downloads, 'webm', '4.5', '6.5', by_touch=True)
+        self.assertTrue(name.endswith('.webm'), name)
+        page = os.path.join(self.work, 'page.webm')
+        with open(page, 'wb') as f:
+            f.write(webm)
+        self.render('--clock', '12:00:00', '--from', '4.5', '--to', '6.5', 'frames/')
+        self.render('--clock', '12:00:00', '--from', '4.5', '--to', '6.5', 'render.webm')
+        frames = len(os.listdir(os.path.join(self.work, 'frames')))
+        self.assertEqual(frames, 140)
+        page_psnr = self.psnr(page)
+        render_psnr = self.psnr(os.path.join(self.work, 'render.webm'))
+        self.assertEqual(len(page_psnr), frames)
+        # The notice's light blue text on black loses a little blue to 4:2:0 chroma in any video:
+        # the render's own WebM has 39.8 dB there. Where the render's video is under 40 dB, the
+        # page's is within half a decibel of it.
+        for i, (a, b) in enumerate(zip(page_psnr, render_psnr)):
+            self.assertGreaterEqual(a, min(40, b - 0.5), 'frame %d (the render\'s video: %g dB)' % (i + 1, b))
+        self.assertGreaterEqual(sum(v >= 40 for v in page_psnr), frames // 2)
+        self.assertLess(self.packets(page), 60)
+        self.assertEqual(self.packets(page), self.packets(os.path.join(self.work, 'render.webm')))
+        self.assertEqual(browser.console_problems(), [])
+
+    def test_clip_by_default_is_the_last_ten_seconds_and_can_be_cancelled(self):
+        """With the fields left empty the clip is the last 10 s shown; while it is made a progress
+        bar shows and Cancel stops it, leaving nothing; made again it is the render's GIF."""
+        browser = Browser(self)
+        downloads = Downloads(self, browser)
+        driver = browser.driver
+        browser.open(page_url('?clock=12:00:00&t=24'))
+        browser.wait_for(lambda: browser.hook('pictureNs()') >= 36e9, 60, 'the rings at 36 s')
+        # Started and cancelled in one go: the worker cannot have finished.
+        progress_shown = driver.execute_script(
+            'document.getElementById("saveclip").click();'
+            'var shown = !document.getElementById("clipprogress").hidden;'
+            'document.getElementById("clipcancel").click(); return shown')
+        self.assertTrue(progress_shown)
+        self.assertTrue(driver.find_element(By.ID, 'clipprogress').get_attribute('hidden'))
+        self.assertIn('cancelled', driver.find_element(By.ID, 'sharestatus').text)
+        driver.find_element(By.ID, 'saveclip').click()
+        name, gif = downloads.next('the clip', 240)
+        # Only the second clip was saved.
+        self.assertEqual(os.listdir(downloads.folder), [name])
+        found = re.fullmatch(r'gnarfelwump-\d{8}-\d{6}-from-(\d+\.\d{9})-to-(\d+\.\d{9})\.gif', name)
+        self.assertIsNotNone(found, name)
+        from_ns, to_ns = (round(float(v) * 1e9) for v in found.groups())
+        self.assertEqual(to_ns - from_ns, 10 * 10**9)
+        self.assertGreaterEqual(to_ns, 36e9)
+        with open(os.path.join(self.work, 'page.gif'), 'wb') as f:
+            f.write(gif)
+        # The clip holds the frame shown at its end too.
+        self.render('--clock', '12:00:00', '--from', found.group(1), '--to', seconds_text(to_ns + 1), 'render.gif')
+        self.assertEqual(self.decoded_frames(os.path.join(self.work, 'page.gif')),
+                         self.decoded_frames(os.path.join(self.work, 'render.gif')))
+
+    def test_without_webcodecs_the_page_says_gif(self):
+        """A browser without WebCodecs is told it gets GIFs, and the video choice is off."""
+        browser = Browser(self)
+        browser.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
+                                       {'source': 'delete window.VideoEncoder; delete window.VideoFrame;'})
+        browser.open(page_url('?clock=12:00:00'))
+        self.assertIn('saves clips as GIF', browser.driver.find_element(By.ID, 'clipnote').text)
+        self.assertTrue(browser.driver.execute_script(
+            'return document.querySelector("#clipkind option[value=webm]").disabled'))
+
 
 if __name__ == '__main__':
     if webdriver is None or not os.path.exists(PAGE) or not os.path.exists(RENDER) or not shutil.which('chromedriver'):

@@ -184,5 +184,96 @@ var GwShare = (function () {
     savePicture(event.shiftKey);
   });
 
-  return { say: say, save: save, stamp: stamp, seconds: seconds, withText: withText };
+  // Clips: the run file of this run goes to a worker, which plays it headless and encodes the
+  // span; the page plays on meanwhile. GIFs as the render makes them by default (640x480, 35
+  // frames a second), video as its video (1280x960, 70 frames a second).
+  var kClips = {
+    gif: { width: 640, height: 480, fps: 35, type: 'image/gif' },
+    webm: { width: 1280, height: 960, fps: 70, type: 'video/webm' },
+  };
+  var kDefaultClipNs = 10e9;  // the last 10 s shown
+  var clipFrom = document.getElementById('clipfrom'), clipTo = document.getElementById('clipto');
+  var clipKind = document.getElementById('clipkind');
+  var progressBar = document.getElementById('clipprogress'), cancel = document.getElementById('clipcancel');
+  var clipping = null;  // { worker, name }
+
+  var webCodecs = typeof VideoEncoder === 'function' && typeof VideoFrame === 'function';
+  if (!webCodecs) {
+    clipKind.querySelector('option[value=webm]').disabled = true;
+    document.getElementById('clipnote').textContent =
+      'This browser has no WebCodecs, so no video: it saves clips as GIF, with every frame exact.';
+  }
+
+  // The seconds typed into a field, as nanoseconds; null when it is empty or not a number.
+  function fieldNs(field) {
+    var value = field.value.trim();
+    return value === '' || !isFinite(Number(value)) ? null : Math.round(Number(value) * 1e9);
+  }
+
+  function shownNs() { return runtimeInitialized && Module._gw_started() === 1 ? Module._gw_shown_ns() : -1; }
+
+  function endClip(text) {
+    if (clipping) clipping.worker.terminate();
+    clipping = null;
+    progressBar.hidden = true;
+    cancel.hidden = true;
+    document.getElementById('saveclip').disabled = false;
+    if (text) say(text);
+  }
+
+  function saveClip() {
+    if (clipping) return;
+    var now = shownNs();
+    var run = now >= 0 ? UTF8ToString(Module._gw_run_file()) : '';
+    if (!run) return;
+    // The run is known up to the moment shown: the clip ends there at the latest, with the
+    // frame shown. It holds the frames from fromNs to before toNs.
+    var typedTo = fieldNs(clipTo);
+    var endNs = typedTo !== null && typedTo <= now ? typedTo : now;
+    var toNs = endNs === now ? now + 1 : endNs;
+    var fromNs = fieldNs(clipFrom) !== null ? fieldNs(clipFrom) : Math.max(0, endNs - kDefaultClipNs);
+    if (fromNs < 0 || fromNs >= toNs) {
+      say('The clip must start before it ends, and before the moment shown (' + (now / 1e9).toFixed(2) + ' s)');
+      return;
+    }
+    var kind = clipKind.value === 'webm' && webCodecs ? 'webm' : 'gif';
+    var clip = kClips[kind];
+    var name = stamp() + '-from-' + seconds(fromNs) + '-to-' + seconds(endNs) + '.' + kind;
+    var source = URL.createObjectURL(new Blob([document.getElementById('clipworker').textContent], { type: 'text/javascript' }));
+    var worker = new Worker(source);
+    URL.revokeObjectURL(source);
+    clipping = { worker: worker, name: name };
+    progressBar.value = 0;
+    progressBar.hidden = false;
+    cancel.hidden = false;
+    document.getElementById('saveclip').disabled = true;
+    say('Making the clip');
+    // A video's run is half the work, its encoding the other half.
+    var runShare = kind === 'gif' ? 1 : 0.5;
+    worker.onmessage = function (event) {
+      var m = event.data;
+      if (m.progress !== undefined) progressBar.value = runShare * Math.min(1, m.progress / toNs);
+      if (m.encoded !== undefined) progressBar.value = runShare + (1 - runShare) * m.encoded;
+      if (m.problem !== undefined) endClip('The clip failed: ' + m.problem);
+      if (m.done !== undefined) {
+        save(new Blob([m.done], { type: clip.type }), name);
+        endClip('Saved ' + name);
+      }
+    };
+    worker.onerror = function (event) { endClip('The clip failed: ' + event.message); };
+    worker.postMessage({ run: run, fromNs: fromNs, toNs: toNs, kind: kind, width: clip.width, height: clip.height, fps: clip.fps });
+  }
+
+  button('saveclip', saveClip);
+  cancel.addEventListener('click', function () { endClip('The clip was cancelled'); });
+  button('clipstart', function () { if (shownNs() >= 0) clipFrom.value = seconds(shownNs()); });
+  button('clipend', function () { if (shownNs() >= 0) clipTo.value = seconds(shownNs()); });
+  // Typing in the clip's fields is not for the demo.
+  [clipFrom, clipTo, clipKind].forEach(function (field) {
+    ['keydown', 'keyup'].forEach(function (type) {
+      field.addEventListener(type, function (event) { event.stopPropagation(); });
+    });
+  });
+
+  return { say: say };
 })();
