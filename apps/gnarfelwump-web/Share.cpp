@@ -72,6 +72,12 @@ EMSCRIPTEN_KEEPALIVE double gw_shown_ns() {
   return ns ? double(*ns) : -1;
 }
 
+// 1 while a run file the page opened plays (the visitor's keys are not its own), else 0.
+EMSCRIPTEN_KEEPALIVE int gw_replaying() {
+  const gw::RunModel* model = gw::page::Run();
+  return model != nullptr && model->replay && !gw::page::EndedNs() ? 1 : 0;
+}
+
 // The picture shown as the render's PNG frames have it: `width` x `height` RGB, sharply scaled
 // to 4:3. Valid until the next call.
 EMSCRIPTEN_KEEPALIVE const uint8_t* gw_picture_sharp(int width, int height) {

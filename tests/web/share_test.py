@@ -17,6 +17,7 @@ import tempfile
 import time
 import unittest
 
+from firefox_test import FIREFOX, Marionette
 from page_test import PAGE, RENDER, SKIP, Browser, page_url, render_timeline, rgb_of_png, wait_for, webdriver
 
 if webdriver is not None:
@@ -32,16 +33,22 @@ def seconds_text(ns):
 class Downloads:
     """The browser's downloads, into a folder of their own."""
 
-    def __init__(self, test, browser):
+    def __init__(self, test, browser=None):
+        """Into this folder: Chromium's `browser` is told so here, Firefox by its preferences."""
         self.folder = tempfile.mkdtemp(prefix='gnarf-share-')
         test.addCleanup(shutil.rmtree, self.folder, True)
-        browser.driver.execute_cdp_cmd('Browser.setDownloadBehavior', {'behavior': 'allow', 'downloadPath': self.folder})
+        if browser is not None:
+            browser.driver.execute_cdp_cmd('Browser.setDownloadBehavior', {'behavior': 'allow', 'downloadPath': self.folder})
         self.seen = set()
 
     def next(self, what, seconds=30):
         """The next complete file: its name and its bytes."""
         def complete():
-            names = [n for n in os.listdir(self.folder) if n not in self.seen and not n.endswith('.crdownload')]
+            names = os.listdir(self.folder)
+            # Chromium writes NAME.crdownload, Firefox an empty NAME beside NAME.part.
+            if any(n.endswith('.part') or n.endswith('.crdownload') for n in names):
+                return None
+            names = [n for n in names if n not in self.seen and os.path.getsize(os.path.join(self.folder, n)) > 0]
             return sorted(names)[0] if names else None
         name = wait_for(complete, seconds, what)
         self.seen.add(name)
@@ -50,7 +57,8 @@ class Downloads:
             return name, f.read()
 
 
-class ShareTest(unittest.TestCase):
+class Checks(unittest.TestCase):
+    """What the tests of both browsers compare with the render."""
 
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix='gnarf-share-')
@@ -73,6 +81,47 @@ class ShareTest(unittest.TestCase):
         self.assertEqual(png[25], 3 if native else 2, name + ': colour type (3 indexed, 2 RGB)')
         self.assertEqual(rgb_of_png(png), self.rendered_picture(run_args, match.group(1), native), name)
         return float(match.group(1)), native
+
+    def make_clip(self, browser, downloads, kind, from_s, to_s, by_touch=False):
+        """Picks the span in the clip's fields and the kind, saves the clip (a tap or a click) and
+        waits for it; the file's name and bytes."""
+        driver = browser.driver
+        for field, value in (('clipfrom', from_s), ('clipto', to_s)):
+            element = driver.find_element(By.ID, field)
+            element.clear()
+            element.send_keys(value)
+        driver.execute_script('document.getElementById("clipkind").value = arguments[0]', kind)
+        if by_touch:
+            browser.tap('saveclip')
+        else:
+            driver.find_element(By.ID, 'saveclip').click()
+        return downloads.next('the clip', 240)
+
+    def decoded_frames(self, path):
+        """Every frame of a GIF as ffmpeg decodes it, RGB, with its time."""
+        raw = subprocess.run(['ffmpeg', '-v', 'error', '-i', path, '-vsync', 'passthrough', '-f', 'rawvideo',
+                              '-pix_fmt', 'rgb24', '-'], check=True, capture_output=True).stdout
+        times = subprocess.run(['ffprobe', '-v', 'error', '-select_streams', 'v', '-show_entries', 'frame=pts',
+                                '-of', 'csv=p=0', path], check=True, capture_output=True, text=True).stdout.split()
+        size = len(raw) // max(len(times), 1)
+        return [(times[i], raw[i * size:(i + 1) * size]) for i in range(len(times))]
+
+    def psnr(self, video):
+        """Each frame's PSNR in dB at 70 frames a second against the PNG frames in frames/."""
+        stats = os.path.join(self.work, 'psnr.txt')
+        subprocess.run(['ffmpeg', '-v', 'error', '-i', video, '-framerate', '70', '-i',
+                        os.path.join(self.work, 'frames', 'frame-%06d.png'), '-lavfi',
+                        '[0:v]fps=70,format=rgb24[a];[1:v]format=rgb24[b];[a][b]psnr=stats_file=' + stats,
+                        '-f', 'null', '-'], check=True)
+        values = [re.search(r'psnr_avg:(\S+)', line).group(1) for line in open(stats)]
+        return [float('inf') if v == 'inf' else float(v) for v in values]
+
+    def packets(self, path):
+        return len(subprocess.run(['ffprobe', '-v', 'error', '-select_streams', 'v', '-show_entries', 'packet=pts',
+                                   '-of', 'csv=p=0', path], check=True, capture_output=True, text=True).stdout.split())
+
+
+class ShareTest(Checks):
 
     def test_save_picture_is_the_renders_frame(self):
         """In the rings (moving every frame): the button, Ctrl+S and Ctrl+Shift+S each save the
@@ -171,6 +220,11 @@ class ShareTest(unittest.TestCase):
             'data.items.add(new File([arguments[0]], "noon.txt", { type: "text/plain" }));'
             'document.getElementById("picture").dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));',
             open(run).read())
+        browser.wait_for(lambda: 'Playing noon.txt' in browser.driver.find_element(By.ID, 'sharestatus').text, 10,
+                         'the page to play noon.txt')
+        # The visitor's keys and clicks are not the run's: the notice still ends at its key, 4 s.
+        browser.press('x')
+        browser.driver.find_element(By.ID, 'picture').click()
         browser.wait_playing(lambda: browser.scene_ended('notice'), 'the end of the notice', 8)
         self.assertEqual(browser.timeline()[0], expected[0])
         browser.wait_playing(lambda: browser.hook('runsEnded()') == 1, 'the end of the run', 45)
@@ -189,30 +243,6 @@ class ShareTest(unittest.TestCase):
         browser.wait_playing(lambda: browser.scene_ended('notice'), 'the notice of the run picked', 8)
         self.assertEqual(browser.timeline()[0], expected[0])
         self.assertEqual(browser.console_problems(), [])
-
-    def make_clip(self, browser, downloads, kind, from_s, to_s, by_touch=False):
-        """Picks the span in the clip's fields and the kind, saves the clip (a tap or a click) and
-        waits for it; the file's name and bytes."""
-        driver = browser.driver
-        for field, value in (('clipfrom', from_s), ('clipto', to_s)):
-            element = driver.find_element(By.ID, field)
-            element.clear()
-            element.send_keys(value)
-        driver.execute_script('document.getElementById("clipkind").value = arguments[0]', kind)
-        if by_touch:
-            browser.tap('saveclip')
-        else:
-            driver.find_element(By.ID, 'saveclip').click()
-        return downloads.next('the clip', 240)
-
-    def decoded_frames(self, path):
-        """Every frame of a GIF as ffmpeg decodes it, RGB, with its time."""
-        raw = subprocess.run(['ffmpeg', '-v', 'error', '-i', path, '-vsync', 'passthrough', '-f', 'rawvideo',
-                              '-pix_fmt', 'rgb24', '-'], check=True, capture_output=True).stdout
-        times = subprocess.run(['ffprobe', '-v', 'error', '-select_streams', 'v', '-show_entries', 'frame=pts',
-                                '-of', 'csv=p=0', path], check=True, capture_output=True, text=True).stdout.split()
-        size = len(raw) // max(len(times), 1)
-        return [(times[i], raw[i * size:(i + 1) * size]) for i in range(len(times))]
 
     def test_gif_clip_is_the_renders_gif(self):
         """A GIF of a span of the rings (every frame new colours), picked in the clip's fields: its
@@ -238,20 +268,6 @@ class ShareTest(unittest.TestCase):
             self.assertTrue(a[1] == b[1], 'frame %d: pixels differ' % i)
         self.assertEqual(browser.keys_entered(), [])
         self.assertEqual(browser.console_problems(), [])
-
-    def psnr(self, video):
-        """Each frame's PSNR in dB at 70 frames a second against the PNG frames in frames/."""
-        stats = os.path.join(self.work, 'psnr.txt')
-        subprocess.run(['ffmpeg', '-v', 'error', '-i', video, '-framerate', '70', '-i',
-                        os.path.join(self.work, 'frames', 'frame-%06d.png'), '-lavfi',
-                        '[0:v]fps=70,format=rgb24[a];[1:v]format=rgb24[b];[a][b]psnr=stats_file=' + stats,
-                        '-f', 'null', '-'], check=True)
-        values = [re.search(r'psnr_avg:(\S+)', line).group(1) for line in open(stats)]
-        return [float('inf') if v == 'inf' else float(v) for v in values]
-
-    def packets(self, path):
-        return len(subprocess.run(['ffprobe', '-v', 'error', '-select_streams', 'v', '-show_entries', 'packet=pts',
-                                   '-of', 'csv=p=0', path], check=True, capture_output=True, text=True).stdout.split())
 
     def test_video_clip_is_within_40_db_of_the_renders_frames(self):
         """Where the browser has WebCodecs: a WebM of the end of the notice (standing still) and
@@ -327,6 +343,46 @@ class ShareTest(unittest.TestCase):
         self.assertIn('saves clips as GIF', browser.driver.find_element(By.ID, 'clipnote').text)
         self.assertTrue(browser.driver.execute_script(
             'return document.querySelector("#clipkind option[value=webm]").disabled'))
+
+
+class FirefoxShareTest(Checks):
+
+    def test_save_picture_and_a_gif_clip_in_firefox(self):
+        """In Firefox: Save picture by a click is the render's frame of its moment, and a GIF clip
+        decodes to the render's GIF, frame for frame."""
+        if FIREFOX is None:
+            self.skipTest('no Firefox')
+        downloads = Downloads(self)
+        # Downloads go straight into that folder, without asking.
+        firefox = Marionette(self, [('browser.download.folderList', 2), ('browser.download.dir', downloads.folder),
+                                    ('browser.download.useDownloadDir', True),
+                                    ('browser.download.always_ask_before_handling_new_types', False),
+                                    ('browser.download.alwaysOpenPanel', False),
+                                    ('browser.download.start_downloads_in_tmp_dir', False)])
+
+        def click(element_id):
+            element = firefox.command('WebDriver:FindElement', {'using': 'css selector', 'value': '#' + element_id})['value']
+            firefox.command('WebDriver:ElementClick', {'id': element['element-6066-11e4-a52e-4f735466cecf']})
+
+        run = ['--clock', '12:00:00']
+        firefox.open(page_url('?clock=12:00:00&t=30'))
+        firefox.wait_for(lambda: firefox.hook('pictureNs()') >= 30e9, 60, 'the rings')
+        click('savepicture')
+        self.check_picture(*downloads.next('the picture'), run)
+        click('savepixels')
+        self.check_picture(*downloads.next('the pixels'), run)
+        firefox.script('document.getElementById("clipfrom").value = "30"; document.getElementById("clipto").value = "31";'
+                       'document.getElementById("clipkind").value = "gif"')
+        firefox.wait_for(lambda: firefox.hook('pictureNs()') >= 31.2e9, 60, 'the rings at 31.2 s')
+        click('saveclip')
+        name, gif = downloads.next('the clip', 240)
+        self.assertTrue(name.endswith('-from-30.000000000-to-31.000000000.gif'), name)
+        with open(os.path.join(self.work, 'page.gif'), 'wb') as f:
+            f.write(gif)
+        self.render('--clock', '12:00:00', '--from', '30', '--to', '31', 'render.gif')
+        page, rendered = (self.decoded_frames(os.path.join(self.work, n)) for n in ('page.gif', 'render.gif'))
+        self.assertGreater(len(rendered), 30)
+        self.assertTrue(page == rendered, 'the decoded frames differ from the render\'s GIF')
 
 
 if __name__ == '__main__':

@@ -151,7 +151,7 @@ var GwShare = (function () {
         return;
       }
       GwPage.seekTo(0);
-      say('Playing ' + file.name);
+      say('Playing ' + file.name + ', with its own keys');
     });
   }
 
@@ -178,11 +178,38 @@ var GwShare = (function () {
   });
   // Ctrl+S: the picture; Ctrl+Shift+S: its pixels. The page leaves Ctrl chords to the browser
   // (page.js), and takes this one back from it here, after the demo's keyboard has seen it.
-  window.addEventListener('keydown', function (event) {
-    if (!event.ctrlKey || event.altKey || event.metaKey || event.repeat || event.key.toLowerCase() !== 's') return;
+  function saveKey(event) {
+    if (!event.ctrlKey || event.altKey || event.metaKey || event.repeat || event.key.toLowerCase() !== 's') return false;
     event.preventDefault();
     savePicture(event.shiftKey);
-  });
+    return true;
+  }
+  window.addEventListener('keydown', saveKey);
+
+  // While an opened run file plays, its keys are the run's, as in the player's replay: the
+  // visitor's keys and taps do not reach the demo (they would change the run without being in
+  // it). The time keys still move in it, and the browser keeps its own keys.
+  var kTimeKeys = ['ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown', 'Home'];
+  function replaying(event) {
+    return runtimeInitialized && Module._gw_started() === 1 && Module._gw_replaying() === 1 &&
+           !(event.target && event.target.closest && event.target.closest('#clip, #link'));
+  }
+  window.addEventListener('keydown', function (event) {
+    if (!replaying(event)) return;
+    event.stopImmediatePropagation();
+    if (saveKey(event)) return;
+    if (event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey && kTimeKeys.indexOf(event.key) >= 0) {
+      event.preventDefault();
+      withText(event.key, function (key) { Module._gw_key_down(key, 1, event.repeat ? 1 : 0, performance.now()); });
+    }
+  }, true);
+  window.addEventListener('keyup', function (event) { if (replaying(event)) event.stopImmediatePropagation(); }, true);
+  window.addEventListener('pointerdown', function (event) {
+    if (event.target && event.target.id === 'picture' && replaying(event)) {
+      event.stopImmediatePropagation();
+      event.preventDefault();
+    }
+  }, true);
 
   // Clips: the run file of this run goes to a worker, which plays it headless and encodes the
   // span; the page plays on meanwhile. GIFs as the render makes them by default (640x480, 35
