@@ -8,17 +8,21 @@ Environment: GNARF_PAGE (the page), GNARF_RENDER (the native gnarfelwump-render)
 Run one test: share_test.py ShareTest.test_save_picture_is_the_renders_frame
 """
 
+import functools
+import http.server
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
 from firefox_test import FIREFOX, Marionette
-from page_test import PAGE, RENDER, SKIP, Browser, page_url, render_timeline, rgb_of_png, wait_for, webdriver
+from page_test import (PAGE, RENDER, SKIP, Browser, QuietHandler, page_url, render_timeline, rgb_of_png, wait_for,
+                       webdriver)
 
 if webdriver is not None:
     from selenium.webdriver.common.action_chains import ActionChains
@@ -333,6 +337,31 @@ class ShareTest(Checks):
         self.render('--clock', '12:00:00', '--from', found.group(1), '--to', seconds_text(to_ns + 1), 'render.gif')
         self.assertEqual(self.decoded_frames(os.path.join(self.work, 'page.gif')),
                          self.decoded_frames(os.path.join(self.work, 'render.gif')))
+
+    def test_page_is_one_file_under_a_megabyte_and_fetches_nothing(self):
+        """The page with its encoders is one file under 1 MB, and served over HTTP it asks for
+        nothing more, a clip and a picture made included."""
+        self.assertLess(os.path.getsize(PAGE), 1_000_000)
+        shutil.copy(PAGE, os.path.join(self.work, 'gnarfelwump.html'))
+        asked = []
+
+        class Recording(QuietHandler):
+            def do_GET(self):
+                asked.append(self.path)
+                super().do_GET()
+
+        server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(Recording, directory=self.work))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        browser = Browser(self)
+        downloads = Downloads(self, browser)
+        browser.open('http://127.0.0.1:%d/gnarfelwump.html?clock=12:00:00&t=20' % server.server_address[1])
+        browser.wait_for(lambda: browser.hook('pictureNs()') >= 21.5e9, 60, 'the moment 21.5 s')
+        self.make_clip(browser, downloads, 'gif', '20', '21')
+        browser.driver.find_element(By.ID, 'savepicture').click()
+        downloads.next('the picture')
+        self.assertEqual(asked, ['/gnarfelwump.html?clock=12:00:00&t=20'])
 
     def test_without_webcodecs_the_page_says_gif(self):
         """A browser without WebCodecs is told it gets GIFs, and the video choice is off."""
