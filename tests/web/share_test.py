@@ -260,6 +260,14 @@ class ShareTest(Checks):
         name, gif = self.make_clip(browser, downloads, 'gif', '28.5', '30.75')
         self.assertRegex(name, r'^gnarfelwump-\d{8}-\d{6}-from-28\.500000000-to-30\.750000000\.gif$')
         self.assertGreater(browser.hook('virtualSeconds()'), before, 'the page stood still while the clip was made')
+        # The timeline shows the span picked, on its own scale.
+        shown = lambda: browser.driver.execute_script(
+            'var box = document.getElementById("clipspan"), scale = Number(box.dataset.span);'
+            'return box.style.display === "block" ? [parseFloat(box.style.left) * scale / 100,'
+            ' parseFloat(box.style.width) * scale / 100] : null')
+        browser.wait_for(shown, 5, 'the span on the timeline')
+        self.assertAlmostEqual(shown()[0], 28.5e9, delta=1e6)  # CSS keeps six digits
+        self.assertAlmostEqual(shown()[1], 2.25e9, delta=1e6)
         with open(os.path.join(self.work, 'page.gif'), 'wb') as f:
             f.write(gif)
         self.render('--clock', '12:00:00', '--from', '28.5', '--to', '30.75', 'render.gif')

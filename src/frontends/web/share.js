@@ -237,6 +237,16 @@ var GwShare = (function () {
     return value === '' || !isFinite(Number(value)) ? null : Math.round(Number(value) * 1e9);
   }
 
+  // The clip's span when the moment shown is `now`: the frames from fromNs to before toNs,
+  // endNs the last moment it shows. The run is known up to the moment shown: the clip ends
+  // there at the latest, with the frame shown.
+  function clipSpan(now) {
+    var typedTo = fieldNs(clipTo);
+    var endNs = typedTo !== null && typedTo <= now ? typedTo : now;
+    var fromNs = fieldNs(clipFrom) !== null ? fieldNs(clipFrom) : Math.max(0, endNs - kDefaultClipNs);
+    return { fromNs: fromNs, endNs: endNs, toNs: endNs === now ? now + 1 : endNs };
+  }
+
   function shownNs() { return runtimeInitialized && Module._gw_started() === 1 ? Module._gw_shown_ns() : -1; }
 
   function endClip(text) {
@@ -253,12 +263,7 @@ var GwShare = (function () {
     var now = shownNs();
     var run = now >= 0 ? UTF8ToString(Module._gw_run_file()) : '';
     if (!run) return;
-    // The run is known up to the moment shown: the clip ends there at the latest, with the
-    // frame shown. It holds the frames from fromNs to before toNs.
-    var typedTo = fieldNs(clipTo);
-    var endNs = typedTo !== null && typedTo <= now ? typedTo : now;
-    var toNs = endNs === now ? now + 1 : endNs;
-    var fromNs = fieldNs(clipFrom) !== null ? fieldNs(clipFrom) : Math.max(0, endNs - kDefaultClipNs);
+    var span = clipSpan(now), fromNs = span.fromNs, endNs = span.endNs, toNs = span.toNs;
     if (fromNs < 0 || fromNs >= toNs) {
       say('The clip must start before it ends, and before the moment shown (' + (now / 1e9).toFixed(2) + ' s)');
       return;
@@ -290,6 +295,23 @@ var GwShare = (function () {
     worker.onerror = function (event) { endClip('The clip failed: ' + event.message); };
     worker.postMessage({ run: run, fromNs: fromNs, toNs: toNs, kind: kind, width: clip.width, height: clip.height, fps: clip.fps });
   }
+
+  // The clip's span on the timeline, over the scenes, on the timeline's own scale.
+  var spanBox = document.createElement('div');
+  spanBox.id = 'clipspan';
+  spanBox.style.cssText = 'position: absolute; top: 0; bottom: 0; pointer-events: none; display: none;' +
+                          'background: rgba(255, 204, 0, 0.25); border: 1px solid #fc0; box-sizing: border-box';
+  document.getElementById('timeline').appendChild(spanBox);
+  setInterval(function () {
+    var scale = Number(document.getElementById('scenes').dataset.span);
+    var now = shownNs();
+    if (!scale || now < 0) return;
+    var span = clipSpan(now);
+    spanBox.style.display = span.fromNs < span.endNs ? 'block' : 'none';
+    spanBox.style.left = (100 * span.fromNs / scale) + '%';
+    spanBox.style.width = (100 * (span.endNs - span.fromNs) / scale) + '%';
+    spanBox.dataset.span = String(scale);  // the scale it was placed on
+  }, 250);
 
   button('saveclip', saveClip);
   cancel.addEventListener('click', function () { endClip('The clip was cancelled'); });
