@@ -8,21 +8,21 @@
 # The test set also installs the npm packages the browser page bundles (package-lock.json pins
 # them) into node_modules, once for each version of the lock file.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
 npm_packages() {
   [ "$set_name" = test ] || return 0
-  local sudo=()
-  if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null; then sudo=(sudo); fi
-  # Debian's npm, unless the node installed brings its own.
   if ! command -v npm >/dev/null; then
-    echo "Installing: npm"
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends npm >/dev/null
+    echo "install-deps.sh: no npm here, so the page's npm packages are not installed (npm ci)" >&2
+    return 0
   fi
-  cmp -s package-lock.json node_modules/.gnarfelwump-lock && return 0
-  echo "Installing the page's npm packages (npm ci)"
-  npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null
-  cp package-lock.json node_modules/.gnarfelwump-lock
+  (
+    # In the project's folder, above this script's.
+    case $0 in */*) cd "${0%/*}/.." ;; *) cd .. ;; esac
+    cmp -s package-lock.json node_modules/.gnarfelwump-lock && exit 0
+    echo "Installing the page's npm packages (npm ci)"
+    npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null
+    cp package-lock.json node_modules/.gnarfelwump-lock
+  )
 }
 
 # To build and play. Add a package to the set that needs it, one name a line.
@@ -74,6 +74,7 @@ test=(
   appstream
   lintian
   emscripten
+  npm
   chromium
   chromium-driver
   firefox-esr
@@ -110,6 +111,8 @@ fi
 
 missing=()
 for p in "${packages[@]}"; do
+  # A node installed from elsewhere brings its own npm, which Debian's would conflict with.
+  if [ "$p" = npm ] && command -v npm >/dev/null; then continue; fi
   if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]; then missing+=("$p"); fi
 done
 if [ ${#missing[@]} -eq 0 ]; then
