@@ -23,9 +23,11 @@
 
 namespace {
 
-// One GIF frame: indexed pixels, the palette's 6-bit components, shown for `delay` hundredths.
-EM_JS(void, GifFrame, (const uint8_t* pixels, int width, int height, const uint8_t* palette, int colours, int delay), {
-  GwClipWorker.gifFrame(pixels, width, height, palette, colours, delay);
+// One GIF frame: `width` x `height` indexed pixels at (left, top), the palette's 6-bit
+// components, shown for `delay` hundredths.
+EM_JS(void, GifFrame, (const uint8_t* pixels, int left, int top, int width, int height, const uint8_t* palette, int colours,
+                       int delay), {
+  GwClipWorker.gifFrame(pixels, left, top, width, height, palette, colours, delay);
 });
 // How far the run has got, in virtual ns.
 EM_JS(void, Progress, (double atNs), { GwClipWorker.progress(atNs); });
@@ -65,16 +67,50 @@ class GifClip {
     Emit(int(delay));
   }
 
+  // As the render's GIF: a picture with the colours of the one shown is only the rectangle
+  // that changed (one pixel for a repeat), drawn over it.
   void Emit(int delay) {
-    GifFrame(pending_.pixels.data(), pending_.width, pending_.height, reinterpret_cast<const uint8_t*>(pending_.palette.data()),
-             pending_.paletteSize, delay);
+    const gw::OwnedFrame& p = pending_;
+    int left = 0, top = 0, right = p.width - 1, bottom = p.height - 1;
+    if (shown_ && SameColours(p, last_)) {
+      const auto same = [&](int x, int y) { return p.At(x, y) == last_.At(x, y); };
+      const auto rowSame = [&](int y) {
+        for (int x = 0; x < p.width; ++x) {
+          if (!same(x, y)) return false;
+        }
+        return true;
+      };
+      const auto columnSame = [&](int x) {
+        for (int y = top; y <= bottom; ++y) {
+          if (!same(x, y)) return false;
+        }
+        return true;
+      };
+      while (top < bottom && rowSame(top)) ++top;
+      while (bottom > top && rowSame(bottom)) --bottom;
+      while (left < right && columnSame(left)) ++left;
+      while (right > left && columnSame(right)) --right;
+    }
+    const int width = right - left + 1, height = bottom - top + 1;
+    part_.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+      std::copy_n(&p.pixels[size_t(top + y) * size_t(p.width) + size_t(left)], width, &part_[size_t(y) * size_t(width)]);
+    }
+    GifFrame(part_.data(), left, top, width, height, reinterpret_cast<const uint8_t*>(p.palette.data()), p.paletteSize, delay);
+    last_ = p;
     shown_ = true;
+  }
+
+  static bool SameColours(const gw::OwnedFrame& a, const gw::OwnedFrame& b) {
+    return a.paletteSize == b.paletteSize && std::equal(a.palette.begin(), a.palette.begin() + a.paletteSize, b.palette.begin());
   }
 
   gw::NearestScaler scaler_;
   gw::OwnedFrame pending_;
   int64_t pendingNs_ = 0;
   bool hasPending_ = false, shown_ = false;
+  gw::OwnedFrame last_;        // the picture a viewer shows after the frames so far
+  std::vector<uint8_t> part_;  // the rectangle a frame writes
 };
 
 // Each new picture with its moment and how long it stands (a repeat lengthens it), kept as

@@ -275,6 +275,8 @@ class ShareTest(Checks):
         rendered = self.decoded_frames(os.path.join(self.work, 'render.gif'))
         self.assertGreater(len(rendered), 50)
         self.assertEqual(len(page), len(rendered))
+        # Made as the render makes it (a frame is the rectangle that changed), it is about as large.
+        self.assertLess(len(gif), 1.2 * os.path.getsize(os.path.join(self.work, 'render.gif')))
         for i, (a, b) in enumerate(zip(page, rendered)):
             self.assertEqual(a[0], b[0], 'frame %d: time' % i)
             self.assertTrue(a[1] == b[1], 'frame %d: pixels differ' % i)

@@ -14,13 +14,23 @@ var GwClipWorker = (function () {
 
   function expand(v) { return (v << 2) | (v >> 4); }
 
-  function gifFrame(pixels, width, height, palette, colours, delay) {
+  function gifFrame(pixels, left, top, width, height, palette, colours, delay) {
     var table = [];
     for (var i = 0; i < colours; ++i) {
       table.push([expand(HEAPU8[palette + 3 * i]), expand(HEAPU8[palette + 3 * i + 1]), expand(HEAPU8[palette + 3 * i + 2])]);
     }
-    // gifenc's delays are in milliseconds, written as hundredths.
-    gif.writeFrame(HEAPU8.slice(pixels, pixels + width * height), width, height, { palette: table, delay: delay * 10, repeat: 0 });
+    var at = gif.bytesView().length;
+    // gifenc's delays are in milliseconds, written as hundredths. Each frame is drawn over the
+    // one before (disposal 1).
+    gif.writeFrame(HEAPU8.slice(pixels, pixels + width * height), width, height,
+                   { palette: table, delay: delay * 10, repeat: 0, dispose: 1 });
+    if (left !== 0 || top !== 0) {
+      // gifenc places every frame at (0, 0): the image descriptor after the frame's graphic
+      // control extension (8 bytes) gets its place (the first frame, after the header, is whole).
+      var bytes = gif.bytesView();
+      if (bytes[at + 8] !== 0x2c) throw new Error('unexpected GIF frame layout');
+      bytes.set([left & 255, left >> 8, top & 255, top >> 8], at + 9);
+    }
   }
 
   function sleep() { return new Promise(function (resolve) { setTimeout(resolve, 0); }); }
