@@ -145,6 +145,11 @@ var GwShare = (function () {
   function openRun(file) {
     if (!file || !runtimeInitialized || Module._gw_started() !== 1) return;
     file.text().then(function (text) {
+      // While the page goes to a moment it cannot move again yet.
+      if (Module._gw_shown_ns() < 0) {
+        say('The page is still on its way to a moment: open ' + file.name + ' again once it plays');
+        return;
+      }
       var problem = withText(text, function (p, bytes) { return UTF8ToString(Module._gw_open_run(p, bytes)); });
       if (problem) {
         say(file.name + ': ' + problem);
