@@ -148,8 +148,8 @@ class ShareTest(Checks):
         ActionChains(browser.driver).key_down(Keys.CONTROL).key_down(Keys.SHIFT).send_keys('s') \
             .key_up(Keys.SHIFT).key_up(Keys.CONTROL).perform()
         self.assertTrue(self.check_picture(*downloads.next('the pixels by Ctrl+Shift+S'), run)[1])
-        # Ctrl+S and its S never reached the demo (they would have ended the rings).
-        self.assertEqual(browser.keys_entered(), [])
+        # Neither Ctrl nor S reached the demo (a key would end the rings).
+        self.assertEqual(browser.hook('keys()'), [])
         self.assertEqual(browser.console_problems(), [])
 
     def test_save_picture_by_touch(self):
@@ -160,7 +160,7 @@ class ShareTest(Checks):
         browser.wait_for(lambda: browser.hook('pictureNs()') > 0, 30, 'the title')
         browser.tap('savepicture')
         self.check_picture(*downloads.next('the picture by a tap'), ['--clock', '07:15:00'])
-        self.assertEqual(browser.keys_entered(), [])
+        self.assertEqual(browser.hook('keys()'), [])  # the tap was the button's, not a key
 
     def test_save_run_replays_in_the_render(self):
         """Save run mid-run gives the run up to the picture shown (quit there): the render
