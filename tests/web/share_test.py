@@ -373,6 +373,21 @@ class ShareTest(Checks):
         downloads.next('the picture')
         self.assertEqual(asked, ['/gnarfelwump.html?clock=12:00:00&t=20'])
 
+    def test_a_clip_that_cannot_be_made_is_named(self):
+        """A clip that ends before it starts, or is longer than a minute, is refused with a word
+        why, and no worker starts."""
+        browser = Browser(self)
+        browser.open(page_url('?clock=12:00:00&t=70'))
+        browser.wait_for(lambda: browser.hook('pictureNs()') >= 70e9, 60, 'the moment 70 s')
+        driver = browser.driver
+        for from_s, to_s, says in (('5', '3', 'must start before it ends'), ('80', '', 'before the moment shown'),
+                                   ('2', '66', 'at most 60 s')):
+            driver.execute_script('document.getElementById("clipfrom").value = arguments[0];'
+                                  'document.getElementById("clipto").value = arguments[1];'
+                                  'document.getElementById("saveclip").click()', from_s, to_s)
+            self.assertIn(says, driver.find_element(By.ID, 'sharestatus').text, (from_s, to_s))
+            self.assertTrue(driver.find_element(By.ID, 'clipprogress').get_attribute('hidden'), (from_s, to_s))
+
     def test_without_webcodecs_the_page_says_gif(self):
         """A browser without WebCodecs is told it gets GIFs, and the video choice is off."""
         browser = Browser(self)

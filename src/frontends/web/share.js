@@ -224,6 +224,7 @@ var GwShare = (function () {
     webm: { width: 1280, height: 960, fps: 70, type: 'video/webm' },
   };
   var kDefaultClipNs = 10e9;  // the last 10 s shown
+  var kLongestClipNs = 60e9;  // a video's pictures, kept until encoded, fit in a worker's memory
   var clipFrom = document.getElementById('clipfrom'), clipTo = document.getElementById('clipto');
   var clipKind = document.getElementById('clipkind');
   var progressBar = document.getElementById('clipprogress'), cancel = document.getElementById('clipcancel');
@@ -271,6 +272,10 @@ var GwShare = (function () {
     var span = clipSpan(now), fromNs = span.fromNs, endNs = span.endNs, toNs = span.toNs;
     if (fromNs < 0 || fromNs >= toNs) {
       say('The clip must start before it ends, and before the moment shown (' + (now / 1e9).toFixed(2) + ' s)');
+      return;
+    }
+    if (endNs - fromNs > kLongestClipNs) {
+      say('A clip is at most ' + kLongestClipNs / 1e9 + ' s long: the worker keeps its pictures in memory');
       return;
     }
     var kind = clipKind.value === 'webm' && webCodecs ? 'webm' : 'gif';
