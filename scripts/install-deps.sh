@@ -5,7 +5,25 @@
 #   install-deps.sh package   that, and what making the Debian package needs
 #   install-deps.sh test      all that, and everything the tests need (the default)
 # Without dpkg and apt it installs nothing: it names what to get by hand and lets the build go on.
+# The test set also installs the npm packages the browser page bundles (package-lock.json pins
+# them) into node_modules, once for each version of the lock file.
 set -euo pipefail
+
+npm_packages() {
+  [ "$set_name" = test ] || return 0
+  if ! command -v npm >/dev/null; then
+    echo "install-deps.sh: no npm here, so the page's npm packages are not installed (npm ci)" >&2
+    return 0
+  fi
+  (
+    # In the project's folder, above this script's.
+    case $0 in */*) cd "${0%/*}/.." ;; *) cd .. ;; esac
+    cmp -s package-lock.json node_modules/.gnarfelwump-lock && exit 0
+    echo "Installing the page's npm packages (npm ci)"
+    npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null
+    cp package-lock.json node_modules/.gnarfelwump-lock
+  )
+}
 
 # To build and play. Add a package to the set that needs it, one name a line.
 play=(
@@ -60,6 +78,7 @@ test=(
   desktop-file-utils
   appstream
   emscripten
+  npm
   chromium
   chromium-driver
   firefox-esr
@@ -96,9 +115,14 @@ fi
 
 missing=()
 for p in "${packages[@]}"; do
+  # A node installed from elsewhere brings its own npm, which Debian's would conflict with.
+  if [ "$p" = npm ] && command -v npm >/dev/null; then continue; fi
   if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]; then missing+=("$p"); fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  npm_packages
+  exit 0
+fi
 
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -111,3 +135,4 @@ fi
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+npm_packages

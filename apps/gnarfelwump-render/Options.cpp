@@ -69,6 +69,7 @@ ParsedOptions ParseOptions(int argc, char** argv) {
       "  NAME.mp4    H.264 video that plays in browsers\n"
       "  NAME.webm   VP9 video\n"
       "  NAME.avi    Motion JPEG video, for older players and editors\n"
+      "  NAME.png    with --at: the one frame at that moment, 1280x960 (--native: indexed, the screen's own size)\n"
       "  Video is 70 frames a second, 1280x960, encoded in the render; .mkv, .mp4 and .webm store a\n"
       "  repeated frame once (--constant-rate: every frame).\n"
       "SCENE: notice, loading, title, face, ring, figure, starfield or scroller.\n"
@@ -102,7 +103,7 @@ ParsedOptions ParseOptions(int argc, char** argv) {
        [&r](const std::string& text) -> std::string {
          const std::optional<OutputKind> kind = OutputKindOf(text);
          if (!kind || text.empty()) {
-           return "cannot tell what to write to '" + text + "': OUTPUT ends in / (PNG frames), .gif, .mkv, .mp4, .webm or .avi";
+           return "cannot tell what to write to '" + text + "': OUTPUT ends in / (PNG frames), .gif, .mkv, .mp4, .webm, .avi or .png (with --at)";
          }
          r.kind = *kind;
          r.output = text;
@@ -151,12 +152,14 @@ ParsedOptions ParseOptions(int argc, char** argv) {
          r.snapshotSize = *size;
          return "";
        }},
-      {"--native", nullptr, "PNG frames and snapshots at the screen's own sizes, indexed (the default for snapshots)", {},
+      {"--native", nullptr, "PNG frames, snapshots and --at's picture at the screen's own sizes, indexed (the default for snapshots)", {},
        &native},
       {"--from", "SECONDS|SCENE",
        "OUTPUT starts at this moment of virtual time, or where this scene starts (the run itself is whole)",
        moment("--from", r.from)},
       {"--to", "SECONDS|SCENE", "OUTPUT ends at this moment of virtual time, or where this scene ends", moment("--to", r.to)},
+      {"--at", "SECONDS|SCENE", "OUTPUT.png is the one frame at this moment (the first at or after it), or where this scene starts",
+       moment("--at", r.at)},
       {"--constant-rate", nullptr,
        "video: store every frame, repeats included (by default a repeat lengthens the frame before it)", {},
        &r.constantRate},
@@ -227,6 +230,10 @@ ParsedOptions ParseOptions(int argc, char** argv) {
       {given("--to") && r.kind == OutputKind::None, [] { return "--to cuts OUTPUT, and there is none"; }},
       {r.from && r.to && r.from->ns && r.to->ns && *r.from->ns >= *r.to->ns, [] { return "--to must come after --from"; }},
       {native && given("--size"), [] { return "--native and --size cannot be given together"; }},
+      {r.kind == OutputKind::Picture && !given("--at"),
+       [&] { return r.output + " is one picture: give --at SECONDS|SCENE for its moment (PNG frames: a folder ending in /)"; }},
+      {given("--at") && r.kind != OutputKind::Picture, [] { return "--at writes one picture: OUTPUT ends in .png"; }},
+      {given("--at") && (given("--from") || given("--to")), [] { return "--at cannot be given with --from or --to"; }},
   };
   for (const auto& rule : rules) {
     if (rule.refused) {
@@ -235,7 +242,7 @@ ParsedOptions ParseOptions(int argc, char** argv) {
     }
   }
   if (crf) r.crf = int(*crf);
-  if (native && r.kind == OutputKind::PngFrames) r.size = {};
+  if (native && (r.kind == OutputKind::PngFrames || r.kind == OutputKind::Picture)) r.size = {};
 
   // The run file last, once the line is known to be good: it may be a FIFO that blocks.
   if (given("--replay")) {

@@ -12,8 +12,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "PageRun.h"
 #include "common/ClockOption.h"
 #include "common/MomentOption.h"
 #include "driver/RunDemo.h"
@@ -69,6 +71,7 @@ const gw::RunModel* gModel = nullptr;
 const gw::SeekingDisplay* gSeeking = nullptr;
 std::string gReply;  // the text last handed to the page
 int64_t gEndShownNs = 0;  // the moment of the last frame of the run that ended
+std::optional<gw::RunModel> gNextRun;  // a run the page opened: the next move plays it instead
 
 // Copies `text` into the reply, whose buffer stays (the heap in use then does not change with
 // the lengths of the texts the page asked for).
@@ -191,6 +194,17 @@ std::optional<gw::TimeCommand> TimeKey(std::string_view key, gw::BrowserModifier
 }
 
 }  // namespace
+
+namespace gw::page {
+const RunModel* Run() { return gModel; }
+std::optional<int64_t> ShownNs() {
+  if (gModel == nullptr || (gSeeking != nullptr && !gSeeking->Live())) return std::nullopt;
+  return gSeeking ? gSeeking->ShownNs() : gEndShownNs;
+}
+std::optional<int64_t> EndedNs() { return gModel != nullptr && gSeeking == nullptr ? std::optional(gLastVirtualNs) : std::nullopt; }
+const WebDisplay& Display() { return *gDisplay; }
+void PlayNext(RunModel run) { gNextRun = std::move(run); }
+}  // namespace gw::page
 
 extern "C" {
 
@@ -316,6 +330,10 @@ int main() {
     model.clockHundredths = settings.clockAtStartHundredths;
     model.keys = linkKeys;
     for (;;) {
+      if (gNextRun) {
+        model = std::move(*std::exchange(gNextRun, std::nullopt));
+        settings.clockAtStartHundredths = model.clockHundredths;
+      }
       gSeekStartNs = gw::PageClock().NowNs();
       gw::SeekingDisplay seeking(display, display, model, nullptr, target, settings.framesPerSecond, &checkpoints);
       gw::Machine machine(seeking, settings);

@@ -30,11 +30,14 @@ class Marionette:
     """One headless Firefox and a session in it: commands as [0, id, name, parameters], answers
     as [1, id, error, result], each message as its length, a colon and JSON."""
 
-    def __init__(self, test):
+    def __init__(self, test, prefs=()):
+        """`prefs`: more (name, value) preferences for the profile."""
         self.folder = tempfile.mkdtemp(prefix='gnarf-firefox-')
         test.addCleanup(shutil.rmtree, self.folder, True)
         with open(os.path.join(self.folder, 'user.js'), 'w') as f:
             f.write('user_pref("marionette.port", 0);\n')  # Firefox writes the port it took
+            for name, value in prefs:
+                f.write('user_pref(%s, %s);\n' % (json.dumps(name), json.dumps(value)))
         self.process = subprocess.Popen([FIREFOX, '--headless', '--marionette', '--no-remote',
                                          '--profile', self.folder],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -13,6 +13,7 @@
 #include "frontends/capture/CaptureError.h"
 #include "frontends/capture/GifWriter.h"
 #include "frontends/capture/Interrupt.h"
+#include "frontends/capture/PictureFile.h"
 #include "frontends/capture/PngFrames.h"
 #include "frontends/capture/Progress.h"
 #include "frontends/capture/RenderObserver.h"
@@ -36,6 +37,7 @@ std::optional<OutputKind> OutputKindOf(std::string_view output) {
   if (ending == "mp4") return OutputKind::Mp4;
   if (ending == "webm") return OutputKind::Webm;
   if (ending == "avi") return OutputKind::Avi;
+  if (ending == "png") return OutputKind::Picture;
   return std::nullopt;
 }
 
@@ -49,7 +51,7 @@ FrameSize SmallestSize(OutputKind kind) { return kind == OutputKind::Mkv ? Frame
 
 FrameSize DefaultSize(OutputKind kind) {
   if (kind == OutputKind::Gif) return {640, 480};
-  if (IsVideo(kind) || kind == OutputKind::PngFrames) return {1280, 960};
+  if (IsVideo(kind) || kind == OutputKind::PngFrames || kind == OutputKind::Picture) return {1280, 960};
   return {};
 }
 
@@ -64,6 +66,7 @@ std::unique_ptr<FrameWriter> MakeWriter(const RenderRequest& r) {
       return std::make_unique<PngFrames>(directory, r.size.width, r.size.height);
     }
     case OutputKind::Gif: return std::make_unique<GifWriter>(r.output, r.size.width, r.size.height);
+    case OutputKind::Picture: return std::make_unique<PictureFile>(r.output, r.size.width, r.size.height);
     case OutputKind::Mkv:
     case OutputKind::Mp4:
     case OutputKind::Webm:
@@ -193,6 +196,18 @@ void CheckCut(Span span, const Pass& first, const RenderRequest& r) {
   }
 }
 
+// --at: the span that holds the first frame at or after the moment (a scene: its start).
+Span PictureSpan(const CutPoint& at, const Pass& first) {
+  const int64_t atNs = Resolve(at, true, first.scenes);
+  const auto frame = std::lower_bound(first.moments.begin(), first.moments.end(), atNs);
+  if (frame == first.moments.end()) {
+    const std::string last = first.moments.empty() ? "" : ", its last frame at " + VirtualSeconds(first.moments.back()) + " s";
+    throw RequestError("nothing to write: --at " + VirtualSeconds(atNs) + " s is after the run's end at " +
+                       VirtualSeconds(first.result.endNs) + " s" + last);
+  }
+  return {*frame, *frame + 1};
+}
+
 std::string Megabytes(uintmax_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
@@ -239,7 +254,7 @@ void Summarise(const RenderRequest& r, const Pass& pass, Span span, double hostS
 
 RenderResult Render(const RenderRequest& r) {
   const auto start = std::chrono::steady_clock::now();
-  const bool cut = r.from || r.to;
+  const bool cut = r.from || r.to || r.at;
   // Only the output is cut; snapshots and the timeline need the whole run.
   const bool stopAtEnd = !r.snapshots && !r.timeline;
 
@@ -253,6 +268,7 @@ RenderResult Render(const RenderRequest& r) {
     first = RunPass(r, quiet, nullptr, {}, false, none);
     if (r.from) span.fromNs = Resolve(*r.from, true, first->scenes);
     if (r.to) span.toNs = Resolve(*r.to, false, first->scenes);
+    if (r.at) span = PictureSpan(*r.at, *first);
     CheckCut(span, *first, r);
   }
 

@@ -15,10 +15,10 @@
 
 namespace gw {
 
-enum class OutputKind { None, PngFrames, Gif, Mkv, Mp4, Webm, Avi };
+enum class OutputKind { None, PngFrames, Gif, Mkv, Mp4, Webm, Avi, Picture };
 
 // The kind of output an OUTPUT names: a trailing '/' for PNG frames, else its ending
-// (in any case); nothing for an ending we do not write.
+// (in any case; .png is one picture, --at's); nothing for an ending we do not write.
 std::optional<OutputKind> OutputKindOf(std::string_view output);
 bool IsVideo(OutputKind kind);
 
@@ -30,7 +30,7 @@ struct FrameSize {
 // 70 frames a second (VGA's rate for the 320x200 modes); 35 for GIF, whose delays are in
 // hundredths.
 int DefaultFps(OutputKind kind);
-// 1280x960 for video and PNG frames, 640x480 for GIF.
+// 1280x960 for video, PNG frames and one picture, 640x480 for GIF.
 FrameSize DefaultSize(OutputKind kind);
 // The smallest picture an output's encoder takes (FFV1's 24 slices want 6x4).
 FrameSize SmallestSize(OutputKind kind);
@@ -58,6 +58,7 @@ struct RenderRequest {
   bool constantRate = false;                          // video: store repeated frames too
   std::optional<int> crf;                             // .mp4, .webm: the quality; nothing: the default
   std::optional<CutPoint> from, to;                   // OUTPUT holds only the frames from..to
+  std::optional<CutPoint> at;                         // a picture: the first frame at or after this
   bool progress = false;                              // the progress bar on standard error
   bool summary = false;                               // the closing line on standard error
   std::optional<RunRecord> replay;                    // a recorded run: its keys and end, in place of keysNs

@@ -248,7 +248,7 @@ RunFileWriter::~RunFileWriter() {
   if (!ended_) unlink(temp_.c_str());
 }
 
-void RunFileWriter::Key(const KeyEvent& key) {
+std::string KeyLine(const KeyEvent& key) {
   static const char kHex[] = "0123456789abcdef";
   std::string bytes;
   for (unsigned char c : key.code) {
@@ -256,8 +256,16 @@ void RunFileWriter::Key(const KeyEvent& key) {
     bytes += kHex[c & 15];
   }
   if (bytes.empty()) bytes.push_back('-');  // not = "-": g++ 12 at -O3 takes that for an overlapping copy
-  Line("key " + std::to_string(key.atNs) + " " + bytes);
+  return "key " + std::to_string(key.atNs) + " " + bytes;
 }
+
+std::string RunFileText(const RunRecord& run) {
+  std::string text = std::string(kVersionLine) + "\nclock " + Hundredths(run.clockHundredths) + "\n";
+  for (const KeyEvent& key : run.keys) text += KeyLine(key) + "\n";
+  return text + (run.quit ? "quit " : "end ") + std::to_string(run.endNs) + "\n";
+}
+
+void RunFileWriter::Key(const KeyEvent& key) { Line(KeyLine(key)); }
 
 void RunFileWriter::End(int64_t atNs, bool quit) {
   if (ended_) return;

@@ -56,6 +56,11 @@ RunRecord ParseRunFile(std::string_view text);
 // Reads and parses the file at `path`; throws RunFileError.
 RunRecord ReadRunFile(const std::string& path);
 
+// A key's line as a run file holds it: "key NANOSECONDS BYTES" (no line end).
+std::string KeyLine(const KeyEvent& key);
+// The whole text of a run file for `run`, as the player writes it.
+std::string RunFileText(const RunRecord& run);
+
 // The file a recording is written into while the run goes: FILE.recording beside FILE.
 std::string RecordingTempName(const std::string& path);
 

@@ -1,12 +1,28 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Writes the page: the shell with the script (which carries the WebAssembly) in place of its
-# {{{ SCRIPT }}} mark. Run as cmake -DSHELL=... -DSCRIPT=... -DPAGE=... -P InlinePage.cmake
+# {{{ SCRIPT }}} mark, and the clip worker's scripts (a list, joined in order), as text for the
+# page to start it from, in place of {{{ CLIP_WORKER }}}. Run as
+#   cmake -DSHELL=... -DSCRIPT=... -DWORKER=a.js|b.js -DPAGE=... -P InlinePage.cmake
 file(READ "${SHELL}" shell)
-file(READ "${SCRIPT}" script)
-string(FIND "${script}" "</script" closing)
-if(NOT closing EQUAL -1)
-  message(FATAL_ERROR "${SCRIPT} holds \"</script\", which would end the page's script early")
+string(REPLACE "|" ";" WORKER "${WORKER}")
+set(worker "")
+foreach(file ${SCRIPT} ${WORKER})
+  file(READ "${file}" text)
+  string(FIND "${text}" "</script" closing)
+  if(NOT closing EQUAL -1)
+    message(FATAL_ERROR "${file} holds \"</script\", which would end the page's script early")
+  endif()
+  if("${file}" STREQUAL "${SCRIPT}")
+    set(script "${text}")
+  else()
+    string(APPEND worker "${text}\n")
+  endif()
+endforeach()
+string(FIND "${shell}" "{{{ CLIP_WORKER }}}" mark)
+if(mark EQUAL -1)
+  message(FATAL_ERROR "${SHELL} has no {{{ CLIP_WORKER }}} mark")
 endif()
+string(REPLACE "{{{ CLIP_WORKER }}}" "<script type=\"text/plain\" id=\"clipworker\">\n${worker}</script>" shell "${shell}")
 string(FIND "${shell}" "{{{ SCRIPT }}}" mark)
 if(mark EQUAL -1)
   message(FATAL_ERROR "${SHELL} has no {{{ SCRIPT }}} mark")

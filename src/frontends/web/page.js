@@ -255,6 +255,7 @@ var GwPage = (function () {
     showError: function (text) { document.getElementById('keyline').textContent = text; },
     firstPictureMs: function () { return firstPictureMs; },
     momentLink: momentLink,
+    seekTo: seekTo,  // the same run at that moment (after the end too), as the timeline goes there
     presentation: function () { return picture.kind; },
     counts: function () { return { refreshes: refreshes, pictures: picture.drawn() }; },
   };
