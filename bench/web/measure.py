@@ -87,7 +87,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('page')
     parser.add_argument('--size', default='1280x1024')
-    parser.add_argument('--presentation', default='', help='webgl, worker or 2d: the page\'s ?presentation=')
+    parser.add_argument('--presentation', default='', help='webgl, pixelated, worker or 2d: the page\'s ?presentation=')
     parser.add_argument('--no-webgl', action='store_true', help='Chromium without WebGL')
     args = parser.parse_args()
     page = os.path.abspath(args.page)
@@ -111,7 +111,11 @@ def main():
         driver.execute_cdp_cmd('Performance.enable', {'timeDomain': 'timeTicks'})
         driver.get('file://' + page + '?clock=12:00:00' +
                    ('&presentation=' + args.presentation if args.presentation else ''))
-        while not driver.execute_script('return typeof gnarfelwump !== "undefined" && gnarfelwump.ready()'):
+        # The page asks before it plays; the button says play.
+        while not driver.execute_script(
+                'var start = document.getElementById("start");'
+                'if (start && !start.hidden) document.getElementById("play").click();'
+                'return typeof gnarfelwump !== "undefined" && gnarfelwump.ready()'):
             time.sleep(0.01)
         while driver.execute_script('return gnarfelwump.firstPictureMs()') is None:
             time.sleep(0.01)
@@ -119,6 +123,7 @@ def main():
         print('first picture on the canvas: %.0f ms after the page started loading' % first)
         print('first contentful paint: %.0f ms' % driver.execute_script(
             'var p = performance.getEntriesByName("first-contentful-paint"); return p.length ? p[0].startTime : -1'))
+        print('load average %s, %d cores' % (open('/proc/loadavg').read().split()[0], os.cpu_count()))
         print('%s, %s, canvas %s' % (args.size, driver.execute_script('return gnarfelwump.presentation()'),
                                      'x'.join(map(str, driver.execute_script('return gnarfelwump.canvasSize()')))))
 
@@ -126,7 +131,7 @@ def main():
         start = Sample(driver, pid)
         ended = 0
         while ended < len(SCENES) - 1:
-            time.sleep(0.05)
+            time.sleep(0.25)  # each look costs the page's thread a little: not too often
             scenes = driver.execute_script('return gnarfelwump.scenes()')
             if len(scenes) > ended:
                 now = Sample(driver, pid)

@@ -113,16 +113,18 @@ class Browser:
             self.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled', {'enabled': True, 'maxTouchPoints': 5})
 
     def close(self):
-        self.driver.quit()
+        if self.driver is not None:
+            self.driver.quit()
+            self.driver = None
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def hook(self, call):
         return self.driver.execute_script('return gnarfelwump.' + call)
 
     def open(self, url):
+        """Opens `url` and gives the visitor's word to play; waits for the run to start."""
         self.driver.get(url)
-        self.wait_for(lambda: self.driver.execute_script(
-            'return typeof gnarfelwump !== "undefined" && gnarfelwump.ready()'), 60, 'the page to start')
+        self.wait_for(lambda: self.driver.execute_script(PLAY_WHEN_ASKED), 60, 'the page to start')
 
     def wait_for(self, condition, seconds, what):
         return wait_for(condition, seconds, what)
@@ -239,6 +241,12 @@ def wait_for(condition, seconds, what):
         time.sleep(0.05)
 
 
+# Says "play" where the page asks, then tells whether the run has started.
+PLAY_WHEN_ASKED = ('var start = document.getElementById("start");'
+                   'if (start && !start.hidden) document.getElementById("play").click();'
+                   'return typeof gnarfelwump !== "undefined" && gnarfelwump.ready()')
+
+
 def page_url(query):
     return 'file://' + os.path.abspath(PAGE) + query
 
@@ -247,8 +255,13 @@ class PageTest(unittest.TestCase):
 
     def test_notice_picture(self):
         """The notice in colour 9 at its place in the 4:3 picture, pixel for pixel as rendered,
-        drawn the cheapest way this browser has (without a graphics card: a worker's canvas)."""
-        self.check_notice_picture(Browser(self), '', ('webgl', 'worker'))
+        drawn the cheapest way this browser has (without a graphics card: the picture at its own
+        size, enlarged by the compositor)."""
+        self.check_notice_picture(Browser(self), '', ('webgl', 'pixelated'))
+
+    def test_notice_picture_worker(self):
+        """The same picture drawn by a worker's canvas, asked for by name."""
+        self.check_notice_picture(Browser(self), '&presentation=worker', ('worker',))
 
     def test_notice_picture_webgl(self):
         """The same picture drawn by WebGL (here on the processor, asked for by name)."""
