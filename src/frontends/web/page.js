@@ -64,12 +64,53 @@ var GwPage = (function () {
     w.resolve();
   }
 
-  function refresh(timestamp) {
-    requestAnimationFrame(refresh);
+  // The page's wake-ups. While pictures come it wakes at every refresh, so each is drawn in
+  // step with the screen; while the picture stands still it sleeps on a timer instead (a
+  // refresh costs the page's thread a frame of its own). A hidden page wakes for nothing.
+  var kStillAfterMs = 250;   // no picture drawn for this long: the picture stands still
+  var kLookEveryMs = 100;    // the timeline and the canvas's size are looked at this often
+  var lastDrawMs = -Infinity;
+  var lastLookMs = -Infinity;
+  var framePending = false;
+  var timer = null, timerAtMs = Infinity;
+
+  function tick() {
+    var t = now();
+    if (t - lastLookMs >= kLookEveryMs || dragNs !== null) {
+      lastLookMs = t;
+      updateTimeline();
+      fitCanvas();  // the rows under the picture, the zoom or the monitor may have changed
+    }
+    if (waiter !== null && !document.hidden && t >= waiter.untilMs) wake(false);
+  }
+
+  function refresh() {
+    framePending = false;
     ++refreshes;
-    if (refreshes % 6 === 0 || dragNs !== null) updateTimeline();
-    fitCanvas();  // the rows under the picture, the zoom or the monitor may have changed
-    if (waiter !== null && now() >= waiter.untilMs) wake(false);
+    tick();
+    schedule();
+  }
+
+  function onTimer() {
+    timer = null;
+    timerAtMs = Infinity;
+    tick();
+    schedule();
+  }
+
+  function schedule() {
+    var t = now();
+    if (t - lastDrawMs < kStillAfterMs || dragNs !== null) {
+      if (timer !== null) { clearTimeout(timer); timer = null; timerAtMs = Infinity; }
+      if (!framePending) { framePending = true; requestAnimationFrame(refresh); }
+      return;
+    }
+    if (framePending) return;  // the refresh asked for comes first
+    var at = Math.min(t + kLookEveryMs, waiter !== null ? waiter.untilMs : Infinity);
+    if (timer !== null && timerAtMs <= at) return;
+    if (timer !== null) clearTimeout(timer);
+    timerAtMs = at;
+    timer = setTimeout(onTimer, Math.max(0, at - t));
   }
 
   var fullscreenButton = document.getElementById('fullscreen');
@@ -249,6 +290,7 @@ var GwPage = (function () {
     timeline.setPointerCapture(event.pointerId);
     dragNs = timelineNs(event);
     updateTimeline();
+    schedule();
   });
   timeline.addEventListener('pointermove', function (event) {
     if (dragNs === null) return;
@@ -268,8 +310,16 @@ var GwPage = (function () {
   canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
   window.addEventListener('keyup', onKeyUp);
   window.addEventListener('blur', function () { if (runtimeInitialized) Module._gw_blur(); });
-  fullscreenButton.addEventListener('click', toggleFullscreen);
-  document.getElementById('linkmoment').addEventListener('click', showMomentLink);
+  // A button clicked by a pointer gives the focus back, so that the next key is the demo's
+  // (a space bar would press the button again); from the keyboard it keeps the focus.
+  function onClick(button, act) {
+    button.addEventListener('click', function (event) {
+      if (event.detail > 0) button.blur();
+      act(event);
+    });
+  }
+  onClick(fullscreenButton, toggleFullscreen);
+  onClick(document.getElementById('linkmoment'), showMomentLink);
   document.getElementById('playingline').textContent = lines.playing;
   document.getElementById('endline').textContent = lines.end;
   window.addEventListener('resize', fitCanvas);
@@ -279,24 +329,32 @@ var GwPage = (function () {
   // people, and a visitor who asks for less motion is told that the demo is all motion.
   var kFlashWarning = 'A warning: about half a minute in, the rings flash, at some times of day four times a second.';
   var kMotionWarning = ' Your device asks for reduced motion: the demo moves throughout.';
-  function play() {
+  function play(event) {
     if (started) return;
     started = true;
-    var focused = document.activeElement === document.getElementById('play');
+    // A click from the keyboard (no pointer: detail 0) goes on from the picture, outlined.
+    var byKeyboard = document.activeElement === document.getElementById('play') && event.detail === 0;
     document.getElementById('start').hidden = true;
-    if (focused) canvas.focus({ preventScroll: true });  // the keyboard goes on from the picture
+    if (byKeyboard) canvas.focus({ preventScroll: true });
     ['keys', 'timeline'].forEach(function (id) { document.getElementById(id).hidden = false; });
     fitCanvas();
-    removeRunDependency('gw-play');
+    if (holding) removeRunDependency('gw-play');
   }
-  Module.preRun = (Module.preRun || []).concat(function () { if (!started) addRunDependency('gw-play'); });
+  // The run waits for the word once the module is ready for it (a word that came before needs
+  // no wait).
+  var holding = false;
+  Module.preRun = (Module.preRun || []).concat(function () {
+    if (started) return;
+    holding = true;
+    addRunDependency('gw-play');
+  });
   document.getElementById('warning').textContent =
     kFlashWarning + (window.matchMedia('(prefers-reduced-motion: reduce)').matches ? kMotionWarning : '');
   document.getElementById('start').hidden = false;
   document.getElementById('play').addEventListener('click', play);
   document.getElementById('play').focus();
   fitCanvas();
-  requestAnimationFrame(refresh);
+  schedule();
 
   return {
     now: now,
@@ -304,12 +362,17 @@ var GwPage = (function () {
     canvasHeight: function () { return canvasSize[1]; },
     takeResize: function () { var r = resized; resized = false; return r; },
     wait: function (untilMs, onKey) {
-      return new Promise(function (resolve) { waiter = { untilMs: untilMs, onKey: onKey, resolve: resolve }; });
+      return new Promise(function (resolve) {
+        waiter = { untilMs: untilMs, onKey: onKey, resolve: resolve };
+        schedule();
+      });
     },
     largestUpscale: function () { return picture.largest; },
     draw: function (rgba, width, height, x, y, rectWidth, rectHeight, upWidth, upHeight) {
       picture.draw(rgba, width, height, x, y, rectWidth, rectHeight, upWidth, upHeight);
-      if (firstPictureMs === null) firstPictureMs = performance.now();
+      lastDrawMs = now();
+      if (firstPictureMs === null) firstPictureMs = lastDrawMs;
+      schedule();
     },
     offerPlayAgain: function () {
       var again = document.getElementById('again');
