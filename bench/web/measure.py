@@ -114,7 +114,8 @@ def main():
         # The page asks before it plays; the button says play.
         while not driver.execute_script(
                 'var start = document.getElementById("start");'
-                'if (start && !start.hidden) document.getElementById("play").click();'
+                'if (start && !start.hidden) document.getElementById("play").dispatchEvent('
+                '  new MouseEvent("click", { bubbles: true, detail: 1 }));'
                 'return typeof gnarfelwump !== "undefined" && gnarfelwump.ready()'):
             time.sleep(0.01)
         while driver.execute_script('return gnarfelwump.firstPictureMs()') is None:

@@ -108,6 +108,7 @@ class AccessTest(unittest.TestCase):
         self.assertNotEqual(outline[0], 'none')
         self.assertGreaterEqual(float(outline[1].rstrip('px')), 2)
         self.assertIn('starfield', driver.find_element(By.ID, 'picture').get_attribute('aria-label'))
+        self.assertEqual(driver.title, 'starfield \u00b7 Gnarfelwump')  # the title names the scene
 
         # The timeline: Home goes to the start, Right 5 s on, as a slider.
         browser.press(Keys.TAB)
@@ -226,6 +227,9 @@ class AccessTest(unittest.TestCase):
         self.assertNotIn('Any key', text)
         for element_id in ('start', 'keys', 'controls', 'timeline', 'fullscreen', 'linkmoment', 'again'):
             self.assertFalse(driver.find_element(By.ID, element_id).is_displayed(), element_id + ' shows')
+        # The program's icon, in the page.
+        icon = driver.find_element(By.CSS_SELECTOR, 'link[rel=icon]').get_attribute('href')
+        self.assertTrue(icon.startswith('data:image/png,%89%50%4e%47'), icon[:40])  # %89 P N G
 
 
 if __name__ == '__main__':
