@@ -66,12 +66,17 @@ def main():
     parser.add_argument('page')
     parser.add_argument('--size', default='1280x1024')
     args = parser.parse_args()
+    width, height = (int(n) for n in args.size.split('x'))
+    # Headless Firefox's screen, which bounds its window.
+    os.environ['MOZ_HEADLESS_WIDTH'], os.environ['MOZ_HEADLESS_HEIGHT'] = str(width + 200), str(height + 200)
     holder = Holder()
     firefox = Marionette(holder)
     try:
-        width, height = (int(n) for n in args.size.split('x'))
         firefox.open('file://' + os.path.abspath(args.page) + '?clock=12:00:00')
         firefox.set_page_size(width, height)
+        firefox.wait_for(lambda: firefox.script(
+            'var c = document.getElementById("picture"), r = window.devicePixelRatio;'
+            'return gnarfelwump.canvasSize()[0] === Math.round(c.clientWidth * r)'), 30, 'the canvas to take its size')
         print('load average %s, %d cores' % (open('/proc/loadavg').read().split()[0], os.cpu_count()))
         print('%s, %s, canvas %s' % (args.size, firefox.hook('presentation()'),
                                      'x'.join(map(str, firefox.hook('canvasSize()')))))

@@ -7,7 +7,8 @@ metrics and the processes' CPU time).
 
     bench/web/measure.py build/web/gnarfelwump.html [--size 1280x1024] [--presentation NAME] [--no-webgl]
 
-The main thread's share is Chromium's TaskDuration over the wall time of each scene; the
+The main thread's share is Chromium's TaskDuration over the wall time of each scene (a busy
+machine lengthens it), and beside it the CPU time of the renderer's main thread from /proc; the
 browser's CPU is the user and system time of all its processes (the GPU process, where WebGL
 runs without a graphics card, included) over the same time, in cores. The closing scroller is
 measured for its first pass, then a key ends the run. Figures only: nothing here passes or fails.
@@ -62,11 +63,30 @@ def cpu_seconds(pid):
     return total / os.sysconf('SC_CLK_TCK')
 
 
+def renderer_main_seconds(pid):
+    """CPU time of the main threads of the renderer processes under pid (a process's main thread
+    has its id), in seconds."""
+    total = 0
+    for p in descendants(pid):
+        try:
+            with open('/proc/%d/cmdline' % p, 'rb') as f:
+                if b'--type=renderer' not in f.read():
+                    continue
+            with open('/proc/%d/task/%d/stat' % (p, p)) as f:
+                fields = f.read().rsplit(')', 1)[1].split()
+            total += int(fields[11]) + int(fields[12])
+        except OSError:
+            pass
+    return total / os.sysconf('SC_CLK_TCK')
+
+
 class Sample:
     def __init__(self, driver, pid):
         self.metrics = metrics(driver)
         self.cpu = cpu_seconds(pid)
+        self.main_cpu = renderer_main_seconds(pid)
         self.counts = driver.execute_script('return gnarfelwump.counts()')
+        self.changes = driver.execute_script('return window.domChanges || 0')
 
 
 def report(name, a, b):
@@ -77,10 +97,11 @@ def report(name, a, b):
     script = b.metrics['ScriptDuration'] - a.metrics['ScriptDuration']
     style = (b.metrics['RecalcStyleDuration'] - a.metrics['RecalcStyleDuration'] +
              b.metrics['LayoutDuration'] - a.metrics['LayoutDuration'])
-    print('%-10s %5.1f s  main thread %5.1f%% (script %4.1f%%, style and layout %4.1f%%)  browser %4.2f cores  '
-          '%4.1f refreshes/s  %4.1f pictures/s' % (
-              name, wall, 100 * busy / wall, 100 * script / wall, 100 * style / wall, (b.cpu - a.cpu) / wall,
-              refreshes / wall, pictures / wall))
+    print('%-10s %5.1f s  main thread %5.1f%% (script %4.1f%%, style and layout %4.1f%%; CPU %4.1f%%)  '
+          'browser %4.2f cores  %4.1f refreshes/s  %4.1f pictures/s  %5.1f changes/s under the picture' % (
+              name, wall, 100 * busy / wall, 100 * script / wall, 100 * style / wall,
+              100 * (b.main_cpu - a.main_cpu) / wall, (b.cpu - a.cpu) / wall, refreshes / wall, pictures / wall,
+              (b.changes - a.changes) / wall))
 
 
 def main():
@@ -120,6 +141,11 @@ def main():
             time.sleep(0.01)
         while driver.execute_script('return gnarfelwump.firstPictureMs()') is None:
             time.sleep(0.01)
+        # Changes to the elements under the picture (the timeline, the key line), counted.
+        driver.execute_script(
+            'window.domChanges = 0; new MutationObserver(function (records) { domChanges += records.length; })'
+            '.observe(document.getElementById("below"), { subtree: true, childList: true, attributes: true,'
+            ' characterData: true })')
         first = driver.execute_script('return gnarfelwump.firstPictureMs()')
         print('first picture on the canvas: %.0f ms after the page started loading' % first)
         print('first contentful paint: %.0f ms' % driver.execute_script(

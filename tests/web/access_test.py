@@ -202,6 +202,37 @@ class AccessTest(unittest.TestCase):
             self.assertEqual(browser.console_problems(), [], where)
             browser.close()
 
+    def test_asks_before_playing(self):
+        """The page says that the rings flash, and to a visitor who asks for reduced motion that
+        the demo moves throughout; nothing plays, whatever key comes, until the Play button."""
+        for reduce in (True, False):
+            browser = Browser(self)
+            driver = browser.driver
+            if reduce:
+                driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {
+                    'features': [{'name': 'prefers-reduced-motion', 'value': 'reduce'}]})
+            driver.get(page_url('?clock=12:00:00'))
+            wait_for(lambda: shown(browser, 'play'), 30, 'the page to ask before playing')
+            warning = driver.find_element(By.ID, 'warning').text
+            self.assertIn('the rings flash', warning)
+            self.assertIn('four times a second', warning)
+            self.assertEqual('reduced motion' in warning, reduce, warning)
+            self.assertEqual(focused_id(browser), 'play')
+            driver.execute_script('document.activeElement.blur()')
+            browser.press('x')
+            time.sleep(1.5)
+            self.assertFalse(driver.execute_script('return gnarfelwump.ready()'), 'it played unasked')
+            self.assertEqual(driver.execute_script('return gnarfelwump.counts().pictures'), 0)
+            for element_id in ('keys', 'timeline'):
+                self.assertFalse(shown(browser, element_id), element_id + ' shows before playing')
+            driver.find_element(By.ID, 'play').click()
+            browser.wait_for(lambda: browser.hook('ready()'), 60, 'the run to start')
+            browser.wait_virtual(0.5)
+            self.assertFalse(shown(browser, 'start'))
+            self.assertEqual(browser.hook('keys()'), [], 'a key from before Play reached the demo')
+            self.assertEqual(browser.console_problems(), [])
+            browser.close()
+
     def test_without_webassembly(self):
         """A browser without WebAssembly: the page says so in words, and shows no control and no
         key line that could not work."""
