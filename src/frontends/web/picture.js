@@ -227,7 +227,7 @@ var GwPicture = (function () {
   // else it holds the picture at its own size, enlarged with sharp pixels.
   function canvas2d(canvas, repeat) {
     var native = document.createElement('canvas');   // the picture at its own size
-    var nativeContext = native.getContext('2d');
+    var nativeContext = native.getContext('2d', { alpha: false });  // opaque: the compositor need not blend it
     var shown = repeat ? document.createElement('canvas') : native;  // on the page
     var shownContext = repeat ? shown.getContext('2d', { alpha: false }) : null;
     var size = [1, 1];  // the page's canvas in device pixels
