@@ -175,7 +175,7 @@ var GwPage = (function () {
   function onPointerDown(event) {
     if (!event.isPrimary || event.button !== 0) return;
     event.preventDefault();
-    canvas.focus({ preventScroll: true });
+    canvas.focus({ preventScroll: true, focusVisible: false });  // no outline for a pointer
     if (runtimeInitialized && keyDown(' ', 0, false) === 1) wake(true);
   }
 
@@ -335,7 +335,7 @@ var GwPage = (function () {
     // A click from the keyboard (no pointer: detail 0) goes on from the picture, outlined.
     var byKeyboard = document.activeElement === document.getElementById('play') && event.detail === 0;
     document.getElementById('start').hidden = true;
-    if (byKeyboard) canvas.focus({ preventScroll: true });
+    if (byKeyboard) canvas.focus({ preventScroll: true, focusVisible: true });
     ['keys', 'timeline'].forEach(function (id) { document.getElementById(id).hidden = false; });
     fitCanvas();
     if (holding) removeRunDependency('gw-play');
