@@ -12,17 +12,22 @@ set -euo pipefail
 npm_packages() {
   [ "$set_name" = test ] || return 0
   if ! command -v npm >/dev/null; then
-    echo "install-deps.sh: no npm here, so the page's npm packages are not installed (npm ci)" >&2
+    echo "install-deps.sh: no npm here, so the npm packages are not installed (npm ci)" >&2
     return 0
   fi
-  (
-    # In the project's folder, above this script's.
-    case $0 in */*) cd "${0%/*}/.." ;; *) cd .. ;; esac
-    cmp -s package-lock.json node_modules/.gnarfelwump-lock && exit 0
-    echo "Installing the page's npm packages (npm ci)"
-    npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null
-    cp package-lock.json node_modules/.gnarfelwump-lock
-  )
+  # In the project's folder, above this script's: the page's packages (the clip encoders), and the
+  # page tests' own (the accessibility engine) in tests/web, each as its lock file pins them.
+  local top dir
+  top=$(cd "$(dirname "$0")/.." && pwd)
+  for dir in "$top" "$top/tests/web"; do
+    (
+      cd "$dir"
+      cmp -s package-lock.json node_modules/.gnarfelwump-lock && exit 0
+      echo "Installing the npm packages in $dir (npm ci)"
+      npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null
+      cp package-lock.json node_modules/.gnarfelwump-lock
+    )
+  done
 }
 
 # To build and play. Add a package to the set that needs it, one name a line.

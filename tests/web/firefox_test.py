@@ -21,7 +21,7 @@ import tempfile
 import time
 import unittest
 
-from page_test import PAGE, SKIP, assert_notice_picture, page_url, render_timeline, virtual_seconds_text, wait_for
+from page_test import PAGE, PLAY_WHEN_ASKED, SKIP, assert_notice_picture, page_url, render_timeline, virtual_seconds_text, wait_for
 
 FIREFOX = shutil.which('firefox-esr') or shutil.which('firefox')
 
@@ -108,8 +108,7 @@ class Marionette:
 
     def open(self, url):
         self.command('WebDriver:Navigate', {'url': url})
-        self.wait_for(lambda: self.script('return typeof gnarfelwump !== "undefined" && gnarfelwump.ready()'),
-                      60, 'the page to start')
+        self.wait_for(lambda: self.script(PLAY_WHEN_ASKED), 60, 'the page to start')
 
     def press(self, key):
         self.command('WebDriver:PerformActions', {'actions': [{

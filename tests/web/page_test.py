@@ -113,16 +113,18 @@ class Browser:
             self.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled', {'enabled': True, 'maxTouchPoints': 5})
 
     def close(self):
-        self.driver.quit()
+        if self.driver is not None:
+            self.driver.quit()
+            self.driver = None
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def hook(self, call):
         return self.driver.execute_script('return gnarfelwump.' + call)
 
     def open(self, url):
+        """Opens `url` and gives the visitor's word to play; waits for the run to start."""
         self.driver.get(url)
-        self.wait_for(lambda: self.driver.execute_script(
-            'return typeof gnarfelwump !== "undefined" && gnarfelwump.ready()'), 60, 'the page to start')
+        self.wait_for(lambda: self.driver.execute_script(PLAY_WHEN_ASKED), 60, 'the page to start')
 
     def wait_for(self, condition, seconds, what):
         return wait_for(condition, seconds, what)
@@ -239,6 +241,13 @@ def wait_for(condition, seconds, what):
         time.sleep(0.05)
 
 
+# Says "play" where the page asks (a click of the mouse's), then tells whether the run has started.
+PLAY_WHEN_ASKED = ('var start = document.getElementById("start");'
+                   'if (start && !start.hidden) document.getElementById("play").dispatchEvent('
+                   '  new MouseEvent("click", { bubbles: true, detail: 1 }));'
+                   'return typeof gnarfelwump !== "undefined" && gnarfelwump.ready()')
+
+
 def page_url(query):
     return 'file://' + os.path.abspath(PAGE) + query
 
@@ -247,8 +256,13 @@ class PageTest(unittest.TestCase):
 
     def test_notice_picture(self):
         """The notice in colour 9 at its place in the 4:3 picture, pixel for pixel as rendered,
-        drawn the cheapest way this browser has (without a graphics card: a worker's canvas)."""
-        self.check_notice_picture(Browser(self), '', ('webgl', 'worker'))
+        drawn the cheapest way this browser has (without a graphics card: the picture at its own
+        size, enlarged by the compositor)."""
+        self.check_notice_picture(Browser(self), '', ('webgl', 'pixelated'))
+
+    def test_notice_picture_worker(self):
+        """The same picture drawn by a worker's canvas, asked for by name."""
+        self.check_notice_picture(Browser(self), '&presentation=worker', ('worker',))
 
     def test_notice_picture_webgl(self):
         """The same picture drawn by WebGL (here on the processor, asked for by name)."""
@@ -477,7 +491,7 @@ class PageTest(unittest.TestCase):
             self.assertEqual(browser.console_problems(), [])
         browser = Browser(self)
         browser.open(page_url('?keys=12:zz'))
-        self.assertIn('?keys=', browser.driver.find_element(By.ID, 'keyline').text)
+        self.assertIn('?keys=', browser.driver.find_element(By.ID, 'message').text)
 
     def assert_renders_frame(self, folder, ns, picture, what):
         """`picture` (the hook's) is the native frame of moment `ns` in `folder`, pixel for pixel."""
@@ -640,21 +654,26 @@ class PageTest(unittest.TestCase):
         self.assert_renders_frame(folder, shown_ns, picture, what)
 
     def test_bad_clock_is_refused_as_text(self):
-        """A clock that is not a time of day is named in the key line, as text, shortened and with
-        what does not show escaped; nothing plays, and the line leaves the button in view."""
+        """A clock that is not a time of day is named in the page's message, as text, shortened and
+        with what does not show escaped; nothing plays, and the message is in view."""
         browser = Browser(self, 400, 800)
+        # A window is at least 500 px wide: the page is made 400 px wide inside it.
+        browser.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                                       {'width': 400, 'height': 800, 'deviceScaleFactor': 1, 'mobile': False})
         wants = "?clock= wants a time of day HH:MM:SS or HH:MM:SS.cc, from 00:00:00 to 23:59:59.99, not "
         for query, shown in (('%3Cimg%20src%3Dx%3E25:00:00', "'<img src=x>25:00:00'"),
                              ('%00', "'%00'"),
                              ('12:00:00%E2%80%8B', "'12:00:00%E2%80%8B'"),
                              ('1' * 5000, "'" + '1' * 40 + "...'")):
             browser.open(page_url('?clock=' + query))
-            line = browser.driver.find_element(By.ID, 'keyline').text
+            line = browser.driver.find_element(By.ID, 'message').text
             self.assertEqual(line, wants + shown)
             self.assertEqual(browser.driver.find_elements(By.TAG_NAME, 'img'), [])
-            box = browser.boxes('fullscreen')['fullscreen']
+            box = browser.boxes('message')['message']
             self.assertTrue(0 <= box[0] and box[2] <= 400 and 0 <= box[1] and box[3] <= 800,
-                            'the button is out of view: %s' % box)
+                            'the message is out of view: %s' % box)
+            # The key line and the controls, of no use now, are not shown.
+            self.assertFalse(browser.driver.find_element(By.ID, 'keys').is_displayed())
             time.sleep(0.5)
             self.assertEqual(browser.hook('virtualSeconds()'), 0)
             self.assertEqual(browser.console_problems(), [])
@@ -663,14 +682,17 @@ class PageTest(unittest.TestCase):
         """The picture, then the rows under it, all in view; the button whole on one line; the
         canvas one pixel for each of the display's."""
         boxes = browser.boxes('screen', 'below', 'timeline', 'keyline', 'fullscreen', 'linkmoment')
-        screen, below, button = boxes['screen'], boxes['below'], boxes['fullscreen']
+        screen, below = boxes['screen'], boxes['below']
         where = '%dx%d: %s' % (width, height, boxes)
         for box in boxes.values():
             self.assertTrue(0 <= box[0] <= box[2] <= width and 0 <= box[1] <= box[3] <= height, where)
         self.assertLessEqual(screen[3], below[1], 'the rows overlap the picture: ' + where)
         self.assertGreater(screen[3] - screen[1], height / 4, 'the picture is squeezed: ' + where)
-        self.assertLess(button[3] - button[1], 30, 'the button is on more than one line: ' + where)
-        self.assertLess(boxes['linkmoment'][3] - boxes['linkmoment'][1], 30, 'the link control is on more than one line: ' + where)
+        for name in ('fullscreen', 'linkmoment'):
+            lines = browser.driver.execute_script(
+                'var r = document.createRange(); r.selectNodeContents(document.getElementById(arguments[0]));'
+                'return r.getClientRects().length', name)
+            self.assertEqual(lines, 1, '%s is on more than one line: %s' % (name, where))
         self.assertLessEqual(screen[3], boxes['timeline'][1], 'the timeline overlaps the picture: ' + where)
         browser.wait_for(lambda: browser.hook('canvasSize()') == browser.driver.execute_script(
             'var c = document.getElementById("picture"), r = window.devicePixelRatio;'

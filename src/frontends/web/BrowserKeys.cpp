@@ -67,10 +67,11 @@ BrowserKey MeaningOfBrowserKey(std::string_view key, BrowserModifiers mods, bool
     return {repeat ? BrowserKey::Command::Ignore : BrowserKey::Command::ToggleFullscreen, ""};
   }
   if (IsBrowsersKey(key, mods)) return {BrowserKey::Command::Browser, ""};
+  // Tab and Shift+Tab move the focus through the page: the picture is no trap.
+  if (key == "Tab") return {BrowserKey::Command::Browser, ""};
   if (key == "Enter") return {BrowserKey::Command::None, "\r"};
   if (key == "Escape") return {BrowserKey::Command::None, "\x1b"};
   if (key == "Backspace") return {BrowserKey::Command::None, "\b"};
-  if (key == "Tab") return {BrowserKey::Command::None, "\t"};
   if (int scan = ScanCodeOf(key)) return {BrowserKey::Command::None, Extended(scan)};
   const std::vector<char32_t> chars = DecodeUtf8(key);
   if (chars.size() != 1) {

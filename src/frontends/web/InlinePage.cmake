@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Writes the page: the shell with the script (which carries the WebAssembly) in place of its
-# {{{ SCRIPT }}} mark, and the clip worker's scripts (a list, joined in order), as text for the
-# page to start it from, in place of {{{ CLIP_WORKER }}}. Run as
-#   cmake -DSHELL=... -DSCRIPT=... -DWORKER=a.js|b.js -DPAGE=... -P InlinePage.cmake
+# {{{ SCRIPT }}} mark, the clip worker's scripts (a list, joined in order), as text for the page
+# to start it from, in place of {{{ CLIP_WORKER }}}, and the icon (a PNG, percent-encoded) in place
+# of {{{ ICON }}}. Run as
+#   cmake -DSHELL=... -DSCRIPT=... -DWORKER=a.js|b.js [-DICON=...] -DPAGE=... -P InlinePage.cmake
 file(READ "${SHELL}" shell)
 string(REPLACE "|" ";" WORKER "${WORKER}")
 set(worker "")
@@ -27,6 +28,14 @@ string(FIND "${shell}" "{{{ SCRIPT }}}" mark)
 if(mark EQUAL -1)
   message(FATAL_ERROR "${SHELL} has no {{{ SCRIPT }}} mark")
 endif()
+if(ICON)
+  file(READ "${ICON}" icon HEX)
+  string(REGEX REPLACE "(..)" "%\\1" icon "${icon}")
+  set(icon "image/png,${icon}")
+else()
+  set(icon ",")  # no icon given: an empty one, so the browser asks for none
+endif()
+string(REPLACE "{{{ ICON }}}" "data:${icon}" shell "${shell}")
 string(REPLACE "{{{ SCRIPT }}}" "<script>\n${script}</script>" page "${shell}")
 file(WRITE "${PAGE}.part" "${page}")
 file(RENAME "${PAGE}.part" "${PAGE}")

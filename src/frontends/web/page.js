@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The page around the demo: the canvas, the page's clock, the refresh and key wake-ups, taps on
-// the picture, full screen and the offer to play again. The run itself is C++ (WebDisplay); it
-// reaches this object through EM_JS calls and suspends in GwPage.wait.
+// the picture, the timeline, full screen, the word before playing and the offer to play again.
+// The run itself is C++ (WebDisplay); it reaches this object through EM_JS calls and suspends
+// in GwPage.wait.
 var GwPage = (function () {
   var page = document.getElementById('page');
   var canvas = document.getElementById('picture');
+  var message = document.getElementById('message');
   var resized = true;
-  // ?presentation=webgl, worker or 2d takes that way of drawing where the browser has it.
-  var picture = GwPicture(canvas, function () { resized = true; },
-                          new URLSearchParams(location.search).get('presentation') || '');
   var canvasSize = [0, 0];  // in device pixels
   var waiter = null;       // the run's wait: { untilMs, onKey, resolve }
   var firstPictureMs = null;
   var refreshes = 0;  // for the test hook and the benchmark
+  var started = false;     // the visitor has said to play
   // A phone or a tablet: a tap on the picture is its key.
   var touch = navigator.maxTouchPoints > 0 || window.matchMedia('(pointer: coarse)').matches;
   var lines = touch
@@ -20,6 +20,25 @@ var GwPage = (function () {
         end: 'The end. The button plays it again' }
     : { playing: 'Any key or a click on the picture ends a pause, the rings or the closing scroller \u00b7 Alt+Enter: full screen',
         end: 'The end. Enter or the button: play again' };
+
+  // Says what went wrong in place of the key line and the controls, which are no use then.
+  function showError(text) {
+    message.textContent = text;
+    message.hidden = false;
+    ['keys', 'share', 'clip', 'timeline', 'start'].forEach(function (id) { document.getElementById(id).hidden = true; });
+  }
+
+  // Without WebAssembly the demo cannot run: say so instead of showing a black picture.
+  if (typeof WebAssembly !== 'object') {
+    showError('This page plays the demo with WebAssembly, which this browser has turned off or does not have: ' +
+              'turn it on (or use another browser) for the demo to play.');
+    return null;
+  }
+  Module.onAbort = function () { showError('The demo stopped with an error: reload the page to play it again.'); };
+
+  // ?presentation=webgl, worker, 2d or pixelated takes that way of drawing where the browser has it.
+  var picture = GwPicture(canvas, function () { resized = true; },
+                          new URLSearchParams(location.search).get('presentation') || '');
 
   // The page's clock. A hidden page gets no refresh, so the run stands still meanwhile; the
   // display's pacing then takes up from there instead of playing the gap through.
@@ -34,6 +53,7 @@ var GwPage = (function () {
       canvasSize = [width, height];
       picture.setSize(width, height);
       resized = true;
+      scenesText = null;  // the timeline's names may fit now, or no longer
     }
   }
 
@@ -44,20 +64,67 @@ var GwPage = (function () {
     w.resolve();
   }
 
-  function refresh(timestamp) {
-    requestAnimationFrame(refresh);
-    ++refreshes;
-    if (refreshes % 6 === 0 || dragNs !== null) updateTimeline();
-    fitCanvas();  // the rows under the picture, the zoom or the monitor may have changed
-    if (waiter !== null && now() >= waiter.untilMs) wake(false);
+  // The page's wake-ups. While pictures come it wakes at every refresh, so each is drawn in
+  // step with the screen; while the picture stands still it sleeps on a timer instead (a
+  // refresh costs the page's thread a frame of its own). A hidden page wakes for nothing.
+  var kStillAfterMs = 250;   // no picture drawn for this long: the picture stands still
+  var kLookEveryMs = 100;    // the timeline and the canvas's size are looked at this often
+  var lastDrawMs = -Infinity;
+  var lastLookMs = -Infinity;
+  var framePending = false;
+  var timer = null, timerAtMs = Infinity;
+
+  function tick() {
+    var t = now();
+    if (t - lastLookMs >= kLookEveryMs || dragNs !== null) {
+      lastLookMs = t;
+      updateTimeline();
+      fitCanvas();  // the rows under the picture, the zoom or the monitor may have changed
+    }
+    if (waiter !== null && !document.hidden && t >= waiter.untilMs) wake(false);
   }
 
+  function refresh() {
+    framePending = false;
+    ++refreshes;
+    tick();
+    schedule();
+  }
+
+  function onTimer() {
+    timer = null;
+    timerAtMs = Infinity;
+    tick();
+    schedule();
+  }
+
+  function schedule() {
+    var t = now();
+    if (t - lastDrawMs < kStillAfterMs || dragNs !== null) {
+      if (timer !== null) { clearTimeout(timer); timer = null; timerAtMs = Infinity; }
+      if (!framePending) { framePending = true; requestAnimationFrame(refresh); }
+      return;
+    }
+    if (framePending) return;  // the refresh asked for comes first
+    var at = Math.min(t + kLookEveryMs, waiter !== null ? waiter.untilMs : Infinity);
+    if (timer !== null && timerAtMs <= at) return;
+    if (timer !== null) clearTimeout(timer);
+    timerAtMs = at;
+    timer = setTimeout(onTimer, Math.max(0, at - t));
+  }
+
+  var fullscreenButton = document.getElementById('fullscreen');
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(function () {});
     } else if (page.requestFullscreen) {
       page.requestFullscreen().catch(function () {});
     }
+  }
+  // The control says how to leave full screen while the page is in it.
+  function onFullscreenChange() {
+    fullscreenButton.textContent = document.fullscreenElement ? 'Leave full screen (Esc)' : 'Full screen';
+    fitCanvas();
   }
 
   // Calls `use` with `text` as UTF-8 in the module's memory. (Not ccall: while the run is
@@ -75,9 +142,21 @@ var GwPage = (function () {
     return withText(key, function (k) { return Module._gw_key_down(k, mods, repeat ? 1 : 0, now()); });
   }
 
+  // The timeline's own keys while it has the focus: the time keys without Shift.
+  var kTimelineKeys = { ArrowLeft: 1, ArrowRight: 1, PageUp: 1, PageDown: 1, Home: 1 };
+
   function onKeyDown(event) {
     if (!runtimeInitialized) return;  // keys before the demo starts are not the demo's
-    if (event.target && event.target.id === 'link') return;  // the link's field: selecting, copying
+    var target = event.target;
+    if (target && target.id === 'link') return;  // the link's field: selecting, copying
+    var plain = !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey;
+    // A focused button takes Enter and the space bar as a click.
+    if (target && target.tagName === 'BUTTON' && plain && (event.key === 'Enter' || event.key === ' ')) return;
+    if (target === timeline && plain && kTimelineKeys[event.key]) {
+      event.preventDefault();
+      if (keyDown(event.key, 1, event.repeat) === 4) wake(false);
+      return;
+    }
     var mods = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0);
     var kind = keyDown(event.key, mods, event.repeat);
     if (kind === 3) return;  // the browser does what it does with it
@@ -96,7 +175,7 @@ var GwPage = (function () {
   function onPointerDown(event) {
     if (!event.isPrimary || event.button !== 0) return;
     event.preventDefault();
-    canvas.focus();
+    canvas.focus({ preventScroll: true, focusVisible: false });  // no outline for a pointer
     if (runtimeInitialized && keyDown(' ', 0, false) === 1) wake(true);
   }
 
@@ -119,16 +198,30 @@ var GwPage = (function () {
     if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(url).catch(function () {});
   }
 
-  // The timeline. Its scale is the furthest moment this run has shown, and a tenth more ahead.
+  // The timeline. Its scale is the furthest moment this run has shown and a tenth more, rounded
+  // up to whole steps, so that its scenes are laid out again only when the scale takes a step.
+  var kSpanStepNs = 15e9;
   var timeline = document.getElementById('timeline');
   var scenesBox = document.getElementById('scenes');
   var nowLine = document.getElementById('now');
   var furthestNs = 0;
   var scenesText = null;
+  var scenesSpan = 0;
+  var nowAt = '';          // the line's place as last set
+  var valueSeconds = -1;   // the slider's value as last set, in whole seconds
+  var sceneNow = '';       // the scene playing, as the title and the picture's name give it
   var dragNs = null;       // while a finger or the mouse holds the timeline: where it points
   var againResolve = null; // while the page offers to play again: takes the timeline's moment
 
-  function spanNs() { return Math.max(furthestNs, 1e9) * 1.1; }
+  function spanNs() { return Math.ceil(Math.max(furthestNs, 1e9) * 1.1 / kSpanStepNs) * kSpanStepNs; }
+
+  // The scene playing names the page and the picture.
+  function nameScene(name) {
+    if (name === sceneNow) return;
+    sceneNow = name;
+    document.title = name ? name + ' \u00b7 Gnarfelwump' : 'Gnarfelwump';
+    canvas.setAttribute('aria-label', name ? 'The demo, playing its ' + name : 'The demo');
+  }
 
   function updateTimeline() {
     if (!runtimeInitialized || Module._gw_started() !== 1) return;
@@ -136,10 +229,12 @@ var GwPage = (function () {
     furthestNs = Math.max(furthestNs, Module._gw_virtual_ns());
     var text = UTF8ToString(Module._gw_scenes_now());
     var span = spanNs();
-    if (text !== scenesText || scenesBox.dataset.span !== String(span)) {
+    if (text !== scenesText || span !== scenesSpan) {
       scenesText = text;
+      scenesSpan = span;
       scenesBox.dataset.span = String(span);
       scenesBox.textContent = '';
+      var last = '';
       text.split('\n').filter(Boolean).forEach(function (line) {
         var f = line.split(' ');
         var start = Number(f[1]), end = f[2] === '-' ? span : Number(f[2]);
@@ -150,9 +245,26 @@ var GwPage = (function () {
         segment.textContent = f[0];
         segment.title = f[0] + ' from ' + (start / 1e9).toFixed(2) + ' s' + (f[2] === '-' ? '' : ' to ' + (end / 1e9).toFixed(2) + ' s');
         scenesBox.appendChild(segment);
+        last = f[2] === '-' ? f[0] : '';
       });
+      Array.prototype.forEach.call(scenesBox.children, function (segment) {
+        segment.classList.toggle('narrow', segment.scrollWidth > segment.clientWidth);
+      });
+      nameScene(last);
+      timeline.setAttribute('aria-valuemax', String(Math.round(span / 1e9)));
     }
-    nowLine.style.left = (100 * (dragNs !== null ? dragNs : nowNs) / span) + '%';
+    var shownNs = dragNs !== null ? dragNs : nowNs;
+    var at = (100 * shownNs / span).toFixed(2) + '%';
+    if (at !== nowAt) {
+      nowAt = at;
+      nowLine.style.transform = 'translateX(' + at + ')';  // the line's box is as wide as the timeline
+    }
+    var seconds = Math.floor(shownNs / 1e9);
+    if (seconds !== valueSeconds) {
+      valueSeconds = seconds;
+      timeline.setAttribute('aria-valuenow', String(seconds));
+      timeline.setAttribute('aria-valuetext', seconds + ' s' + (sceneNow ? ', ' + sceneNow : ''));
+    }
   }
 
   function timelineNs(event) {
@@ -178,6 +290,7 @@ var GwPage = (function () {
     timeline.setPointerCapture(event.pointerId);
     dragNs = timelineNs(event);
     updateTimeline();
+    schedule();
   });
   timeline.addEventListener('pointermove', function (event) {
     if (dragNs === null) return;
@@ -188,7 +301,6 @@ var GwPage = (function () {
     if (dragNs === null) return;
     var ns = timelineNs(event);
     dragNs = null;
-    canvas.focus();
     seekTo(ns);
   });
   timeline.addEventListener('pointercancel', function () { dragNs = null; });
@@ -198,20 +310,51 @@ var GwPage = (function () {
   canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
   window.addEventListener('keyup', onKeyUp);
   window.addEventListener('blur', function () { if (runtimeInitialized) Module._gw_blur(); });
-  document.getElementById('fullscreen').addEventListener('click', function (event) {
-    toggleFullscreen();
-    event.currentTarget.blur();
-  });
-  document.getElementById('linkmoment').addEventListener('click', function (event) {
-    event.currentTarget.blur();
-    showMomentLink();
-  });
-  document.getElementById('keyline').textContent = lines.playing;
+  // A button clicked by a pointer gives the focus back, so that the next key is the demo's
+  // (a space bar would press the button again); from the keyboard it keeps the focus.
+  function onClick(button, act) {
+    button.addEventListener('click', function (event) {
+      if (event.detail > 0) button.blur();
+      act(event);
+    });
+  }
+  onClick(fullscreenButton, toggleFullscreen);
+  onClick(document.getElementById('linkmoment'), showMomentLink);
+  document.getElementById('playingline').textContent = lines.playing;
+  document.getElementById('endline').textContent = lines.end;
   window.addEventListener('resize', fitCanvas);
-  document.addEventListener('fullscreenchange', fitCanvas);
-  canvas.focus();
+  document.addEventListener('fullscreenchange', onFullscreenChange);
+
+  // The demo starts on the visitor's word: the rings can flash faster than is safe for some
+  // people, and a visitor who asks for less motion is told that the demo is all motion.
+  var kFlashWarning = 'A warning: about half a minute in, the rings flash, at some times of day four times a second.';
+  var kMotionWarning = ' Your device asks for reduced motion: the demo moves throughout.';
+  function play(event) {
+    if (started) return;
+    started = true;
+    // A click from the keyboard (no pointer: detail 0) goes on from the picture, outlined.
+    var byKeyboard = document.activeElement === document.getElementById('play') && event.detail === 0;
+    document.getElementById('start').hidden = true;
+    if (byKeyboard) canvas.focus({ preventScroll: true, focusVisible: true });
+    ['keys', 'share', 'clip', 'timeline'].forEach(function (id) { document.getElementById(id).hidden = false; });
+    fitCanvas();
+    if (holding) removeRunDependency('gw-play');
+  }
+  // The run waits for the word once the module is ready for it (a word that came before needs
+  // no wait).
+  var holding = false;
+  Module.preRun = (Module.preRun || []).concat(function () {
+    if (started) return;
+    holding = true;
+    addRunDependency('gw-play');
+  });
+  document.getElementById('warning').textContent =
+    kFlashWarning + (window.matchMedia('(prefers-reduced-motion: reduce)').matches ? kMotionWarning : '');
+  document.getElementById('start').hidden = false;
+  document.getElementById('play').addEventListener('click', play);
+  document.getElementById('play').focus();
   fitCanvas();
-  requestAnimationFrame(refresh);
+  schedule();
 
   return {
     now: now,
@@ -219,45 +362,61 @@ var GwPage = (function () {
     canvasHeight: function () { return canvasSize[1]; },
     takeResize: function () { var r = resized; resized = false; return r; },
     wait: function (untilMs, onKey) {
-      return new Promise(function (resolve) { waiter = { untilMs: untilMs, onKey: onKey, resolve: resolve }; });
+      return new Promise(function (resolve) {
+        waiter = { untilMs: untilMs, onKey: onKey, resolve: resolve };
+        schedule();
+      });
     },
     largestUpscale: function () { return picture.largest; },
     draw: function (rgba, width, height, x, y, rectWidth, rectHeight, upWidth, upHeight) {
       picture.draw(rgba, width, height, x, y, rectWidth, rectHeight, upWidth, upHeight);
-      if (firstPictureMs === null) firstPictureMs = performance.now();
+      lastDrawMs = now();
+      if (firstPictureMs === null) firstPictureMs = lastDrawMs;
+      schedule();
     },
     offerPlayAgain: function () {
       var again = document.getElementById('again');
-      var line = document.getElementById('keyline');
+      var playing = document.getElementById('playingline'), end = document.getElementById('endline');
       again.hidden = false;
-      line.textContent = lines.end;
+      playing.className = 'off';
+      end.className = '';
+      nameScene('');
+      document.title = 'The end \u00b7 Gnarfelwump';
       return new Promise(function (resolve) {
         // The timeline may take the page back into the run instead: the moment, else -1.
         againResolve = function (ns) { finish(ns); };
         function done() { finish(-1); }
         function finish(ns) {
           againResolve = null;
+          var focused = document.activeElement === again;
           again.hidden = true;
-          line.textContent = lines.playing;
+          playing.className = '';
+          end.className = 'off';
           again.removeEventListener('click', done);
           window.removeEventListener('keydown', onEnter, true);
-          canvas.focus();
+          if (focused) canvas.focus({ preventScroll: true });  // not lost to the page with the button
           if (ns < 0) furthestNs = 0;
           resolve(ns);
         }
         function onEnter(event) {
-          if (event.key === 'Enter' && !event.altKey && !event.repeat) { event.stopImmediatePropagation(); event.preventDefault(); done(); }
+          var onOtherButton = event.target && event.target.tagName === 'BUTTON' && event.target !== again;
+          if (event.key === 'Enter' && !event.altKey && !event.repeat && !onOtherButton) {
+            event.stopImmediatePropagation();
+            event.preventDefault();
+            done();
+          }
         }
         again.addEventListener('click', done);
         window.addEventListener('keydown', onEnter, true);
       });
     },
-    showError: function (text) { document.getElementById('keyline').textContent = text; },
+    showError: showError,
     firstPictureMs: function () { return firstPictureMs; },
     momentLink: momentLink,
     seekTo: seekTo,  // the same run at that moment (after the end too), as the timeline goes there
     presentation: function () { return picture.kind; },
     counts: function () { return { refreshes: refreshes, pictures: picture.drawn() }; },
+    play: play,
   };
 })();
 

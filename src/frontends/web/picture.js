@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The picture on the page's canvas, as every output shows it: each pixel repeated by whole
-// factors, then one linear step to the 4:3 rectangle, black around it. Three ways, the cheapest
-// for the page's own thread first:
-//   webgl   a graphics card does both steps in two draws (the repeat into a texture of its
-//           own, then the linear step); the page only hands over the picture when it changes.
-//   worker  without one, a worker's 2D canvas draws, so the page's thread stays free.
-//   2d      without workers' canvases, the page repeats the pixels on a canvas of its own and
-//           the browser's compositor takes the linear step.
+// The picture on the page's canvas in the 4:3 rectangle, black around it. With a graphics card
+// as every output shows it: each pixel repeated by whole factors, then one linear step.
+//   webgl      a graphics card does both steps in two draws (the repeat into a texture of its
+//              own, then the linear step); the page only hands over the picture when it changes.
+//   pixelated  without one: the picture at its own size on a canvas of its own, which the
+//              browser's compositor enlarges to the rectangle with sharp pixels (exactly the
+//              repeat where the rectangle is a whole multiple of the picture; elsewhere some
+//              pixels are one device pixel wider). At 4K this costs a small part of what
+//              drawing every device pixel does, and a picture that does not change costs nothing.
+// Two more, asked for by name (measured dearer without a graphics card):
+//   worker     a worker's 2D canvas repeats the pixels and takes the linear step.
+//   2d         the page repeats the pixels on a canvas of its own and the browser's compositor
+//              takes the linear step.
 // WebGL drawn on the processor (no graphics card) reads every picture back to the compositor,
-// which costs the page more than any other way: it is used only when asked for by name.
+// which costs the page more than any other way: it too is used only when asked for by name.
 //
 // GwPicture(canvas, onRestored, wanted) returns { kind, largest, setSize, draw, drawn }: kind is
 // one of the names above, largest the widest repeat it takes, drawn() the pictures drawn so
@@ -216,40 +221,52 @@ var GwPicture = (function () {
              drawn: drawnCount };
   }
 
-  // The page repeats the pixels on a canvas of its own laid over the page's; its size on the
-  // page is the rectangle's, so the browser's compositor takes the linear step.
-  function canvas2d(canvas) {
+  // A canvas of its own under the page's, which stays clear and takes the pointer and the focus;
+  // its size on the page is the rectangle's, so the browser's compositor enlarges it. `repeat`:
+  // it holds the pixels repeated by whole factors and the compositor takes the linear step;
+  // else it holds the picture at its own size, enlarged with sharp pixels.
+  function canvas2d(canvas, repeat) {
     var native = document.createElement('canvas');   // the picture at its own size
-    var upscaled = document.createElement('canvas'); // repeated by whole factors, on the page
-    var nativeContext = native.getContext('2d');
-    var upscaledContext = upscaled.getContext('2d', { alpha: false });
-    upscaled.style.cssText = 'position: absolute; pointer-events: none; image-rendering: auto;';
-    upscaled.hidden = true;
-    canvas.parentNode.insertBefore(upscaled, canvas.nextSibling);
+    var nativeContext = native.getContext('2d', { alpha: false });  // opaque: the compositor need not blend it
+    var shown = repeat ? document.createElement('canvas') : native;  // on the page
+    var shownContext = repeat ? shown.getContext('2d', { alpha: false }) : null;
+    var size = [1, 1];  // the page's canvas in device pixels
+    var box = '';
+    shown.style.cssText = 'position: absolute; pointer-events: none; image-rendering: ' + (repeat ? 'auto' : 'pixelated');
+    shown.hidden = true;
+    canvas.parentNode.insertBefore(shown, canvas);
 
     function draw(rgba, width, height, x, y, rectWidth, rectHeight, upWidth, upHeight) {
       if (native.width !== width || native.height !== height) { native.width = width; native.height = height; }
-      if (upscaled.width !== upWidth || upscaled.height !== upHeight) { upscaled.width = upWidth; upscaled.height = upHeight; }
+      if (repeat && (shown.width !== upWidth || shown.height !== upHeight)) { shown.width = upWidth; shown.height = upHeight; }
       // The rectangle in the page's pixels, from the canvas's device pixels.
-      var ratio = canvas.width / (canvas.clientWidth || 1);
-      var style = upscaled.style;
-      style.left = canvas.offsetLeft + x / ratio + 'px';
-      style.top = canvas.offsetTop + y / ratio + 'px';
-      style.width = rectWidth / ratio + 'px';
-      style.height = rectHeight / ratio + 'px';
-      upscaled.hidden = false;
+      var ratio = size[0] / (canvas.clientWidth || 1);
+      var place = [canvas.offsetLeft + x / ratio, canvas.offsetTop + y / ratio, rectWidth / ratio, rectHeight / ratio].join();
+      if (place !== box) {
+        box = place;
+        var style = shown.style;
+        style.left = canvas.offsetLeft + x / ratio + 'px';
+        style.top = canvas.offsetTop + y / ratio + 'px';
+        style.width = rectWidth / ratio + 'px';
+        style.height = rectHeight / ratio + 'px';
+        shown.hidden = false;
+      }
       nativeContext.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height), 0, 0);
-      upscaledContext.imageSmoothingEnabled = false;
-      upscaledContext.drawImage(native, 0, 0, upWidth, upHeight);
+      if (repeat) {
+        shownContext.imageSmoothingEnabled = false;
+        shownContext.drawImage(native, 0, 0, upWidth, upHeight);
+      }
     }
 
-    return { kind: '2d', largest: kLargest, setSize: sizeOf(canvas), draw: counted(draw), drawn: drawnCount };
+    return { kind: repeat ? '2d' : 'pixelated', largest: kLargest, setSize: function (w, h) { size = [w, h]; },
+             draw: counted(draw), drawn: drawnCount };
   }
 
   return function (canvas, onRestored, wanted) {
-    if (wanted === 'webgl') return webgl(canvas, onRestored, true) || canvas2d(canvas);
-    if (wanted === 'worker') return worker(canvas, onRestored) || canvas2d(canvas);
-    if (wanted === '2d') return canvas2d(canvas);
-    return webgl(canvas, onRestored, false) || worker(canvas, onRestored) || canvas2d(canvas);
+    if (wanted === 'webgl') return webgl(canvas, onRestored, true) || canvas2d(canvas, true);
+    if (wanted === 'worker') return worker(canvas, onRestored) || canvas2d(canvas, true);
+    if (wanted === '2d') return canvas2d(canvas, true);
+    if (wanted === 'pixelated') return canvas2d(canvas, false);
+    return webgl(canvas, onRestored, false) || canvas2d(canvas, false);
   };
 })();

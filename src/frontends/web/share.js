@@ -162,8 +162,11 @@ var GwShare = (function () {
 
   function button(id, action) {
     document.getElementById(id).addEventListener('click', function (event) {
-      event.currentTarget.blur();
-      document.getElementById('picture').focus();
+      // A pointer gives the focus back to the picture; from the keyboard the button keeps it.
+      if (event.detail > 0) {
+        event.currentTarget.blur();
+        document.getElementById('picture').focus();
+      }
       action();
     });
   }

@@ -21,7 +21,6 @@ TEST(BrowserKeys, KeysEnterWhatThePlayerEntersForThem) {
     std::string code;
   } cases[] = {
       {"Enter", none, "\r"},        {"Escape", none, "\x1b"},     {"Backspace", none, "\b"},
-      {"Tab", shift, "\t"},
       {"ArrowUp", none, Ext(72)},   {"ArrowDown", none, Ext(80)}, {"ArrowLeft", none, Ext(75)},
       {"ArrowRight", none, Ext(77)}, {"Home", none, Ext(71)},     {"End", none, Ext(79)},
       {"PageUp", none, Ext(73)},    {"PageDown", none, Ext(81)},  {"Insert", none, Ext(82)},
@@ -62,6 +61,8 @@ TEST(BrowserKeys, TheBrowsersOwnKeysStayTheBrowsers) {
       {"F11", none}, {"F12", none}, {"F12", ctrlShift},
       // Zoom, tabs, windows, reload, the address bar, find, print, save, developer tools.
       {"+", ctrl}, {"=", ctrl}, {"-", ctrl}, {"_", ctrlShift}, {"0", ctrl}, {"Tab", ctrl}, {"Tab", ctrlShift},
+      // Moving the focus through the page, out of the picture.
+      {"Tab", none}, {"Tab", shift},
       {"PageDown", ctrl}, {"1", ctrl}, {"w", ctrl}, {"t", ctrl}, {"T", ctrlShift}, {"n", ctrl}, {"r", ctrl},
       {"l", ctrl}, {"f", ctrl}, {"p", ctrl}, {"s", ctrl}, {"I", ctrlShift}, {"F4", ctrl}, {"a", ctrl},
       // Back, forward and home; the menus; closing the window.
