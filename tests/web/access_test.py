@@ -140,10 +140,19 @@ class AccessTest(unittest.TestCase):
         self.assertIn('?clock=12:00:00.00&keys=', driver.find_element(By.ID, 'link').get_attribute('value'))
         self.assertEqual(browser.keys_entered(), [], 'a control\'s key reached the demo')
 
-        # Tab leaves the last control, the link's field, for the browser (no element of the page
-        # has the focus then).
+        # Tab goes on through the saving controls, and leaves the last of them for the browser (no
+        # element of the page has the focus then).
         browser.press(Keys.TAB)
+        self.assertEqual(focused_id(browser), 'savepicture')
+        seen = []
+        for _ in range(20):
+            browser.press(Keys.TAB)
+            if focused_id(browser) in ('', None):
+                break
+            seen.append(focused_id(browser))
         self.assertIn(focused_id(browser), ('', None))
+        self.assertEqual(seen[:3], ['savepixels', 'saverun', 'openrun'])
+        self.assertIn('saveclip', seen)
 
         # To the scroller by the time keys, a key ends the demo there, Enter plays again.
         driver.execute_script('document.activeElement.blur()')
