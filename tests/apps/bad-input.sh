@@ -12,6 +12,19 @@ set -uo pipefail
 render=$(realpath "$1")
 player=$(realpath "$2")
 only=${3:-}
+# Whether the programs carry the sanitizers: ctest says so (GNARF_SANITIZED, from the build's
+# flags). Run by hand, the render's libraries are read whole first: `ldd | grep -q` under
+# pipefail fails whenever grep is done before ldd is, and would take a sanitized build for a
+# plain one.
+case ${GNARF_SANITIZED:-} in
+  0 | 1) sanitized=$GNARF_SANITIZED ;;
+  '')
+    libraries=$(ldd "$render" 2>/dev/null) || { echo "bad-input.sh: cannot list the libraries of $render" >&2; exit 2; }
+    sanitized=0
+    case $libraries in *libubsan* | *libasan*) sanitized=1 ;; esac
+    ;;
+  *) echo "bad-input.sh: GNARF_SANITIZED is '$GNARF_SANITIZED', not 0 or 1" >&2; exit 2 ;;
+esac
 scratch=$(mktemp -d)
 source "$(dirname "$0")/../support/xvfb.sh"
 xvfb_pid=
@@ -1027,7 +1040,7 @@ section_folders() {
   # UndefinedBehaviorSanitizer checks an object through a pipe of its own and, with no descriptor
   # left, takes good objects for bad ones (the plain build's table runs these rows).
   local n
-  if ldd "$render" 2>/dev/null | grep -q libubsan; then
+  if [ "$sanitized" = 1 ]; then
     echo "SKIP: descriptors that run out (a sanitized build needs descriptors of its own for its checks)"
     skipped=$((skipped + 1))
     set --
