@@ -755,8 +755,14 @@ section_recording() {
   elif [ "$(wc -l <"$scratch/err")" -ne 1 ] || ! grep -q "warning: .* stops after line 2 without its 'end' or 'quit' line" "$scratch/err"; then
     fail "not one warning naming the line it stops at"
   fi
-  rm -f "$r/mine.run.recording"
   count_case
+  # The player replays it as the render does: to its last line's moment, then the run ends.
+  printf 'key 1000000000 20\n' >>"$r/mine.run.recording"
+  time_limit=20
+  must_say="ends there, at 1.000000000 s, as a quit would"
+  then_check='grep -q "ends there, at 1.000000000 s, as a quit would" "$scratch/err" || fail "not the warning"'
+  expect 0 "player: --replay of a recording a kill left" player --window --replay "$r/mine.run.recording"
+  rm -f "$r/mine.run.recording"
 
   # The X server goes away: one line of ours, status 1, and the file whole.
   case_name="player: the X server goes away during a recorded run"
@@ -826,18 +832,34 @@ section_replay() {
     expect 0 "render: --replay of a run file with $kind" render --replay "$d/$kind.run" --timeline
   done
 
-  # Cut short: it plays as far as it goes, with one warning naming the line.
+  # Cut short: it plays as far as it goes and ends there as a quit would, with one warning
+  # naming the line. A torn last line, whatever it says, is not played.
   printf "${head}key 1000000000 20\n" >"$d/cut.run"
+  printf "${head}key 1000000000 20\nquit 1000000000\n" >"$d/cut-quit.run"
+  "$render" --replay "$d/cut-quit.run" --timeline </dev/null >"$scratch/timeline-cut-quit" 2>/dev/null
   stdout_to=$scratch/timeline-cut
-  then_check='cmp -s "$scratch/timeline-short" "$scratch/timeline-cut" || fail "not the run of its keys";
-    [ "$(cat "$scratch/err")" = "gnarfelwump-render: warning: $d/cut.run stops after line 3 without its '"'end' or 'quit'"' line (the recording was cut short): it plays as far as that, and the run goes on without further keys" ] ||
+  then_check='cmp -s "$scratch/timeline-cut-quit" "$scratch/timeline-cut" || fail "not the run that quits at its last key";
+    [ "$(cat "$scratch/err")" = "gnarfelwump-render: warning: $d/cut.run stops after line 3 without its '"'end' or 'quit'"' line (the recording was cut short): it plays as far as that and ends there, at 1.000000000 s, as a quit would" ] ||
     fail "not the one warning"'
   expect 0 "render: --replay of a run file cut short" render --replay "$d/cut.run" --timeline
-  printf "${head}key 1000000000 20\nkey 2000" >"$d/torn.run"
-  stdout_to=$scratch/timeline-torn
-  then_check='cmp -s "$scratch/timeline-short" "$scratch/timeline-torn" || fail "the torn line was played";
-    grep -q "stops after line 3 without" "$scratch/err" || fail "not the warning"'
-  expect 0 "render: --replay of a run file with a torn last line" render --replay "$d/torn.run" --timeline
+  for torn in "key 2000" "end 2725" "end" "quit 1000000000"; do
+    printf "${head}key 1000000000 20\n%s" "$torn" >"$d/torn.run"
+    stdout_to=$scratch/timeline-torn
+    then_check='cmp -s "$scratch/timeline-cut-quit" "$scratch/timeline-torn" || fail "the torn line was played";
+      [ "$(wc -l <"$scratch/err")" = 1 ] && grep -q "stops after line 3 without .*; line 4 has no end of line and is not played" "$scratch/err" ||
+      fail "not the one warning"'
+    expect 0 "render: --replay of a run file with a torn last line '$torn'" render --replay "$d/torn.run" --timeline
+  done
+  # A Shift in the closing message, then killed: the run ends at that Shift, however long after
+  # the scroller's pass it came.
+  printf "${head}key 1000000000 -\nkey 200000000000 -\n" >"$d/cut-late.run"
+  time_limit=60
+  then_check='[ "$(tail -n 1 "$scratch/out")" = "scroller 58.249106 200.014288" ] || fail "ends: $(tail -n 1 "$scratch/out")"'
+  expect 0 "render: --replay of a run cut short in the closing message" render --replay "$d/cut-late.run" --timeline
+  mkdir -p "$d/cut-late"
+  time_limit=60
+  then_check='[ -s "$d/cut-late/x.mkv" ] && [ "$(ls -A "$d/cut-late")" = x.mkv ] || fail "not the video alone"'
+  expect 0 "render: a video of a run cut short in the closing message" render --replay "$d/cut-late.run" --size 64x48 --quiet "$d/cut-late/x.mkv"
   mkdir -p "$d/cut-gif"
   then_check='[ -s "$d/cut-gif/x.gif" ] || fail "no GIF"'
   expect 0 "render: a GIF of a run file cut short before any key" render --replay <(printf "$head") --size 160x120 --quiet "$d/cut-gif/x.gif"

@@ -73,10 +73,8 @@ std::unique_ptr<FrameWriter> MakeWriter(const RenderRequest& r) {
   return nullptr;
 }
 
-// A replayed run has its own keys, unless its file was cut short.
-int64_t ScrollerFrames(const RenderRequest& r) {
-  return r.replay && r.replay->cutShortAfter == 0 ? -1 : r.scrollerFrames;
-}
+// A replayed run has its own keys and its own end (a file cut short ends as a quit).
+int64_t ScrollerFrames(const RenderRequest& r) { return r.replay ? -1 : r.scrollerFrames; }
 
 // Thrown from the frame sink once the cut is over and nothing else needs the rest of the run.
 struct CutOver {};
@@ -100,8 +98,7 @@ Pass RunPass(const RenderRequest& r, const RenderObserver::Settings& watch, Fram
   for (int64_t ns : r.keysNs) keys.push_back({ns, " "});
   HeadlessDisplay display(keys);
   std::optional<ReplayDisplay> replay;
-  // A run file cut short goes on without its keys, and the scroller ends as in a run without keys.
-  if (r.replay) replay.emplace(display, *r.replay, true);
+  if (r.replay) replay.emplace(display, *r.replay);
   RenderObserver observer(display, watch);
 
   Pass pass;

@@ -87,6 +87,14 @@ std::string Hundredths(int64_t h) {
   return text;
 }
 
+// "5.492540116 s".
+std::string Seconds(int64_t ns) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%09lld s", static_cast<long long>(ns / 1'000'000'000),
+                static_cast<long long>(ns % 1'000'000'000));
+  return text;
+}
+
 }  // namespace
 
 std::string Describe(const std::string& path, const RunFileError& error) {
@@ -95,9 +103,11 @@ std::string Describe(const std::string& path, const RunFileError& error) {
 }
 
 std::string CutShortWarning(const std::string& path, const RunRecord& run) {
+  const std::string torn =
+      run.tornLine > 0 ? "; line " + std::to_string(run.tornLine) + " has no end of line and is not played" : "";
   return Shown(path) + " stops after line " + std::to_string(run.cutShortAfter) +
-         " without its 'end' or 'quit' line (the recording was cut short): it plays as far as that, and the run "
-         "goes on without further keys";
+         " without its 'end' or 'quit' line (the recording was cut short" + torn +
+         "): it plays as far as that and ends there, at " + Seconds(run.endNs) + ", as a quit would";
 }
 
 RunRecord ParseRunFile(std::string_view text) {
@@ -134,10 +144,12 @@ RunRecord ParseRunFile(std::string_view text) {
       run.clockHundredths = *clock;
       continue;
     }
-    // A last line without its end of line may have been cut off as it was written: an 'end' or
-    // 'quit' line is read (its moment is checked against the run as it plays), any other is not
-    // played.
-    if (unterminated && word != "end" && word != "quit") break;
+    // A last line without its end of line may have been cut off as it was written ('end 2725'
+    // of 'end 27250000000'): whatever it says, the file was cut short there.
+    if (unterminated) {
+      run.tornLine = number;
+      break;
+    }
     if (line.empty()) throw RunFileError(number, "an empty line; expected a 'key', 'end' or 'quit' line");
     if (word == "key") {
       const auto [moment, bytes] = Word(rest);
@@ -165,6 +177,7 @@ RunRecord ParseRunFile(std::string_view text) {
   if (number < 2) throw RunFileError(1, "the file ends after its first line, before the clock at start (the recording was cut short)");
   if (!ended) {
     run.cutShortAfter = 2 + int(run.keys.size());
+    run.quit = true;
     run.endNs = lastNs;
   }
   return run;

@@ -33,8 +33,12 @@ struct RunRecord {
   int64_t endNs = 0;
   int endLine = 0;              // the line of `end` or `quit`
   // A file that stops without `end` or `quit` (a recording cut short by a crash or power
-  // loss): the last line it plays, and the run goes on after it without further keys. 0: whole.
+  // loss): the last line it plays. 0: whole. Such a run ends as a quit at its last line's
+  // moment (its last key's, or the start): what came after was never written down.
   int cutShortAfter = 0;
+  // The line after it, when that is there without its end of line (cut off as it was
+  // written): not played, whatever it says. 0: none.
+  int tornLine = 0;
 };
 
 // A run file that cannot be read or is not one; `line` is 0 when the fault is not on a line.
