@@ -146,6 +146,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gnarfelwump: %s\n", gw::Shown(e.what()).c_str());
     return 1;
   }
+  if (recorder) {
+    // A recording that stops writing is told at once, on standard error and in the title.
+    recorder->OnFirstError([&display](const std::string& message, const std::string& reason) {
+      std::fprintf(stderr, "gnarfelwump: %s\n", gw::Shown(message).c_str());
+      std::fflush(stderr);
+      display->ShowProblem("not recording: " + reason);
+    });
+  }
   display->SetScreenshotSink([&screenshots](const gw::Frame& native, const gw::ShownPicture& shown) {
     SaveScreenshot(screenshots, native, shown);
   });

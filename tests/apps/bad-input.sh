@@ -764,6 +764,66 @@ section_recording() {
   expect 0 "player: --replay of a recording a kill left" player --window --replay "$r/mine.run.recording"
   rm -f "$r/mine.run.recording"
 
+  # A disk that fills after 120 bytes (the header and four or five key lines): said at once on standard
+  # error and in the title, said again at the end, and what was written is kept and plays.
+  if fuse_here && failing_fs rec-full --capacity 120; then
+    case_name="player: --record onto a disk that fills as the run goes"
+    case_ok=1
+    "$player" --keyboard --window --clock 12:00:00 --record "$fs/run.txt" </dev/null >/dev/null 2>"$scratch/err" &
+    pid=$!
+    wait_for_window || fail "no window"
+    local i
+    for i in 1 2 3 4 5 6 7 8; do
+      xdotool key a
+      sleep 0.2
+    done
+    xdotool search --name "not recording: No space left on device" >/dev/null || fail "the title does not say so"
+    xdotool key ctrl+q
+    wait "$pid"
+    status=$?
+    judge 1 "$status" gnarfelwump
+    [ "$case_ok" = 1 ] && [ "$(head -n 1 "$scratch/err")" != "gnarfelwump: cannot write the run file $fs/run.txt.recording: No space left on device; the run goes on unrecorded, and what was written stays there" ] &&
+      fail "not said at once"
+    [ "$case_ok" = 1 ] && ! tail -n 1 "$scratch/err" | grep -qF "; the run as far as it was written is kept in $fs/run.txt.recording (--replay plays it)" &&
+      fail "not said where it is at the end"
+    if [ "$case_ok" = 1 ]; then
+      if [ "$(head -c 36 "$fs/run.txt.recording")" != "$(printf 'gnarfelwump-run 1\nclock 12:00:00.00\n')" ] ||
+        [ "$(grep -c '^key [0-9]* 61$' "$fs/run.txt.recording")" -lt 4 ] || [ "$(wc -c <"$fs/run.txt.recording")" -gt 120 ]; then
+        fail "not the header and the keys that fit: $(tr '\n' '|' <"$fs/run.txt.recording" 2>/dev/null)"
+      elif ! "$render" --replay "$fs/run.txt.recording" --timeline </dev/null >/dev/null 2>&1; then
+        fail "what was kept does not play"
+      elif [ -e "$fs/run.txt" ]; then
+        fail "run.txt was made"
+      fi
+    fi
+    count_case
+  else
+    echo "SKIP: --record onto a disk that fills (no FUSE here)"
+    skipped=$((skipped + 1))
+  fi
+  # A disk whose sync fails at the end: the whole run stays in FILE.recording, and says so.
+  if fuse_here && failing_fs rec-sync --fail-fsync; then
+    case_name="player: --record onto a disk whose sync fails"
+    case_ok=1
+    "$player" --keyboard --window --clock 12:00:00 --record "$fs/run.txt" </dev/null >/dev/null 2>"$scratch/err" &
+    pid=$!
+    wait_for_window || fail "no window"
+    xdotool key a
+    sleep 0.3
+    xdotool key ctrl+q
+    wait "$pid"
+    status=$?
+    judge 1 "$status" gnarfelwump
+    [ "$case_ok" = 1 ] && [ "$(cat "$scratch/err")" != "gnarfelwump: cannot write the run file $fs/run.txt.recording: Input/output error; the run as far as it was written is kept in $fs/run.txt.recording (--replay plays it)" ] &&
+      fail "not the one line saying where the run is"
+    [ "$case_ok" = 1 ] && [ -e "$fs/run.txt" ] && fail "run.txt was made"
+    [ "$case_ok" = 1 ] && ! [[ "$(tail -n 1 "$fs/run.txt.recording" 2>/dev/null)" = "quit "* ]] && fail "the run is not whole in FILE.recording"
+    count_case
+  else
+    echo "SKIP: --record onto a disk whose sync fails (no FUSE here)"
+    skipped=$((skipped + 1))
+  fi
+
   # The X server goes away: one line of ours, status 1, and the file whole.
   case_name="player: the X server goes away during a recorded run"
   case_ok=1
@@ -1008,6 +1068,10 @@ failing_fs() {
   done
   return 1
 }
+# fuse_here: FUSE can be mounted here (/dev/fuse, python3-fusepy and fusermount are there).
+fuse_here() {
+  [ -c /dev/fuse ] && /usr/bin/python3 -c 'import fusepy' 2>/dev/null && command -v fusermount >/dev/null
+}
 section_folders() {
   local f=$scratch/folders
   mkdir -p "$f"
@@ -1112,7 +1176,7 @@ section_folders() {
     count_case
   done
 
-  if [ ! -c /dev/fuse ] || ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null || ! command -v fusermount >/dev/null; then
+  if ! fuse_here; then
     echo "SKIP: the folders on a failing file system (no /dev/fuse, python3-fusepy or fusermount here; a chroot or container may lack /dev/fuse)"
     skipped=$((skipped + 6))
     return

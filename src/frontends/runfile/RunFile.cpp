@@ -258,7 +258,7 @@ void RunFileWriter::Discard() {
 
 RunFileWriter::~RunFileWriter() {
   if (fd_ >= 0) close(fd_);
-  if (!ended_) unlink(temp_.c_str());
+  if (!ended_ && !keysWritten_) unlink(temp_.c_str());
 }
 
 void RunFileWriter::Key(const KeyEvent& key) {
@@ -269,11 +269,13 @@ void RunFileWriter::Key(const KeyEvent& key) {
     bytes += kHex[c & 15];
   }
   if (bytes.empty()) bytes.push_back('-');  // not = "-": g++ 12 at -O3 takes that for an overlapping copy
+  keysWritten_ = true;
   Line("key " + std::to_string(key.atNs) + " " + bytes);
 }
 
 void RunFileWriter::End(int64_t atNs, bool quit) {
   if (ended_) return;
+  tell_ = nullptr;  // what fails now is told with the end
   Line(std::string(quit ? "quit " : "end ") + std::to_string(atNs));
   ended_ = true;
   // The data reaches the disk before the name does.
@@ -281,8 +283,9 @@ void RunFileWriter::End(int64_t atNs, bool quit) {
   if (close(fd_) != 0 && error_.empty()) Fail(errno);
   fd_ = -1;
   if (!error_.empty()) {
-    unlink(temp_.c_str());
-    error_ += existed_ ? "; the run was not kept, and " + Shown(path_) + " is as it was" : "; the run was not kept";
+    // What reached the file stays there: it plays as far as it goes.
+    error_ += "; the run as far as it was written is kept in " + Shown(temp_) + " (--replay plays it)";
+    if (existed_) error_ += ", and " + Shown(path_) + " is as it was";
     return;
   }
   Publish();
@@ -336,7 +339,9 @@ void RunFileWriter::Publish() {
 }
 
 void RunFileWriter::Fail(int error) {
-  if (error_.empty()) error_ = "cannot write the run file " + Shown(temp_) + ": " + std::strerror(error);
+  if (!error_.empty()) return;
+  error_ = "cannot write the run file " + Shown(temp_) + ": " + std::strerror(error);
+  if (tell_) tell_(error_ + "; the run goes on unrecorded, and what was written stays there", std::strerror(error));
 }
 
 void RunFileWriter::Line(const std::string& line) {

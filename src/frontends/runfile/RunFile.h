@@ -14,6 +14,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -78,7 +79,8 @@ class RunFileWriter {
   // FILE exists and `replace` is false, and std::runtime_error naming the file when it cannot
   // be written (or FILE.recording is there already). Nothing is left behind on a throw.
   RunFileWriter(const std::string& path, int64_t clockHundredths, bool replace);
-  // A recording that never reached End (the run could not start) is removed.
+  // A recording that never reached End keeps its keys; one that holds none (the run could not
+  // start) is removed.
   ~RunFileWriter();
   RunFileWriter(const RunFileWriter&) = delete;
   RunFileWriter& operator=(const RunFileWriter&) = delete;
@@ -88,13 +90,19 @@ class RunFileWriter {
   // the file holds).
   void RestartKeys(const std::vector<KeyEvent>& keys);
   // The last line; the file is then synced and takes its name. Nothing is written after it.
-  // After a failed write the recording is removed and FILE stays as it was.
+  // After a failed write (or sync) FILE stays as it was, and FILE.recording keeps what was
+  // written, which plays as far as it goes: a user's run is never removed.
   void End(int64_t atNs, bool quit);
   // The run never started: the recording is removed, as the destructor would.
   void Discard();
 
-  // The first write that failed, or empty; later lines are not attempted.
+  // The first write that failed, or empty; later lines are not attempted. After End, what
+  // became of the run too.
   const std::string& Error() const { return error_; }
+  // Called once as soon as a write first fails while the run goes on, with the whole message
+  // and the reason alone ("No space left on device").
+  using ErrorTeller = std::function<void(const std::string& message, const std::string& reason)>;
+  void OnFirstError(ErrorTeller tell) { tell_ = std::move(tell); }
 
  private:
   void Line(const std::string& line);
@@ -106,7 +114,9 @@ class RunFileWriter {
   int fd_ = -1;
   off_t headerBytes_ = 0;  // the version and clock lines
   bool ended_ = false;
+  bool keysWritten_ = false;  // a key line went into the file since its header
   std::string error_;
+  ErrorTeller tell_;
 };
 
 }  // namespace gw
