@@ -1117,9 +1117,37 @@ section_folders() {
     then_check='[ "$(stat -c "%u %g %a" "$f/others/nobodys.gif")" = "65534 65534 640" ] && [ -s "$f/others/nobodys.gif" ] ||
       fail "owner, group and mode are now $(stat -c "%u %g %a" "$f/others/nobodys.gif")"'
     expect 0 "render: as root over another user's GIF" render "${now[@]}" "$f/others/nobodys.gif"
+    # Links another user planted in a sticky folder anyone may write are not followed, whatever
+    # fs.protected_symlinks says: not for the output's own name, a folder of frames or
+    # snapshots, nor a folder on the way. The caller's own link there is followed.
+    local sticky=$f/sticky secret=$f/root-only
+    mkdir -p "$sticky" "$secret/frames" "$secret/shots"
+    chmod 1777 "$sticky"
+    chmod 700 "$secret"
+    echo "key = value" >"$secret/secret.conf"
+    ln -s "$secret/secret.conf" "$sticky/x.gif"
+    ln -s "$secret/frames" "$sticky/fr"
+    ln -s "$secret/shots" "$sticky/s"
+    ln -s "$secret" "$sticky/way"
+    chown -h 65534:65534 "$sticky/x.gif" "$sticky/fr" "$sticky/s" "$sticky/way"
+    local planted
+    for planted in "x.gif|$sticky/x.gif|$sticky/x.gif" "fr/|$sticky/fr/|$sticky/fr" "s|--snapshots $sticky/s|$sticky/s" \
+      "way/secret.conf.gif|$sticky/way/secret.conf.gif|$sticky/way"; do
+      local output=${planted%%|*} link=${planted##*|} args=${planted#*|}
+      args=${args%|*}
+      must_keep=$secret
+      must_say="' is a symbolic link that another user (uid 65534) made in a sticky folder anyone may write; it is not followed"
+      # shellcheck disable=SC2086
+      expect 1 "render: as root, onto $output, a link of nobody's in a sticky folder" render "${now[@]}" $args
+      grep -qF "'$link' is a symbolic link" "$scratch/err" || fail "does not name the link"
+    done
+    : >"$secret/mine.gif"
+    ln -s "$secret/mine.gif" "$sticky/mine.gif"
+    then_check='[ -L "$sticky/mine.gif" ] && [ -s "$secret/mine.gif" ] || fail "the caller'"'"'s own link was not followed"'
+    expect 0 "render: as root, onto its own link in a sticky folder" render "${now[@]}" "$sticky/mine.gif"
   else
-    echo "SKIP: a lock file of another user's, and root over another user's file (needs root)"
-    skipped=$((skipped + 2))
+    echo "SKIP: a lock file of another user's, root over another user's file, and links planted by another user (needs root)"
+    skipped=$((skipped + 7))
   fi
 
   # Descriptors that run out, at each step: an error, and nothing left. Not in a sanitized build:
