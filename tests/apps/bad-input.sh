@@ -292,6 +292,17 @@ section_arguments() {
   expect 2 "player: --record onto a device, which exists" player --record /dev/full
   must_say="cannot write the run file /dev/full: it is not a regular file"
   expect 1 "player: --record --force onto a device" player --record /dev/full --force
+  # A name that cannot be a run file is refused before the run, which would otherwise play whole
+  # into ./.recording first (with no display, nothing but the refusal comes first).
+  mkdir -p "$scratch/record-names/folder"
+  cd "$scratch/record-names" || exit 2
+  for name in "" folder folder/; do
+    no_display=1
+    must_keep=$scratch/record-names
+    must_say="cannot write the run file${name:+ $name}: "
+    expect 1 "player: --record '$name'" player --keyboard --record "$name" --force
+  done
+  cd - >/dev/null || exit 2
   expect 0 "player: --help" player --help
   expect 0 "player: --version" player --version
 }

@@ -205,7 +205,12 @@ std::string RecordingTempName(const std::string& path) { return path + ".recordi
 RunFileWriter::RunFileWriter(const std::string& path, int64_t clockHundredths, bool replace)
     : path_(path), replace_(replace) {
   const std::string shown = Shown(path);
+  // Before the run starts, not at its end.
+  if (path.empty()) throw std::runtime_error("cannot write the run file: its name is empty");
   struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    throw std::runtime_error("cannot write the run file " + shown + ": it is a directory");
+  }
   if (lstat(path.c_str(), &info) == 0) {
     if (!replace) throw RunFileExists(shown + " exists already; --force replaces it");
     existed_ = true;
