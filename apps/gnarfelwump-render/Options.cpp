@@ -217,7 +217,15 @@ ParsedOptions ParseOptions(int argc, char** argv) {
        }},
       {r.constantRate && !IsVideo(r.kind),
        [] { return "--constant-rate is for video (.mkv, .mp4, .webm; .avi always stores every frame)"; }},
-      {given("--crf") && !crfRange, [] { return "--crf is for .mp4 and .webm (.mkv is lossless, .avi has one quality)"; }},
+      {given("--crf") && !crfRange,
+       [&r] {
+         const char* why = r.kind == OutputKind::Mkv    ? ".mkv is lossless"
+                           : r.kind == OutputKind::Avi  ? ".avi has one quality"
+                           : r.kind == OutputKind::Gif  ? "a GIF keeps the palette's exact colours"
+                           : r.kind == OutputKind::None ? "there is no OUTPUT"
+                                                        : "PNG frames are lossless";
+         return std::string("--crf is for .mp4 and .webm (") + why + ")";
+       }},
       {given("--crf") && crfRange && !crf,
        [&] {
          return "--crf wants a whole number from " + std::to_string(crfRange->least) + " to " +

@@ -544,6 +544,22 @@ section_messages() {
   must_say="; '$scratch/said/t.gif' and the snapshots in '$scratch/said/ts' were written"
   expect 1 "render: a timeline that fails after the pictures" render "${short[@]}" --quiet --timeline \
     --snapshots "$scratch/said/ts" "$scratch/said/t.gif"
+  stdout_to=/dev/full
+  must_say="; the snapshots in '$scratch/said/only-s' were written"
+  expect 1 "render: a timeline that fails after the snapshots" render "${short[@]}" --timeline --snapshots "$scratch/said/only-s"
+  # --crf says why each output it does not fit has none.
+  for c in "x.gif|a GIF keeps the palette's exact colours" "x.mkv|.mkv is lossless" "x.avi|.avi has one quality" \
+    "fr/|PNG frames are lossless"; do
+    must_not_exist=$scratch/said/crf-${c%%|*}
+    must_say="--crf is for .mp4 and .webm (${c#*|})"
+    expect 2 "render: --crf with ${c%%|*}" render "${short[@]}" --crf 20 "$scratch/said/crf-${c%%|*}"
+  done
+  # A run file that does not describe its run prints no timeline before it is refused.
+  printf 'gnarfelwump-run 1\nclock 12:00:00.00\nkey 1000000000 20\nend 40000000000\n' >"$scratch/said/wrong-end.run"
+  stdout_to=$scratch/said/wrong-end.timeline
+  must_say="wrong-end.run, line 4: the run ended by itself at"
+  expect 2 "render: --timeline of a refused --replay" render --replay "$scratch/said/wrong-end.run" --timeline
+  [ -s "$scratch/said/wrong-end.timeline" ] && { case_name="render: --timeline of a refused --replay prints nothing"; case_ok=1; fail "printed $(wc -l <"$scratch/said/wrong-end.timeline") lines"; }
   # Sizes an encoder cannot take are refused before anything starts.
   must_not_exist=$scratch/said/tiny.mkv
   must_say="--size 4x4 is smaller than the encoder of $scratch/said/tiny.mkv takes: at least 6x4"
@@ -1262,6 +1278,27 @@ section_folders() {
   else
     fail "the FUSE mount failed"
   fi
+  # Snapshots on a disk that fills: why, in the system's words (not libpng's "Write Error").
+  if failing_fs full-s --capacity 3000; then
+    must_be_empty=$fs
+    must_say=": No space left on device"
+    expect 1 "render: snapshots on a disk that fills at byte 3000" render "${now[@]}" --snapshots "$fs/s"
+  else
+    fail "the FUSE mount failed"
+  fi
+  # Frames into a new folder whose first or second rename into it fails (on FUSE the folder is
+  # not exchanged whole: its temporary goes back in, then each frame): nothing left, and no word
+  # of earlier files where there were none.
+  for k in 1 2; do
+    if failing_fs new-fr-$k --fail-rename-into fr:$k; then
+      must_be_empty=$fs
+      must_say="No space left on device"
+      expect 1 "render: frames into a new folder whose rename $k into it fails" render "${now[@]}" "$fs/fr/"
+      grep -q "earlier files" "$scratch/err" && fail "speaks of earlier files where there were none"
+    else
+      fail "the FUSE mount failed"
+    fi
+  done
   # Snapshots that fail after the GIF went in: the message names the GIF.
   "$render" "${earlier[@]}" --snapshots "$scratch/back-late/s" </dev/null >/dev/null 2>&1
   if failing_fs late --fail-rename-into s:2; then

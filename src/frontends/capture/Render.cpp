@@ -243,14 +243,16 @@ RenderResult Render(const RenderRequest& r) {
   // A first pass, without outputs, for the moments of the cut and the length of the bar.
   std::optional<Pass> first;
   Span span;
-  if (cut || (r.progress && r.kind != OutputKind::None)) {
+  const bool measure = cut || (r.progress && r.kind != OutputKind::None);
+  // The timeline goes out as the run plays: a run file is first known to describe its run.
+  if (measure || (r.replay && r.timeline)) {
     RenderObserver::Settings quiet;
     quiet.scrollerFrames = ScrollerFrames(r);
     Progress none(false);
     first = RunPass(r, quiet, nullptr, {}, false, none);
     if (r.from) span.fromNs = Resolve(*r.from, true, first->scenes);
     if (r.to) span.toNs = Resolve(*r.to, false, first->scenes);
-    CheckCut(span, *first, r);
+    if (measure) CheckCut(span, *first, r);
   }
 
   std::unique_ptr<FrameWriter> writer = MakeWriter(r);

@@ -497,8 +497,14 @@ bool StagedDirectory::ReplaceWhole(const std::function<bool(const std::string&)>
   if (fd >= 0) ::close(fd);
   if (!synced || !SameModeAndOwner(fresh, info) ||
       ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0) {
-    // Not here (a file system without the exchange): the temporary goes back in.
-    if (::rename(fresh.c_str(), temp_.c_str()) != 0) Fail("cannot write into", target_, errno);
+    // Not here (a file system without the exchange): the temporary goes back in; should that
+    // fail too, it goes, and nothing is left beside the target.
+    if (::rename(fresh.c_str(), temp_.c_str()) != 0) {
+      const int error = errno;
+      RemoveTree(fresh);
+      DropTemp();
+      Fail("cannot write into", target_, error);
+    }
     return false;
   }
   // The target now holds the new set, and `fresh` the old folder with this render's lock.
@@ -530,7 +536,8 @@ void StagedDirectory::MoveIn(const std::function<bool(const std::string&)>& prev
     std::string message = what + " " + Quoted(path) + ": " + std::strerror(error);
     if (whole) {
       ::rmdir(earlier.c_str());
-      message += "; the earlier files in " + Quoted(target_) + " are as they were";
+      // Only when there were some.
+      if (!old.empty()) message += "; the earlier files in " + Quoted(target_) + " are as they were";
     } else {
       message += "; not every earlier file could be put back: the rest are in " + Quoted(earlier);
     }
