@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -100,12 +101,19 @@ int main(int argc, char** argv) {
     return gw::PlayerUsageError("--loop plays keyboard runs, and keys would come from standard input (add --keyboard)");
   }
   if (o.loop && o.recordPath) return gw::PlayerUsageError("--record keeps one run, and --loop plays many");
+  // A closed terminal (SIGHUP) ends the run as Ctrl+C does, and so do INT and TERM; caught
+  // before the run file is read, which may be a FIFO that blocks.
+  gw::CatchStopSignals(gw::RepeatedSignal::EndsProcess, {SIGHUP, SIGINT, SIGTERM});
   std::optional<gw::RunRecord> replay;
   if (o.replayPath) {
     if (o.clockHundredths) return gw::PlayerUsageError("--clock cannot be given with --replay: the run file holds the clock");
     try {
       replay = gw::ReadRunFile(*o.replayPath);
     } catch (const gw::RunFileError& e) {
+      if (const int signal = gw::StopSignal(); signal != 0) {
+        std::fprintf(stderr, "gnarfelwump: interrupted by SIG%s; nothing was played\n", sigabbrev_np(signal));
+        return 128 + signal;
+      }
       std::fprintf(stderr, "gnarfelwump: %s\n", gw::Describe(*o.replayPath, e).c_str());
       return 2;
     }
@@ -128,8 +136,6 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path screenshots = o.screenshotDir ? std::filesystem::path(*o.screenshotDir) : gw::DefaultScreenshotFolder();
 
-  // A closed terminal (SIGHUP) ends the run as Ctrl+C does, and so do INT and TERM.
-  gw::CatchStopSignals(gw::RepeatedSignal::EndsProcess, {SIGHUP, SIGINT, SIGTERM});
   // Before the window opens (the server may go while it does), and again once it is open.
   gw::WhenXConnectionIsLost(DisplayLost);
   std::unique_ptr<gw::PlayerWindow> display;

@@ -644,9 +644,35 @@ section_stdin() {
       judge 0 "$status" gnarfelwump
       count_case
     done
+    # Keys read from standard input cannot be read twice: a move in time is set aside, and the
+    # title says so. Its end of input ends the run.
+    case_name="player: a move in time with keys from standard input"
+    case_ok=1
+    mkfifo "$scratch/keys.fifo"
+    DISPLAY=$xvfb_display timeout 60 "$player" --window <"$scratch/keys.fifo" >/dev/null 2>"$scratch/err" &
+    pid=$!
+    exec 7>"$scratch/keys.fifo"
+    DISPLAY=$xvfb_display wait_for_window || fail "no window"
+    sleep 0.5
+    DISPLAY=$xvfb_display xdotool key alt+Left
+    local i
+    for i in $(seq 50); do
+      DISPLAY=$xvfb_display xdotool search --name "keys from standard input: no moves in time" >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+    DISPLAY=$xvfb_display xdotool search --name "keys from standard input: no moves in time" >/dev/null 2>&1 ||
+      fail "the title does not say so"
+    exec 7>&-
+    wait "$pid"
+    status=$?
+    judge 0 "$status" gnarfelwump
+    count_case
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
   else
     echo "SKIP: the player in a real window (no Xvfb)"
-    skipped=$((skipped + 2))
+    skipped=$((skipped + 3))
   fi
 }
 
@@ -978,19 +1004,32 @@ line.run" --timeline
   expect 1 "render: an output with a newline in its folder's name" render "${short[@]}" --quiet "$d/out-nl/missing
 folder/x.gif"
 
-  # Ctrl+C while the run file (a FIFO) is opened: an interruption.
-  case_name="render: SIGINT while --replay waits on a FIFO"
-  case_ok=1
+  # Ctrl+C or kill while the run file (a FIFO) is opened: an interruption, said in one line.
   mkfifo "$d/fifo.run"
-  env --default-signal "$render" --replay "$d/fifo.run" --timeline </dev/null >/dev/null 2>"$scratch/err" &
-  pid=$!
-  sleep 0.5
-  kill -s INT "$pid"
-  wait "$pid"
-  status=$?
-  [ "$status" -eq 130 ] || fail "status $status, not 130"
-  [ "$(cat "$scratch/err")" = "gnarfelwump-render: interrupted by SIGINT; nothing was written" ] || fail "not the one line"
-  count_case
+  local program signal
+  for program in render player; do
+    for signal in INT TERM; do
+      case_name="$program: SIG$signal while --replay waits on a FIFO"
+      case_ok=1
+      if [ "$program" = render ]; then
+        env --default-signal "$render" --replay "$d/fifo.run" --timeline </dev/null >/dev/null 2>"$scratch/err" &
+      else
+        env --default-signal "$player" --replay "$d/fifo.run" </dev/null >/dev/null 2>"$scratch/err" &
+      fi
+      pid=$!
+      sleep 0.5
+      kill -s "$signal" "$pid"
+      wait "$pid"
+      status=$?
+      [ "$status" -eq $((128 + $(kill -l "$signal"))) ] || fail "status $status, not $((128 + $(kill -l "$signal")))"
+      if [ "$program" = render ]; then
+        [ "$(cat "$scratch/err")" = "gnarfelwump-render: interrupted by SIG$signal; nothing was written" ] || fail "not the one line"
+      else
+        [ "$(cat "$scratch/err")" = "gnarfelwump: interrupted by SIG$signal; nothing was played" ] || fail "not the one line"
+      fi
+      count_case
+    done
+  done
 }
 
 # --- Inherited -----------------------------------------------------------------------------

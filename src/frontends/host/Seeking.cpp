@@ -76,7 +76,11 @@ void SeekingDisplay::SceneEnds(std::string_view, int64_t, const Frame&) {}
 
 void SeekingDisplay::TakeCommand() {
   while (std::optional<TimeCommand> command = live_.TakeTimeCommand()) {
-    if (!seekable_) continue;
+    if (!seekable_) {
+      if (!toldHeldStill_) live_.ShowProblem("keys from standard input: no moves in time");
+      toldHeldStill_ = true;
+      continue;
+    }
     std::optional<SeekTarget> target = TargetFor(*command);
     if (!target) continue;
     const bool ahead = target->scene ? *target->scene >= sceneStarts_.size() : target->atNs > shownNs_;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -53,6 +54,9 @@ class LiveDisplay : public Display {
   virtual bool Paused() = 0;
   // Where the run stands now, to be shown (the title, an overlay).
   virtual void ShowPosition(std::string_view scene, int64_t atNs) = 0;
+  // Something the user must know while the run goes on (the recording stopped, moves are off),
+  // kept in view (the title); displays without such a place show nothing.
+  virtual void ShowProblem(const std::string& problem) { (void)problem; }
 };
 
 // The run model: the clock and the keys of the run. Going back to T keeps only the keys before
@@ -115,6 +119,7 @@ class SeekingDisplay : public Display, public RunObserver {
   bool inPlace_ = false;  // catching up ahead in the same run, whose keys all stay
   int framesPerSecond_;
   bool seekable_ = true;
+  bool toldHeldStill_ = false;
   int64_t shownNs_ = 0;
   std::vector<int64_t> sceneStarts_;  // of the scenes reached so far
   std::string_view scene_;

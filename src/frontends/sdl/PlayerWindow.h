@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -54,9 +53,6 @@ class PlayerWindow : public LiveDisplay {
   // A new run begins at virtual moment 0 in the same window (--loop): the clock is set anew by
   // its first frame, and keys not yet taken are dropped.
   virtual void Restart() = 0;
-  // A problem the user must know of while the run goes on (the recording stopped), kept in the
-  // title.
-  virtual void ShowProblem(const std::string& problem) = 0;
 };
 
 // Opens the window; throws NoDisplayError when no display can be reached, NoSuchMonitorError
