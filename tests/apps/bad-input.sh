@@ -456,6 +456,28 @@ section_signals() {
     count_case
   done
 
+  # An existing output is replaced only whole: stopped halfway (a signal, or killed outright),
+  # the earlier file stays as it was, byte for byte; a render that ends replaces it.
+  for signal in TERM KILL; do
+    for output in x.gif x.mkv; do
+      case_name="render: SIG$signal halfway over an existing $output"
+      case_ok=1
+      mkdir -p "$scratch/over-$signal"
+      "$render" --clock 13:00:00 "${short[@]:2}" --size 160x120 --quiet "$scratch/over-$signal/$output" </dev/null >/dev/null 2>&1
+      cp "$scratch/over-$signal/$output" "$scratch/over-$signal/earlier"
+      start_render "over-$signal-$output" "${long_run[@]}" "$scratch/over-$signal/$output"
+      until_exists "$scratch/over-$signal/.$output.gnarfelwump-??????"
+      sleep 0.3
+      kill -s "$signal" "$pid"
+      end_render
+      cmp -s "$scratch/over-$signal/$output" "$scratch/over-$signal/earlier" || fail "the earlier $output changed"
+      "$render" "${short[@]}" --size 160x120 --quiet "$scratch/over-$signal/$output" </dev/null >/dev/null 2>"$scratch/err"
+      [ "$case_ok" = 1 ] && cmp -s "$scratch/over-$signal/$output" "$scratch/over-$signal/earlier" && fail "a whole render did not replace it"
+      rm -f "$scratch/over-$signal/earlier"
+      count_case
+    done
+  done
+
   # Two renders to one output: the second is refused at once and disturbs nothing.
   for output in frames/ x.gif; do
     case_name="render: a second render to $output while one writes it"
