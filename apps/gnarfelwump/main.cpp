@@ -79,6 +79,14 @@ class RestartingLog : public gw::RunLog {
   gw::RunFileWriter& writer_;
 };
 
+// The line for a --from the run never reaches; the status it ends with.
+int FromPastTheEnd(const gw::Moment& from, int64_t endNs) {
+  std::fprintf(stderr, "gnarfelwump: --from %s is past the end of this run, which ends at %s s\n",
+               from.scene.empty() ? gw::VirtualSeconds(*from.ns).c_str() : from.scene.c_str(),
+               gw::VirtualSeconds(endNs).c_str());
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,6 +128,11 @@ int main(int argc, char** argv) {
     if (replay->cutShortAfter > 0) {
       std::fprintf(stderr, "gnarfelwump: warning: %s\n", gw::CutShortWarning(*o.replayPath, *replay).c_str());
     }
+  }
+  // A replay that quits (or was cut short) ends at its file's moment: a --from after it is
+  // refused before the window opens.
+  if (replay && replay->quit && o.from && o.from->ns && *o.from->ns > replay->endNs) {
+    return FromPastTheEnd(*o.from, replay->endNs);
   }
   int64_t clock = replay ? replay->clockHundredths : o.clockHundredths.value_or(gw::LocalTimeHundredths());
   std::optional<gw::RunFileWriter> recorder;
@@ -215,6 +228,11 @@ int main(int argc, char** argv) {
       // A replayed run that ended by itself must end where its file says (not checked when the
       // user ended it).
       if (replaying && !display->QuitRequested()) replaying->CheckEnd(machine.Now());
+      // --from past the run's end (a scene it does not play): nothing was shown, and the
+      // player says why.
+      if (!seeking.Live() && !display->QuitRequested() && o.from && status == 0) {
+        status = FromPastTheEnd(*o.from, replay && replay->quit ? replay->endNs : machine.Now());
+      }
     } catch (const gw::SeekRequest& seek) {
       target = seek.target;
       continue;

@@ -837,6 +837,10 @@ section_recording() {
   must_say="ends there, at 1.000000000 s, as a quit would"
   then_check='grep -q "ends there, at 1.000000000 s, as a quit would" "$scratch/err" || fail "not the warning"'
   expect 0 "player: --replay of a recording a kill left" player --window --replay "$r/mine.run.recording"
+  # A scene the replayed run never reaches: said once the run is over.
+  time_limit=20
+  must_say="gnarfelwump: --from figure is past the end of this run, which ends at 1.000000 s"
+  expect 2 "player: --replay --from a scene the run does not reach" player --window --replay "$r/mine.run.recording" --from figure
   rm -f "$r/mine.run.recording"
 
   # A disk that fills after 120 bytes (the header and four or five key lines): said at once on standard
@@ -995,6 +999,13 @@ section_replay() {
   time_limit=60
   then_check='[ -s "$d/cut-late/x.mkv" ] && [ "$(ls -A "$d/cut-late")" = x.mkv ] || fail "not the video alone"'
   expect 0 "render: a video of a run cut short in the closing message" render --replay "$d/cut-late.run" --size 64x48 --quiet "$d/cut-late/x.mkv"
+  # The player's --from past a replay's end (its quit, or its last line when cut short) is
+  # refused before the window opens.
+  for run in cut-quit cut; do
+    no_display=1
+    must_say="gnarfelwump: --from 300.000000 is past the end of this run, which ends at 1.000000 s"
+    expect 2 "player: --replay of $run.run --from past its end" player --replay "$d/$run.run" --from 300
+  done
   mkdir -p "$d/cut-gif"
   then_check='[ -s "$d/cut-gif/x.gif" ] || fail "no GIF"'
   expect 0 "render: a GIF of a run file cut short before any key" render --replay <(printf "$head") --size 160x120 --quiet "$d/cut-gif/x.gif"
