@@ -3,7 +3,9 @@
 // on one display played again on another, frame for frame.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -205,6 +207,47 @@ TEST(RunFile, EachLineIsInTheFileAsSoonAsItIsWrittenAndReadsBack) {
 
 // An existing run file is replaced only when asked; one that appears while the run plays is
 // never replaced without being asked either; a recording that never ended leaves nothing.
+// A write that fails (here a file-size limit, as a full disk would) is told at once, once; what
+// was written stays in FILE.recording, with its torn last line, and reads as a run cut short.
+TEST(RunFile, ARecordingWhoseWriteFailsIsKeptAndToldAtOnce) {
+  const std::filesystem::path folder = TempFolder();
+  const std::string path = (folder / "run.txt").string();
+  std::vector<std::string> told;
+  {
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &before);
+    rlimit limit{}, was{};
+    getrlimit(RLIMIT_FSIZE, &was);
+    limit = was;
+    limit.rlim_cur = 60;  // the header (36 bytes), one key line (18) and a part of the next
+    setrlimit(RLIMIT_FSIZE, &limit);
+    RunFileWriter writer(path, kNoon, false);
+    writer.OnFirstError([&told](const std::string& message, const std::string& reason) {
+      told.push_back(reason + " | " + message);
+    });
+    writer.Key({1'500'000'000, " "});
+    EXPECT_TRUE(told.empty());
+    writer.Key({1'600'000'000, " "});
+    writer.Key({1'700'000'000, " "});
+    setrlimit(RLIMIT_FSIZE, &was);
+    sigaction(SIGXFSZ, &before, nullptr);
+    writer.End(2'000'000'000, true);
+    EXPECT_EQ(writer.Error(), "cannot write the run file " + path + ".recording: File too large; the run as far as it "
+                              "was written is kept in " + path + ".recording (--replay plays it)");
+  }
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "File too large | cannot write the run file " + path +
+                         ".recording: File too large; the run goes on unrecorded, and what was written stays there");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(Contents(path + ".recording"), "gnarfelwump-run 1\nclock 12:00:00.00\nkey 1500000000 20\nkey 16");
+  const RunRecord run = ReadRunFile(path + ".recording");
+  EXPECT_EQ(run.keys.size(), 1u);
+  EXPECT_EQ(run.tornLine, 4);
+  EXPECT_EQ(run.endNs, 1'500'000'000);
+  std::filesystem::remove_all(folder);
+}
+
 TEST(RunFile, ARecordingNeverReplacesAFileUnasked) {
   const std::filesystem::path folder = TempFolder();
   const std::string path = (folder / "mine.run").string(), temp = path + ".recording";
