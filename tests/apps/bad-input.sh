@@ -768,6 +768,22 @@ section_recording() {
   must_say="$r/mine.run.recording is there already"
   expect 1 "player: --record while FILE.recording is there (a recording cut short)" player --keyboard --record "$r/mine.run" --force
   rm "$r/mine.run.recording"
+  if [ "$as_root" = 1 ]; then
+    # A link nobody planted in a sticky folder anyone may write: not followed, even with --force.
+    mkdir -p "$r/sticky" "$r/root-only"
+    chmod 1777 "$r/sticky"
+    chmod 700 "$r/root-only"
+    echo "key = value" >"$r/root-only/secret.conf"
+    ln -s "$r/root-only/secret.conf" "$r/sticky/run.txt"
+    chown -h 65534:65534 "$r/sticky/run.txt"
+    no_display=1
+    must_keep=$r/root-only
+    must_say="cannot write the run file $r/sticky/run.txt: $r/sticky/run.txt is a symbolic link that another user (uid 65534) made in a sticky folder anyone may write; it is not followed"
+    expect 1 "player: --record --force onto a link of nobody's in a sticky folder" player --keyboard --record "$r/sticky/run.txt" --force
+  else
+    echo "SKIP: --record onto a link another user planted (needs root)"
+    skipped=$((skipped + 1))
+  fi
   if [ "$as_root" = 1 ] && small_disk record 64k; then
     cp "$r/mine.run" "$disk/mine.run"
     head -c 1m /dev/zero >"$disk/filler" 2>/dev/null

@@ -13,9 +13,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "frontends/capture/CaptureError.h"
+#include "frontends/runfile/PlantedLinks.h"
 #include "frontends/runfile/ShownText.h"
 
 namespace fs = std::filesystem;
@@ -164,43 +166,12 @@ void RemoveLeftoversIn(const fs::path& folder, const std::string& prefix) {
   }
 }
 
-// Every symbolic link on the way to `target` (its own name included), followed as the kernel
-// would, by the rule of its protected_symlinks: a link in a sticky folder that anyone may write
-// is followed only when it is the caller's or the folder owner's. Anyone could plant one there
-// to point an output at a file of the caller's; the kernel may not be enforcing it. Throws
-// CaptureError for such a link; a missing name ends the walk (nothing past it is followed).
+// A link another user planted on the way to `target` is not followed.
 void RefusePlantedLinks(const fs::path& target, const std::string& what) {
-  std::vector<fs::path> todo;  // the names still to walk, the next last
-  const auto push = [&todo](const fs::path& path) {
-    const fs::path relative = path.relative_path();
-    const std::vector<fs::path> names(relative.begin(), relative.end());
-    todo.insert(todo.end(), names.rbegin(), names.rend());
-  };
-  fs::path at = target.is_absolute() ? fs::path("/") : fs::path(".");
-  push(target);
-  int links = 0;
-  while (!todo.empty()) {
-    const fs::path name = todo.back();
-    todo.pop_back();
-    if (name.empty() || name == ".") continue;
-    const fs::path next = at / name;
-    struct stat info {}, folder {};
-    if (::lstat(next.c_str(), &info) != 0) return;
-    if (!S_ISLNK(info.st_mode)) {
-      at = next;
-      continue;
-    }
-    if (::stat(at.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0 &&
-        info.st_uid != ::geteuid() && info.st_uid != folder.st_uid) {
-      throw CaptureError(what + " " + Quoted(target) + ": " + Quoted(next) + " is a symbolic link that another user (uid " +
-                         std::to_string(info.st_uid) + ") made in a sticky folder anyone may write; it is not followed");
-    }
-    if (++links > 40) return;  // the kernel gives up there too (ELOOP)
-    std::error_code ec;
-    const fs::path to = fs::read_symlink(next, ec);
-    if (ec) return;
-    if (to.is_absolute()) at = "/";
-    push(to);
+  if (const std::optional<PlantedLink> planted = FindPlantedLink(target)) {
+    throw CaptureError(what + " " + Quoted(target) + ": " + Quoted(planted->link) +
+                       " is a symbolic link that another user (uid " + std::to_string(planted->owner) +
+                       ") made in a sticky folder anyone may write; it is not followed");
   }
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "frontends/runfile/PlantedLinks.h"
 #include "frontends/runfile/ShownText.h"
 
 namespace gw {
@@ -207,6 +208,11 @@ RunFileWriter::RunFileWriter(const std::string& path, int64_t clockHundredths, b
   const std::string shown = Shown(path);
   // Before the run starts, not at its end.
   if (path.empty()) throw std::runtime_error("cannot write the run file: its name is empty");
+  if (const std::optional<PlantedLink> planted = FindPlantedLink(path)) {
+    throw std::runtime_error("cannot write the run file " + shown + ": " + Shown(planted->link.string()) +
+                             " is a symbolic link that another user (uid " + std::to_string(planted->owner) +
+                             ") made in a sticky folder anyone may write; it is not followed");
+  }
   struct stat info {};
   if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
     throw std::runtime_error("cannot write the run file " + shown + ": it is a directory");
