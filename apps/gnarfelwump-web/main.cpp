@@ -318,6 +318,7 @@ int main() {
   }
 
   std::optional<int64_t> runClock = fixedClock;
+  bool aimedByLink = target.has_value();  // the run now playing is aimed at the link's t=
   for (;;) {
     gw::MachineSettings settings;
     settings.clockAtStartHundredths = runClock ? *runClock : gw::LocalTimeHundredths();
@@ -339,10 +340,11 @@ int main() {
       } catch (const gw::SeekRequest& seek) {
         gSeeking = nullptr;
         target = seek.target;
+        aimedByLink = false;
         continue;
       }
       gSeeking = nullptr;
-      if (!seeking.Live() && target) {
+      if (!seeking.WasLive() && aimedByLink) {
         // The moment lies past the run's end: nothing was shown, and the page says why.
         ShowError(PastTheEnd(*target, machine.Now()).c_str());
         return 1;
@@ -357,6 +359,7 @@ int main() {
     const double goTo = OfferPlayAgain();
     gModel = nullptr;
     display.Restart();
+    aimedByLink = false;
     if (goTo >= 0) {
       // Back into the run just ended, from the timeline: the same clock and keys.
       runClock = model.clockHundredths;

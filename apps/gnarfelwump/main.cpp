@@ -199,6 +199,7 @@ int main(int argc, char** argv) {
     if (!o.from->scene.empty()) target->scene = size_t(std::find(scenes.begin(), scenes.end(), o.from->scene) - scenes.begin());
   }
   int status = 1;
+  bool aimedByFrom = o.from.has_value();  // the run now playing is aimed at --from
   for (;;) {
     // Until the first move in time a replay's keys come from its replay display, which checks
     // the run against the file; after one they come from the model, at their moments.
@@ -230,11 +231,12 @@ int main(int argc, char** argv) {
       if (replaying && !display->QuitRequested()) replaying->CheckEnd(machine.Now());
       // --from past the run's end (a scene it does not play): nothing was shown, and the
       // player says why.
-      if (!seeking.Live() && !display->QuitRequested() && o.from && status == 0) {
+      if (!seeking.WasLive() && !display->QuitRequested() && aimedByFrom && status == 0) {
         status = FromPastTheEnd(*o.from, replay && replay->quit ? replay->endNs : machine.Now());
       }
     } catch (const gw::SeekRequest& seek) {
       target = seek.target;
+      aimedByFrom = false;
       continue;
     } catch (const gw::RunFileError& e) {
       std::fprintf(stderr, "gnarfelwump: %s\n", gw::Describe(*o.replayPath, e).c_str());
@@ -260,6 +262,7 @@ int main(int argc, char** argv) {
     model.replay = replay.has_value();
     settings.clockAtStartHundredths = clock;
     target.reset();
+    aimedByFrom = false;
   }
   return status;
 }

@@ -12,6 +12,7 @@ SeekingDisplay::SeekingDisplay(Display& chain, LiveDisplay& live, RunModel& mode
     : chain_(chain), live_(live), model_(model), log_(log), keys_(model.keys), target_(target),
       framesPerSecond_(framesPerSecond) {
   catchingUp_ = target_ && (target_->atNs > 0 || target_->scene || target_->paused);
+  wasLive_ = !catchingUp_;
   if (!catchingUp_ && !model_.replay) {
     keys_.clear();
     model_.keys.clear();
@@ -30,6 +31,7 @@ void SeekingDisplay::Present(const Frame& frame) {
     if (!there) return;
     // Going back: the keys from here on are the new run's.
     catchingUp_ = false;
+    wasLive_ = true;
     if (!model_.replay && !inPlace_) {
       const int64_t at = frame.atNs;
       keys_.erase(std::find_if(keys_.begin(), keys_.end(), [at](const KeyEvent& k) { return k.atNs >= at; }),

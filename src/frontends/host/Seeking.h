@@ -96,6 +96,8 @@ class SeekingDisplay : public Display, public RunObserver {
   void SceneEnds(std::string_view name, int64_t atNs, const Frame& screen) override;
 
   bool Live() const { return !catchingUp_; }
+  // The run was live at some moment: it reached its first target (or had none).
+  bool WasLive() const { return wasLive_; }
   // Time commands are taken and set aside: the run cannot be played again.
   void HoldStill() { seekable_ = false; }
   // The moment of the frame last shown (the run's end after a quit, as a run file keeps it).
@@ -116,6 +118,7 @@ class SeekingDisplay : public Display, public RunObserver {
   size_t nextKey_ = 0;
   std::optional<SeekTarget> target_;
   bool catchingUp_ = false;
+  bool wasLive_ = false;
   bool inPlace_ = false;  // catching up ahead in the same run, whose keys all stay
   int framesPerSecond_;
   bool seekable_ = true;
