@@ -73,7 +73,9 @@ ParsedOptions ParseOptions(int argc, char** argv) {
       "  Video is 70 frames a second, 1280x960, encoded in the render; .mkv, .mp4 and .webm store a\n"
       "  repeated frame once (--constant-rate: every frame).\n"
       "SCENE: notice, loading, title, face, ring, figure, starfield or scroller.\n"
-      "OUTPUT may be left out when --snapshots or --timeline is given.");
+      "OUTPUT may be left out when --snapshots or --timeline is given.\n"
+      "An existing OUTPUT is replaced, but only whole: it stays as it was until the new one is\n"
+      "complete and on the disk, and a render that fails or is stopped leaves it untouched.");
   // Help comes first, before any value is checked: --help shows the help whatever else is given.
   app.set_help_flag();
   app.add_flag_callback("-h,--help", [] { throw CLI::CallForHelp(); }, "Print this help message and exit");
@@ -220,7 +222,15 @@ ParsedOptions ParseOptions(int argc, char** argv) {
        }},
       {r.constantRate && !IsVideo(r.kind),
        [] { return "--constant-rate is for video (.mkv, .mp4, .webm; .avi always stores every frame)"; }},
-      {given("--crf") && !crfRange, [] { return "--crf is for .mp4 and .webm (.mkv is lossless, .avi has one quality)"; }},
+      {given("--crf") && !crfRange,
+       [&r] {
+         const char* why = r.kind == OutputKind::Mkv    ? ".mkv is lossless"
+                           : r.kind == OutputKind::Avi  ? ".avi has one quality"
+                           : r.kind == OutputKind::Gif  ? "a GIF keeps the palette's exact colours"
+                           : r.kind == OutputKind::None ? "there is no OUTPUT"
+                                                        : "PNG frames are lossless";
+         return std::string("--crf is for .mp4 and .webm (") + why + ")";
+       }},
       {given("--crf") && crfRange && !crf,
        [&] {
          return "--crf wants a whole number from " + std::to_string(crfRange->least) + " to " +

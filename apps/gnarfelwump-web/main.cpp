@@ -129,6 +129,7 @@ class BothObservers : public gw::RunObserver {
 // as the key lines of a run file by the run files' own parser.
 std::optional<std::vector<gw::KeyEvent>> LinkKeys(const std::string& text, std::string& problem) {
   std::string run = "gnarfelwump-run 1\nclock 00:00:00.00\n";
+  std::vector<std::string> items;
   size_t from = 0;
   while (from < text.size()) {
     size_t comma = text.find(',', from);
@@ -139,6 +140,7 @@ std::optional<std::vector<gw::KeyEvent>> LinkKeys(const std::string& text, std::
       problem = "?keys= wants NANOSECONDS:BYTES items joined by commas, not '" + gw::MessageText(item) + "'";
       return std::nullopt;
     }
+    items.push_back(item);
     item[colon] = ' ';
     run += "key " + item + "\n";
     from = comma + 1;
@@ -147,7 +149,14 @@ std::optional<std::vector<gw::KeyEvent>> LinkKeys(const std::string& text, std::
   try {
     return gw::ParseRunFile(run).keys;
   } catch (const gw::RunFileError& e) {
-    problem = "?keys=: key " + std::to_string(e.line - 2) + ": " + gw::MessageText(e.what());
+    // The parser's words for a run file's line, in the link's own form; the message is whole,
+    // only the user's item in it is shortened.
+    const size_t index = size_t(std::max(e.line - 3, 0));
+    std::string why = e.what();
+    if (why.rfind("expected 'key", 0) == 0) why = "expected NANOSECONDS:BYTES, like 5492540116:20";
+    if (why == "the line is too long") why = "too long for a key";
+    problem = "?keys=: key " + std::to_string(index + 1) + " ('" +
+              gw::MessageText(index < items.size() ? items[index] : std::string()) + "'): " + why;
     return std::nullopt;
   }
 }
@@ -174,6 +183,19 @@ std::string MomentQuery(const gw::RunModel& model, int64_t atNs) {
   std::snprintf(text, sizeof text, "&t=%lld.%09lld", static_cast<long long>(atNs / 1'000'000'000),
                 static_cast<long long>(atNs % 1'000'000'000));
   return query + text;
+}
+
+// A moment the run never reaches (it ends first, or never plays that scene).
+std::string PastTheEnd(const gw::SeekTarget& target, int64_t endNs) {
+  char text[96];
+  if (target.scene) {
+    std::snprintf(text, sizeof text, "%.*s", int(gw::SceneNames()[*target.scene].size()), gw::SceneNames()[*target.scene].data());
+  } else {
+    std::snprintf(text, sizeof text, "%.3f s", double(target.atNs) / 1e9);
+  }
+  std::string moment = text;
+  std::snprintf(text, sizeof text, "%.3f s", double(endNs) / 1e9);
+  return "?t=: " + moment + " is past the end of this run, which ends at " + text + " (without t= it plays from the start)";
 }
 
 gw::BrowserModifiers Modifiers(int bits) {
@@ -323,6 +345,7 @@ int main() {
 
   std::optional<int64_t> runClock = fixedClock;
   gw::Checkpoints checkpoints;  // of the run playing, as it plays
+  bool aimedByLink = target.has_value();  // the run now playing is aimed at the link's t=
   for (;;) {
     gw::MachineSettings settings;
     settings.clockAtStartHundredths = runClock ? *runClock : gw::LocalTimeHundredths();
@@ -348,9 +371,15 @@ int main() {
       } catch (const gw::SeekRequest& seek) {
         gSeeking = nullptr;
         target = seek.target;
+        aimedByLink = false;
         continue;
       }
       gSeeking = nullptr;
+      if (!seeking.WasLive() && aimedByLink) {
+        // The moment lies past the run's end: nothing was shown, and the page says why.
+        ShowError(PastTheEnd(*target, machine.Now()).c_str());
+        return 1;
+      }
       gEndShownNs = seeking.ShownNs();
       gLastVirtualNs = machine.Now();
       gMachine = nullptr;
@@ -361,6 +390,7 @@ int main() {
     const double goTo = OfferPlayAgain();
     gModel = nullptr;
     display.Restart();
+    aimedByLink = false;
     if (goTo >= 0) {
       // Back into the run just ended, from the timeline: the same clock and keys.
       runClock = model.clockHundredths;

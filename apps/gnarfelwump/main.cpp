@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -78,6 +79,14 @@ class RestartingLog : public gw::RunLog {
   gw::RunFileWriter& writer_;
 };
 
+// The line for a --from the run never reaches; the status it ends with.
+int FromPastTheEnd(const gw::Moment& from, int64_t endNs) {
+  std::fprintf(stderr, "gnarfelwump: --from %s is past the end of this run, which ends at %s s\n",
+               from.scene.empty() ? gw::VirtualSeconds(*from.ns).c_str() : from.scene.c_str(),
+               gw::VirtualSeconds(endNs).c_str());
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,18 +109,30 @@ int main(int argc, char** argv) {
     return gw::PlayerUsageError("--loop plays keyboard runs, and keys would come from standard input (add --keyboard)");
   }
   if (o.loop && o.recordPath) return gw::PlayerUsageError("--record keeps one run, and --loop plays many");
+  // A closed terminal (SIGHUP) ends the run as Ctrl+C does, and so do INT and TERM; caught
+  // before the run file is read, which may be a FIFO that blocks.
+  gw::CatchStopSignals(gw::RepeatedSignal::EndsProcess, {SIGHUP, SIGINT, SIGTERM});
   std::optional<gw::RunRecord> replay;
   if (o.replayPath) {
     if (o.clockHundredths) return gw::PlayerUsageError("--clock cannot be given with --replay: the run file holds the clock");
     try {
       replay = gw::ReadRunFile(*o.replayPath);
     } catch (const gw::RunFileError& e) {
+      if (const int signal = gw::StopSignal(); signal != 0) {
+        std::fprintf(stderr, "gnarfelwump: interrupted by SIG%s; nothing was played\n", sigabbrev_np(signal));
+        return 128 + signal;
+      }
       std::fprintf(stderr, "gnarfelwump: %s\n", gw::Describe(*o.replayPath, e).c_str());
       return 2;
     }
     if (replay->cutShortAfter > 0) {
       std::fprintf(stderr, "gnarfelwump: warning: %s\n", gw::CutShortWarning(*o.replayPath, *replay).c_str());
     }
+  }
+  // A replay that quits (or was cut short) ends at its file's moment: a --from after it is
+  // refused before the window opens.
+  if (replay && replay->quit && o.from && o.from->ns && *o.from->ns > replay->endNs) {
+    return FromPastTheEnd(*o.from, replay->endNs);
   }
   int64_t clock = replay ? replay->clockHundredths : o.clockHundredths.value_or(gw::LocalTimeHundredths());
   std::optional<gw::RunFileWriter> recorder;
@@ -128,8 +149,6 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path screenshots = o.screenshotDir ? std::filesystem::path(*o.screenshotDir) : gw::DefaultScreenshotFolder();
 
-  // A closed terminal (SIGHUP) ends the run as Ctrl+C does, and so do INT and TERM.
-  gw::CatchStopSignals(gw::RepeatedSignal::EndsProcess, {SIGHUP, SIGINT, SIGTERM});
   // Before the window opens (the server may go while it does), and again once it is open.
   gw::WhenXConnectionIsLost(DisplayLost);
   std::unique_ptr<gw::PlayerWindow> display;
@@ -145,6 +164,14 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "gnarfelwump: %s\n", gw::Shown(e.what()).c_str());
     return 1;
+  }
+  if (recorder) {
+    // A recording that stops writing is told at once, on standard error and in the title.
+    recorder->OnFirstError([&display](const std::string& message, const std::string& reason) {
+      std::fprintf(stderr, "gnarfelwump: %s\n", gw::Shown(message).c_str());
+      std::fflush(stderr);
+      display->ShowProblem("not recording: " + reason);
+    });
   }
   display->SetScreenshotSink([&screenshots](const gw::Frame& native, const gw::ShownPicture& shown) {
     SaveScreenshot(screenshots, native, shown);
@@ -173,6 +200,7 @@ int main(int argc, char** argv) {
   }
   int status = 1;
   gw::Checkpoints checkpoints;  // of the run model's run, as it plays
+  bool aimedByFrom = o.from.has_value();  // the run now playing is aimed at --from
   for (;;) {
     // Until the first move in time a replay's keys come from its replay display, which checks
     // the run against the file; after one they come from the model, at their moments.
@@ -203,8 +231,14 @@ int main(int argc, char** argv) {
       // A replayed run that ended by itself must end where its file says (not checked when the
       // user ended it).
       if (replaying && !display->QuitRequested()) replaying->CheckEnd(machine.Now());
+      // --from past the run's end (a scene it does not play): nothing was shown, and the
+      // player says why.
+      if (!seeking.WasLive() && !display->QuitRequested() && aimedByFrom && status == 0) {
+        status = FromPastTheEnd(*o.from, replay && replay->quit ? replay->endNs : machine.Now());
+      }
     } catch (const gw::SeekRequest& seek) {
       target = seek.target;
+      aimedByFrom = false;
       continue;
     } catch (const gw::RunFileError& e) {
       std::fprintf(stderr, "gnarfelwump: %s\n", gw::Describe(*o.replayPath, e).c_str());
@@ -230,6 +264,7 @@ int main(int argc, char** argv) {
     model.replay = replay.has_value();
     settings.clockAtStartHundredths = clock;
     target.reset();
+    aimedByFrom = false;
   }
   return status;
 }

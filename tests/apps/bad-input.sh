@@ -12,6 +12,19 @@ set -uo pipefail
 render=$(realpath "$1")
 player=$(realpath "$2")
 only=${3:-}
+# Whether the programs carry the sanitizers: ctest says so (GNARF_SANITIZED, from the build's
+# flags). Run by hand, the render's libraries are read whole first: `ldd | grep -q` under
+# pipefail fails whenever grep is done before ldd is, and would take a sanitized build for a
+# plain one.
+case ${GNARF_SANITIZED:-} in
+  0 | 1) sanitized=$GNARF_SANITIZED ;;
+  '')
+    libraries=$(ldd "$render" 2>/dev/null) || { echo "bad-input.sh: cannot list the libraries of $render" >&2; exit 2; }
+    sanitized=0
+    case $libraries in *libubsan* | *libasan*) sanitized=1 ;; esac
+    ;;
+  *) echo "bad-input.sh: GNARF_SANITIZED is '$GNARF_SANITIZED', not 0 or 1" >&2; exit 2 ;;
+esac
 scratch=$(mktemp -d)
 source "$(dirname "$0")/../support/xvfb.sh"
 xvfb_pid=
@@ -279,6 +292,17 @@ section_arguments() {
   expect 2 "player: --record onto a device, which exists" player --record /dev/full
   must_say="cannot write the run file /dev/full: it is not a regular file"
   expect 1 "player: --record --force onto a device" player --record /dev/full --force
+  # A name that cannot be a run file is refused before the run, which would otherwise play whole
+  # into ./.recording first (with no display, nothing but the refusal comes first).
+  mkdir -p "$scratch/record-names/folder"
+  cd "$scratch/record-names" || exit 2
+  for name in "" folder folder/; do
+    no_display=1
+    must_keep=$scratch/record-names
+    must_say="cannot write the run file${name:+ $name}: "
+    expect 1 "player: --record '$name'" player --keyboard --record "$name" --force
+  done
+  cd - >/dev/null || exit 2
   expect 0 "player: --help" player --help
   expect 0 "player: --version" player --version
 }
@@ -432,6 +456,28 @@ section_signals() {
     count_case
   done
 
+  # An existing output is replaced only whole: stopped halfway (a signal, or killed outright),
+  # the earlier file stays as it was, byte for byte; a render that ends replaces it.
+  for signal in TERM KILL; do
+    for output in x.gif x.mkv; do
+      case_name="render: SIG$signal halfway over an existing $output"
+      case_ok=1
+      mkdir -p "$scratch/over-$signal"
+      "$render" --clock 13:00:00 "${short[@]:2}" --size 160x120 --quiet "$scratch/over-$signal/$output" </dev/null >/dev/null 2>&1
+      cp "$scratch/over-$signal/$output" "$scratch/over-$signal/earlier"
+      start_render "over-$signal-$output" "${long_run[@]}" "$scratch/over-$signal/$output"
+      until_exists "$scratch/over-$signal/.$output.gnarfelwump-??????"
+      sleep 0.3
+      kill -s "$signal" "$pid"
+      end_render
+      cmp -s "$scratch/over-$signal/$output" "$scratch/over-$signal/earlier" || fail "the earlier $output changed"
+      "$render" "${short[@]}" --size 160x120 --quiet "$scratch/over-$signal/$output" </dev/null >/dev/null 2>"$scratch/err"
+      [ "$case_ok" = 1 ] && cmp -s "$scratch/over-$signal/$output" "$scratch/over-$signal/earlier" && fail "a whole render did not replace it"
+      rm -f "$scratch/over-$signal/earlier"
+      count_case
+    done
+  done
+
   # Two renders to one output: the second is refused at once and disturbs nothing.
   for output in frames/ x.gif; do
     case_name="render: a second render to $output while one writes it"
@@ -520,6 +566,22 @@ section_messages() {
   must_say="; '$scratch/said/t.gif' and the snapshots in '$scratch/said/ts' were written"
   expect 1 "render: a timeline that fails after the pictures" render "${short[@]}" --quiet --timeline \
     --snapshots "$scratch/said/ts" "$scratch/said/t.gif"
+  stdout_to=/dev/full
+  must_say="; the snapshots in '$scratch/said/only-s' were written"
+  expect 1 "render: a timeline that fails after the snapshots" render "${short[@]}" --timeline --snapshots "$scratch/said/only-s"
+  # --crf says why each output it does not fit has none.
+  for c in "x.gif|a GIF keeps the palette's exact colours" "x.mkv|.mkv is lossless" "x.avi|.avi has one quality" \
+    "fr/|PNG frames are lossless"; do
+    must_not_exist=$scratch/said/crf-${c%%|*}
+    must_say="--crf is for .mp4 and .webm (${c#*|})"
+    expect 2 "render: --crf with ${c%%|*}" render "${short[@]}" --crf 20 "$scratch/said/crf-${c%%|*}"
+  done
+  # A run file that does not describe its run prints no timeline before it is refused.
+  printf 'gnarfelwump-run 1\nclock 12:00:00.00\nkey 1000000000 20\nend 40000000000\n' >"$scratch/said/wrong-end.run"
+  stdout_to=$scratch/said/wrong-end.timeline
+  must_say="wrong-end.run, line 4: the run ended by itself at"
+  expect 2 "render: --timeline of a refused --replay" render --replay "$scratch/said/wrong-end.run" --timeline
+  [ -s "$scratch/said/wrong-end.timeline" ] && { case_name="render: --timeline of a refused --replay prints nothing"; case_ok=1; fail "printed $(wc -l <"$scratch/said/wrong-end.timeline") lines"; }
   # Sizes an encoder cannot take are refused before anything starts.
   must_not_exist=$scratch/said/tiny.mkv
   must_say="--size 4x4 is smaller than the encoder of $scratch/said/tiny.mkv takes: at least 6x4"
@@ -604,9 +666,35 @@ section_stdin() {
       judge 0 "$status" gnarfelwump
       count_case
     done
+    # Keys read from standard input cannot be read twice: a move in time is set aside, and the
+    # title says so. Its end of input ends the run.
+    case_name="player: a move in time with keys from standard input"
+    case_ok=1
+    mkfifo "$scratch/keys.fifo"
+    DISPLAY=$xvfb_display timeout 60 "$player" --window <"$scratch/keys.fifo" >/dev/null 2>"$scratch/err" &
+    pid=$!
+    exec 7>"$scratch/keys.fifo"
+    DISPLAY=$xvfb_display wait_for_window || fail "no window"
+    sleep 0.5
+    DISPLAY=$xvfb_display xdotool key alt+Left
+    local i
+    for i in $(seq 50); do
+      DISPLAY=$xvfb_display xdotool search --name "keys from standard input: no moves in time" >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+    DISPLAY=$xvfb_display xdotool search --name "keys from standard input: no moves in time" >/dev/null 2>&1 ||
+      fail "the title does not say so"
+    exec 7>&-
+    wait "$pid"
+    status=$?
+    judge 0 "$status" gnarfelwump
+    count_case
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
   else
     echo "SKIP: the player in a real window (no Xvfb)"
-    skipped=$((skipped + 2))
+    skipped=$((skipped + 3))
   fi
 }
 
@@ -680,6 +768,22 @@ section_recording() {
   must_say="$r/mine.run.recording is there already"
   expect 1 "player: --record while FILE.recording is there (a recording cut short)" player --keyboard --record "$r/mine.run" --force
   rm "$r/mine.run.recording"
+  if [ "$as_root" = 1 ]; then
+    # A link nobody planted in a sticky folder anyone may write: not followed, even with --force.
+    mkdir -p "$r/sticky" "$r/root-only"
+    chmod 1777 "$r/sticky"
+    chmod 700 "$r/root-only"
+    echo "key = value" >"$r/root-only/secret.conf"
+    ln -s "$r/root-only/secret.conf" "$r/sticky/run.txt"
+    chown -h 65534:65534 "$r/sticky/run.txt"
+    no_display=1
+    must_keep=$r/root-only
+    must_say="cannot write the run file $r/sticky/run.txt: $r/sticky/run.txt is a symbolic link that another user (uid 65534) made in a sticky folder anyone may write; it is not followed"
+    expect 1 "player: --record --force onto a link of nobody's in a sticky folder" player --keyboard --record "$r/sticky/run.txt" --force
+  else
+    echo "SKIP: --record onto a link another user planted (needs root)"
+    skipped=$((skipped + 1))
+  fi
   if [ "$as_root" = 1 ] && small_disk record 64k; then
     cp "$r/mine.run" "$disk/mine.run"
     head -c 1m /dev/zero >"$disk/filler" 2>/dev/null
@@ -742,8 +846,78 @@ section_recording() {
   elif [ "$(wc -l <"$scratch/err")" -ne 1 ] || ! grep -q "warning: .* stops after line 2 without its 'end' or 'quit' line" "$scratch/err"; then
     fail "not one warning naming the line it stops at"
   fi
-  rm -f "$r/mine.run.recording"
   count_case
+  # The player replays it as the render does: to its last line's moment, then the run ends.
+  printf 'key 1000000000 20\n' >>"$r/mine.run.recording"
+  time_limit=20
+  must_say="ends there, at 1.000000000 s, as a quit would"
+  then_check='grep -q "ends there, at 1.000000000 s, as a quit would" "$scratch/err" || fail "not the warning"'
+  expect 0 "player: --replay of a recording a kill left" player --window --replay "$r/mine.run.recording"
+  # A scene the replayed run never reaches: said once the run is over.
+  time_limit=20
+  must_say="gnarfelwump: --from figure is past the end of this run, which ends at 1.000000 s"
+  expect 2 "player: --replay --from a scene the run does not reach" player --window --replay "$r/mine.run.recording" --from figure
+  rm -f "$r/mine.run.recording"
+
+  # A disk that fills after 120 bytes (the header and four or five key lines): said at once on standard
+  # error and in the title, said again at the end, and what was written is kept and plays.
+  if fuse_here && failing_fs rec-full --capacity 120; then
+    case_name="player: --record onto a disk that fills as the run goes"
+    case_ok=1
+    "$player" --keyboard --window --clock 12:00:00 --record "$fs/run.txt" </dev/null >/dev/null 2>"$scratch/err" &
+    pid=$!
+    wait_for_window || fail "no window"
+    local i
+    for i in 1 2 3 4 5 6 7 8; do
+      xdotool key a
+      sleep 0.2
+    done
+    xdotool search --name "not recording: No space left on device" >/dev/null || fail "the title does not say so"
+    xdotool key ctrl+q
+    wait "$pid"
+    status=$?
+    judge 1 "$status" gnarfelwump
+    [ "$case_ok" = 1 ] && [ "$(head -n 1 "$scratch/err")" != "gnarfelwump: cannot write the run file $fs/run.txt.recording: No space left on device; the run goes on unrecorded, and what was written stays there" ] &&
+      fail "not said at once"
+    [ "$case_ok" = 1 ] && ! tail -n 1 "$scratch/err" | grep -qF "; the run as far as it was written is kept in $fs/run.txt.recording (--replay plays it)" &&
+      fail "not said where it is at the end"
+    if [ "$case_ok" = 1 ]; then
+      if [ "$(head -c 36 "$fs/run.txt.recording")" != "$(printf 'gnarfelwump-run 1\nclock 12:00:00.00\n')" ] ||
+        [ "$(grep -c '^key [0-9]* 61$' "$fs/run.txt.recording")" -lt 4 ] || [ "$(wc -c <"$fs/run.txt.recording")" -gt 120 ]; then
+        fail "not the header and the keys that fit: $(tr '\n' '|' <"$fs/run.txt.recording" 2>/dev/null)"
+      elif ! "$render" --replay "$fs/run.txt.recording" --timeline </dev/null >/dev/null 2>&1; then
+        fail "what was kept does not play"
+      elif [ -e "$fs/run.txt" ]; then
+        fail "run.txt was made"
+      fi
+    fi
+    count_case
+  else
+    echo "SKIP: --record onto a disk that fills (no FUSE here)"
+    skipped=$((skipped + 1))
+  fi
+  # A disk whose sync fails at the end: the whole run stays in FILE.recording, and says so.
+  if fuse_here && failing_fs rec-sync --fail-fsync; then
+    case_name="player: --record onto a disk whose sync fails"
+    case_ok=1
+    "$player" --keyboard --window --clock 12:00:00 --record "$fs/run.txt" </dev/null >/dev/null 2>"$scratch/err" &
+    pid=$!
+    wait_for_window || fail "no window"
+    xdotool key a
+    sleep 0.3
+    xdotool key ctrl+q
+    wait "$pid"
+    status=$?
+    judge 1 "$status" gnarfelwump
+    [ "$case_ok" = 1 ] && [ "$(cat "$scratch/err")" != "gnarfelwump: cannot write the run file $fs/run.txt.recording: Input/output error; the run as far as it was written is kept in $fs/run.txt.recording (--replay plays it)" ] &&
+      fail "not the one line saying where the run is"
+    [ "$case_ok" = 1 ] && [ -e "$fs/run.txt" ] && fail "run.txt was made"
+    [ "$case_ok" = 1 ] && ! [[ "$(tail -n 1 "$fs/run.txt.recording" 2>/dev/null)" = "quit "* ]] && fail "the run is not whole in FILE.recording"
+    count_case
+  else
+    echo "SKIP: --record onto a disk whose sync fails (no FUSE here)"
+    skipped=$((skipped + 1))
+  fi
 
   # The X server goes away: one line of ours, status 1, and the file whole.
   case_name="player: the X server goes away during a recorded run"
@@ -813,18 +987,41 @@ section_replay() {
     expect 0 "render: --replay of a run file with $kind" render --replay "$d/$kind.run" --timeline
   done
 
-  # Cut short: it plays as far as it goes, with one warning naming the line.
+  # Cut short: it plays as far as it goes and ends there as a quit would, with one warning
+  # naming the line. A torn last line, whatever it says, is not played.
   printf "${head}key 1000000000 20\n" >"$d/cut.run"
+  printf "${head}key 1000000000 20\nquit 1000000000\n" >"$d/cut-quit.run"
+  "$render" --replay "$d/cut-quit.run" --timeline </dev/null >"$scratch/timeline-cut-quit" 2>/dev/null
   stdout_to=$scratch/timeline-cut
-  then_check='cmp -s "$scratch/timeline-short" "$scratch/timeline-cut" || fail "not the run of its keys";
-    [ "$(cat "$scratch/err")" = "gnarfelwump-render: warning: $d/cut.run stops after line 3 without its '"'end' or 'quit'"' line (the recording was cut short): it plays as far as that, and the run goes on without further keys" ] ||
+  then_check='cmp -s "$scratch/timeline-cut-quit" "$scratch/timeline-cut" || fail "not the run that quits at its last key";
+    [ "$(cat "$scratch/err")" = "gnarfelwump-render: warning: $d/cut.run stops after line 3 without its '"'end' or 'quit'"' line (the recording was cut short): it plays as far as that and ends there, at 1.000000000 s, as a quit would" ] ||
     fail "not the one warning"'
   expect 0 "render: --replay of a run file cut short" render --replay "$d/cut.run" --timeline
-  printf "${head}key 1000000000 20\nkey 2000" >"$d/torn.run"
-  stdout_to=$scratch/timeline-torn
-  then_check='cmp -s "$scratch/timeline-short" "$scratch/timeline-torn" || fail "the torn line was played";
-    grep -q "stops after line 3 without" "$scratch/err" || fail "not the warning"'
-  expect 0 "render: --replay of a run file with a torn last line" render --replay "$d/torn.run" --timeline
+  for torn in "key 2000" "end 2725" "end" "quit 1000000000"; do
+    printf "${head}key 1000000000 20\n%s" "$torn" >"$d/torn.run"
+    stdout_to=$scratch/timeline-torn
+    then_check='cmp -s "$scratch/timeline-cut-quit" "$scratch/timeline-torn" || fail "the torn line was played";
+      [ "$(wc -l <"$scratch/err")" = 1 ] && grep -q "stops after line 3 without .*; line 4 has no end of line and is not played" "$scratch/err" ||
+      fail "not the one warning"'
+    expect 0 "render: --replay of a run file with a torn last line '$torn'" render --replay "$d/torn.run" --timeline
+  done
+  # A Shift in the closing message, then killed: the run ends at that Shift, however long after
+  # the scroller's pass it came.
+  printf "${head}key 1000000000 -\nkey 200000000000 -\n" >"$d/cut-late.run"
+  time_limit=60
+  then_check='[ "$(tail -n 1 "$scratch/out")" = "scroller 58.249106 200.014288" ] || fail "ends: $(tail -n 1 "$scratch/out")"'
+  expect 0 "render: --replay of a run cut short in the closing message" render --replay "$d/cut-late.run" --timeline
+  mkdir -p "$d/cut-late"
+  time_limit=60
+  then_check='[ -s "$d/cut-late/x.mkv" ] && [ "$(ls -A "$d/cut-late")" = x.mkv ] || fail "not the video alone"'
+  expect 0 "render: a video of a run cut short in the closing message" render --replay "$d/cut-late.run" --size 64x48 --quiet "$d/cut-late/x.mkv"
+  # The player's --from past a replay's end (its quit, or its last line when cut short) is
+  # refused before the window opens.
+  for run in cut-quit cut; do
+    no_display=1
+    must_say="gnarfelwump: --from 300.000000 is past the end of this run, which ends at 1.000000 s"
+    expect 2 "player: --replay of $run.run --from past its end" player --replay "$d/$run.run" --from 300
+  done
   mkdir -p "$d/cut-gif"
   then_check='[ -s "$d/cut-gif/x.gif" ] || fail "no GIF"'
   expect 0 "render: a GIF of a run file cut short before any key" render --replay <(printf "$head") --size 160x120 --quiet "$d/cut-gif/x.gif"
@@ -856,19 +1053,32 @@ line.run" --timeline
   expect 1 "render: an output with a newline in its folder's name" render "${short[@]}" --quiet "$d/out-nl/missing
 folder/x.gif"
 
-  # Ctrl+C while the run file (a FIFO) is opened: an interruption.
-  case_name="render: SIGINT while --replay waits on a FIFO"
-  case_ok=1
+  # Ctrl+C or kill while the run file (a FIFO) is opened: an interruption, said in one line.
   mkfifo "$d/fifo.run"
-  env --default-signal "$render" --replay "$d/fifo.run" --timeline </dev/null >/dev/null 2>"$scratch/err" &
-  pid=$!
-  sleep 0.5
-  kill -s INT "$pid"
-  wait "$pid"
-  status=$?
-  [ "$status" -eq 130 ] || fail "status $status, not 130"
-  [ "$(cat "$scratch/err")" = "gnarfelwump-render: interrupted by SIGINT; nothing was written" ] || fail "not the one line"
-  count_case
+  local program signal
+  for program in render player; do
+    for signal in INT TERM; do
+      case_name="$program: SIG$signal while --replay waits on a FIFO"
+      case_ok=1
+      if [ "$program" = render ]; then
+        env --default-signal "$render" --replay "$d/fifo.run" --timeline </dev/null >/dev/null 2>"$scratch/err" &
+      else
+        env --default-signal "$player" --replay "$d/fifo.run" </dev/null >/dev/null 2>"$scratch/err" &
+      fi
+      pid=$!
+      sleep 0.5
+      kill -s "$signal" "$pid"
+      wait "$pid"
+      status=$?
+      [ "$status" -eq $((128 + $(kill -l "$signal"))) ] || fail "status $status, not $((128 + $(kill -l "$signal")))"
+      if [ "$program" = render ]; then
+        [ "$(cat "$scratch/err")" = "gnarfelwump-render: interrupted by SIG$signal; nothing was written" ] || fail "not the one line"
+      else
+        [ "$(cat "$scratch/err")" = "gnarfelwump: interrupted by SIG$signal; nothing was played" ] || fail "not the one line"
+      fi
+      count_case
+    done
+  done
 }
 
 # --- Inherited -----------------------------------------------------------------------------
@@ -973,6 +1183,10 @@ failing_fs() {
   done
   return 1
 }
+# fuse_here: FUSE can be mounted here (/dev/fuse, python3-fusepy and fusermount are there).
+fuse_here() {
+  [ -c /dev/fuse ] && /usr/bin/python3 -c 'import fusepy' 2>/dev/null && command -v fusermount >/dev/null
+}
 section_folders() {
   local f=$scratch/folders
   mkdir -p "$f"
@@ -1018,16 +1232,44 @@ section_folders() {
     then_check='[ "$(stat -c "%u %g %a" "$f/others/nobodys.gif")" = "65534 65534 640" ] && [ -s "$f/others/nobodys.gif" ] ||
       fail "owner, group and mode are now $(stat -c "%u %g %a" "$f/others/nobodys.gif")"'
     expect 0 "render: as root over another user's GIF" render "${now[@]}" "$f/others/nobodys.gif"
+    # Links another user planted in a sticky folder anyone may write are not followed, whatever
+    # fs.protected_symlinks says: not for the output's own name, a folder of frames or
+    # snapshots, nor a folder on the way. The caller's own link there is followed.
+    local sticky=$f/sticky secret=$f/root-only
+    mkdir -p "$sticky" "$secret/frames" "$secret/shots"
+    chmod 1777 "$sticky"
+    chmod 700 "$secret"
+    echo "key = value" >"$secret/secret.conf"
+    ln -s "$secret/secret.conf" "$sticky/x.gif"
+    ln -s "$secret/frames" "$sticky/fr"
+    ln -s "$secret/shots" "$sticky/s"
+    ln -s "$secret" "$sticky/way"
+    chown -h 65534:65534 "$sticky/x.gif" "$sticky/fr" "$sticky/s" "$sticky/way"
+    local planted
+    for planted in "x.gif|$sticky/x.gif|$sticky/x.gif" "fr/|$sticky/fr/|$sticky/fr" "s|--snapshots $sticky/s|$sticky/s" \
+      "way/secret.conf.gif|$sticky/way/secret.conf.gif|$sticky/way"; do
+      local output=${planted%%|*} link=${planted##*|} args=${planted#*|}
+      args=${args%|*}
+      must_keep=$secret
+      must_say="' is a symbolic link that another user (uid 65534) made in a sticky folder anyone may write; it is not followed"
+      # shellcheck disable=SC2086
+      expect 1 "render: as root, onto $output, a link of nobody's in a sticky folder" render "${now[@]}" $args
+      grep -qF "'$link' is a symbolic link" "$scratch/err" || fail "does not name the link"
+    done
+    : >"$secret/mine.gif"
+    ln -s "$secret/mine.gif" "$sticky/mine.gif"
+    then_check='[ -L "$sticky/mine.gif" ] && [ -s "$secret/mine.gif" ] || fail "the caller'"'"'s own link was not followed"'
+    expect 0 "render: as root, onto its own link in a sticky folder" render "${now[@]}" "$sticky/mine.gif"
   else
-    echo "SKIP: a lock file of another user's, and root over another user's file (needs root)"
-    skipped=$((skipped + 2))
+    echo "SKIP: a lock file of another user's, root over another user's file, and links planted by another user (needs root)"
+    skipped=$((skipped + 7))
   fi
 
   # Descriptors that run out, at each step: an error, and nothing left. Not in a sanitized build:
   # UndefinedBehaviorSanitizer checks an object through a pipe of its own and, with no descriptor
   # left, takes good objects for bad ones (the plain build's table runs these rows).
   local n
-  if ldd "$render" 2>/dev/null | grep -q libubsan; then
+  if [ "$sanitized" = 1 ]; then
     echo "SKIP: descriptors that run out (a sanitized build needs descriptors of its own for its checks)"
     skipped=$((skipped + 1))
     set --
@@ -1077,7 +1319,7 @@ section_folders() {
     count_case
   done
 
-  if [ ! -c /dev/fuse ] || ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null || ! command -v fusermount >/dev/null; then
+  if ! fuse_here; then
     echo "SKIP: the folders on a failing file system (no /dev/fuse, python3-fusepy or fusermount here; a chroot or container may lack /dev/fuse)"
     skipped=$((skipped + 6))
     return
@@ -1124,6 +1366,27 @@ section_folders() {
   else
     fail "the FUSE mount failed"
   fi
+  # Snapshots on a disk that fills: why, in the system's words (not libpng's "Write Error").
+  if failing_fs full-s --capacity 3000; then
+    must_be_empty=$fs
+    must_say=": No space left on device"
+    expect 1 "render: snapshots on a disk that fills at byte 3000" render "${now[@]}" --snapshots "$fs/s"
+  else
+    fail "the FUSE mount failed"
+  fi
+  # Frames into a new folder whose first or second rename into it fails (on FUSE the folder is
+  # not exchanged whole: its temporary goes back in, then each frame): nothing left, and no word
+  # of earlier files where there were none.
+  for k in 1 2; do
+    if failing_fs new-fr-$k --fail-rename-into fr:$k; then
+      must_be_empty=$fs
+      must_say="No space left on device"
+      expect 1 "render: frames into a new folder whose rename $k into it fails" render "${now[@]}" "$fs/fr/"
+      grep -q "earlier files" "$scratch/err" && fail "speaks of earlier files where there were none"
+    else
+      fail "the FUSE mount failed"
+    fi
+  done
   # Snapshots that fail after the GIF went in: the message names the GIF.
   "$render" "${earlier[@]}" --snapshots "$scratch/back-late/s" </dev/null >/dev/null 2>&1
   if failing_fs late --fail-rename-into s:2; then

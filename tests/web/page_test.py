@@ -489,9 +489,19 @@ class PageTest(unittest.TestCase):
             browser.wait_for(lambda: browser.hook('runsEnded()') == 1, 60, 'the end of the run')
             self.assertEqual(browser.timeline()[-1].split()[:1], ['ring'])
             self.assertEqual(browser.console_problems(), [])
+        # A faulty key is named whole, in the link's own form; a moment the run never reaches is
+        # said to be past its end, instead of "The end." over a black picture.
         browser = Browser(self)
-        browser.open(page_url('?keys=12:zz'))
-        self.assertIn('?keys=', browser.driver.find_element(By.ID, 'message').text)
+        for query, line in (('?keys=12:zz', "?keys=: key 1 ('12:zz'): expected NANOSECONDS:BYTES, like 5492540116:20"),
+                            ('?keys=30:20,12:20', "?keys=: key 2 ('12:20'): the key is earlier than the one before it"),
+                            ('?clock=12:00:00&keys=2000000000:20&t=300',
+                             '?t=: 300.000 s is past the end of this run, which ends at 27.256 s (without t= it plays from the start)'),
+                            ('?clock=12:00:00&keys=2000000000:20&t=figure',
+                             '?t=: figure is past the end of this run, which ends at 27.256 s (without t= it plays from the start)')):
+            browser.open(page_url(query))
+            browser.wait_for(lambda: browser.driver.find_element(By.ID, 'message').text == line, 30,
+                             query + ': ' + line)
+        self.assertEqual(browser.console_problems(), [])
 
     def assert_renders_frame(self, folder, ns, picture, what):
         """`picture` (the hook's) is the native frame of moment `ns` in `folder`, pixel for pixel."""

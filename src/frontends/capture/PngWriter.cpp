@@ -34,9 +34,11 @@ struct Sink {
   std::vector<uint8_t>* copy;
 };
 
+// Ours rather than libpng's own, which says only "Write Error" (a full disk says why).
 void WriteBoth(png_structp png, png_bytep data, png_size_t size) {
   auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
   if (std::fwrite(data, 1, size, sink->file) != size) png_error(png, std::strerror(errno));
+  if (sink->copy == nullptr) return;
   try {
     sink->copy->insert(sink->copy->end(), data, data + size);
   } catch (const std::bad_alloc&) {
@@ -52,11 +54,7 @@ void FlushFile(png_structp png) { std::fflush(static_cast<Sink*>(png_get_io_ptr(
 bool WritePng(png_structp png, png_infop info, Sink* sink, int width, int height, const png_color* palette,
               int paletteSize, png_bytepp rows, PixelAspect aspect) {
   if (setjmp(png_jmpbuf(png))) return false;
-  if (sink->copy) {
-    png_set_write_fn(png, sink, WriteBoth, FlushFile);
-  } else {
-    png_init_io(png, sink->file);
-  }
+  png_set_write_fn(png, sink, WriteBoth, FlushFile);
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (palette) png_set_PLTE(png, info, palette, paletteSize);

@@ -76,10 +76,8 @@ std::unique_ptr<FrameWriter> MakeWriter(const RenderRequest& r) {
   return nullptr;
 }
 
-// A replayed run has its own keys, unless its file was cut short.
-int64_t ScrollerFrames(const RenderRequest& r) {
-  return r.replay && r.replay->cutShortAfter == 0 ? -1 : r.scrollerFrames;
-}
+// A replayed run has its own keys and its own end (a file cut short ends as a quit).
+int64_t ScrollerFrames(const RenderRequest& r) { return r.replay ? -1 : r.scrollerFrames; }
 
 // Thrown from the frame sink once the cut is over and nothing else needs the rest of the run.
 struct CutOver {};
@@ -103,8 +101,7 @@ Pass RunPass(const RenderRequest& r, const RenderObserver::Settings& watch, Fram
   for (int64_t ns : r.keysNs) keys.push_back({ns, " "});
   HeadlessDisplay display(keys);
   std::optional<ReplayDisplay> replay;
-  // A run file cut short goes on without its keys, and the scroller ends as in a run without keys.
-  if (r.replay) replay.emplace(display, *r.replay, true);
+  if (r.replay) replay.emplace(display, *r.replay);
   RenderObserver observer(display, watch);
 
   Pass pass;
@@ -261,7 +258,9 @@ RenderResult Render(const RenderRequest& r) {
   // A first pass, without outputs, for the moments of the cut and the length of the bar.
   std::optional<Pass> first;
   Span span;
-  if (cut || (r.progress && r.kind != OutputKind::None)) {
+  const bool measure = cut || (r.progress && r.kind != OutputKind::None);
+  // The timeline goes out as the run plays: a run file is first known to describe its run.
+  if (measure || (r.replay && r.timeline)) {
     RenderObserver::Settings quiet;
     quiet.scrollerFrames = ScrollerFrames(r);
     Progress none(false);
@@ -269,7 +268,7 @@ RenderResult Render(const RenderRequest& r) {
     if (r.from) span.fromNs = Resolve(*r.from, true, first->scenes);
     if (r.to) span.toNs = Resolve(*r.to, false, first->scenes);
     if (r.at) span = PictureSpan(*r.at, *first);
-    CheckCut(span, *first, r);
+    if (measure) CheckCut(span, *first, r);
   }
 
   std::unique_ptr<FrameWriter> writer = MakeWriter(r);

@@ -13,9 +13,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "frontends/capture/CaptureError.h"
+#include "frontends/runfile/PlantedLinks.h"
 #include "frontends/runfile/ShownText.h"
 
 namespace fs = std::filesystem;
@@ -164,8 +166,18 @@ void RemoveLeftoversIn(const fs::path& folder, const std::string& prefix) {
   }
 }
 
+// A link another user planted on the way to `target` is not followed.
+void RefusePlantedLinks(const fs::path& target, const std::string& what) {
+  if (const std::optional<PlantedLink> planted = FindPlantedLink(target)) {
+    throw CaptureError(what + " " + Quoted(target) + ": " + Quoted(planted->link) +
+                       " is a symbolic link that another user (uid " + std::to_string(planted->owner) +
+                       ") made in a sticky folder anyone may write; it is not followed");
+  }
+}
+
 // The file to write for `target`: itself, or the file a symbolic link points to.
 fs::path RealTarget(const fs::path& target) {
+  RefusePlantedLinks(target, "cannot write");
   struct stat info {};
   if (::lstat(target.c_str(), &info) != 0) {
     if (errno == ENOENT) return target;
@@ -340,6 +352,7 @@ void StagedFile::Commit() {
 }
 
 bool StagedDirectory::MakeTarget(const fs::path& target) {
+  RefusePlantedLinks(target, "cannot write into");
   struct stat info {};
   if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && ::stat(target.c_str(), &info) != 0 &&
       errno == ENOENT) {
@@ -455,8 +468,14 @@ bool StagedDirectory::ReplaceWhole(const std::function<bool(const std::string&)>
   if (fd >= 0) ::close(fd);
   if (!synced || !SameModeAndOwner(fresh, info) ||
       ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0) {
-    // Not here (a file system without the exchange): the temporary goes back in.
-    if (::rename(fresh.c_str(), temp_.c_str()) != 0) Fail("cannot write into", target_, errno);
+    // Not here (a file system without the exchange): the temporary goes back in; should that
+    // fail too, it goes, and nothing is left beside the target.
+    if (::rename(fresh.c_str(), temp_.c_str()) != 0) {
+      const int error = errno;
+      RemoveTree(fresh);
+      DropTemp();
+      Fail("cannot write into", target_, error);
+    }
     return false;
   }
   // The target now holds the new set, and `fresh` the old folder with this render's lock.
@@ -488,7 +507,8 @@ void StagedDirectory::MoveIn(const std::function<bool(const std::string&)>& prev
     std::string message = what + " " + Quoted(path) + ": " + std::strerror(error);
     if (whole) {
       ::rmdir(earlier.c_str());
-      message += "; the earlier files in " + Quoted(target_) + " are as they were";
+      // Only when there were some.
+      if (!old.empty()) message += "; the earlier files in " + Quoted(target_) + " are as they were";
     } else {
       message += "; not every earlier file could be put back: the rest are in " + Quoted(earlier);
     }

@@ -14,6 +14,7 @@ SeekingDisplay::SeekingDisplay(Display& chain, LiveDisplay& live, RunModel& mode
       framesPerSecond_(framesPerSecond), checkpoints_(checkpoints) {
   if (checkpoints_) checkpoints_->ForRun(model_.clockHundredths, framesPerSecond_);
   catchingUp_ = target_ && (target_->atNs > 0 || target_->scene || target_->paused);
+  wasLive_ = !catchingUp_;
   if (!catchingUp_ && !model_.replay) {
     keys_.clear();
     model_.keys.clear();
@@ -37,6 +38,7 @@ void SeekingDisplay::Present(const Frame& frame) {
     // Going back: the keys from here on are the new run's. Those the run was given before this
     // frame stay, also one at its very moment: the frame shows what they did.
     catchingUp_ = false;
+    wasLive_ = true;
     if (!model_.replay && !inPlace_) {
       const int64_t at = frame.atNs;
       keys_.erase(std::find_if(keys_.begin() + ptrdiff_t(nextKey_), keys_.end(),
@@ -114,7 +116,11 @@ void SeekingDisplay::Keep(Checkpoint checkpoint) {
 
 void SeekingDisplay::TakeCommand() {
   while (std::optional<TimeCommand> command = live_.TakeTimeCommand()) {
-    if (!seekable_) continue;
+    if (!seekable_) {
+      if (!toldHeldStill_) live_.ShowProblem("keys from standard input: no moves in time");
+      toldHeldStill_ = true;
+      continue;
+    }
     std::optional<SeekTarget> target = TargetFor(*command);
     if (!target) continue;
     const bool ahead = target->scene ? *target->scene >= sceneStarts_.size() : target->atNs > shownNs_;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -69,6 +70,9 @@ class LiveDisplay : public Display {
   }
   // Where the run stands now, to be shown (the title, an overlay).
   virtual void ShowPosition(std::string_view scene, int64_t atNs) = 0;
+  // Something the user must know while the run goes on (the recording stopped, moves are off),
+  // kept in view (the title); displays without such a place show nothing.
+  virtual void ShowProblem(const std::string& problem) { (void)problem; }
 };
 
 // The run model: the clock and the keys of the run. Going back to T keeps only the keys before
@@ -118,6 +122,8 @@ class SeekingDisplay : public Display, public RunObserver, public CheckpointKeep
   void Keep(Checkpoint checkpoint) override;
 
   bool Live() const { return !catchingUp_; }
+  // The run was live at some moment: it reached its first target (or had none).
+  bool WasLive() const { return wasLive_; }
   // Time commands are taken and set aside: the run cannot be played again.
   void HoldStill() { seekable_ = false; }
   // The moment of the frame last shown (the run's end after a quit, as a run file keeps it).
@@ -141,9 +147,11 @@ class SeekingDisplay : public Display, public RunObserver, public CheckpointKeep
   size_t nextKey_ = 0;
   std::optional<SeekTarget> target_;
   bool catchingUp_ = false;
+  bool wasLive_ = false;
   bool inPlace_ = false;  // catching up ahead in the same run, whose keys all stay
   int framesPerSecond_;
   bool seekable_ = true;
+  bool toldHeldStill_ = false;
   int64_t shownNs_ = 0;
   std::vector<int64_t> sceneStarts_;  // of the scenes reached so far
   std::string_view scene_;

@@ -16,18 +16,16 @@ std::string Seconds(int64_t ns) {
 
 }  // namespace
 
-ReplayDisplay::ReplayDisplay(Display& inner, const RunRecord& run, bool innerKeysAfterCutShort)
-    : inner_(inner), run_(run), planned_(run.keys.begin(), run.keys.end()),
-      innerKeys_(innerKeysAfterCutShort && run.cutShortAfter > 0) {}
+ReplayDisplay::ReplayDisplay(Display& inner, const RunRecord& run)
+    : inner_(inner), run_(run), planned_(run.keys.begin(), run.keys.end()) {}
 
 bool ReplayDisplay::KeysMayStillCome() {
   if (!planned_.empty()) return true;
-  if (run_.cutShortAfter > 0) return innerKeys_ && inner_.KeysMayStillCome();
   return run_.quit;  // a recorded quit is still to come
 }
 
 void ReplayDisplay::Present(const Frame& frame) {
-  if (run_.cutShortAfter == 0 && frame.atNs > run_.endNs) {
+  if (frame.atNs > run_.endNs) {
     // After the last frame of a run the user ended, nothing more is shown.
     if (run_.quit) ended_ = true;
     if (!run_.quit) {
@@ -40,7 +38,6 @@ void ReplayDisplay::Present(const Frame& frame) {
 }
 
 std::optional<KeyEvent> ReplayDisplay::NextKeyEvent(int64_t untilNs) {
-  if (planned_.empty() && innerKeys_) return inner_.NextKeyEvent(untilNs);
   const bool due = !planned_.empty() && planned_.front().atNs <= untilNs;
   // The inner display keeps the pace up to the moment asked for; its own keys are not this run's.
   const int64_t until = due ? planned_.front().atNs : untilNs;

@@ -3,7 +3,8 @@
 // moments, never from the display's own keyboard, and a run the user ended ends after the same
 // frame. Pacing, pictures and the host's own requests stay the inner display's. A run that does
 // not end where its file says (a frame after its recorded end, or an end before it) stops with a
-// RunFileError on the file's last line.
+// RunFileError on the file's last line. A file that was cut short ends as a quit at its last
+// line's moment.
 #pragma once
 
 #include <deque>
@@ -15,13 +16,12 @@ namespace gw {
 
 class ReplayDisplay : public Display {
  public:
-  // `innerKeysAfterCutShort`: once a file that was cut short has given its last key, the inner
-  // display's keys reach the demo (the render's scroller key); otherwise none do.
-  ReplayDisplay(Display& inner, const RunRecord& run, bool innerKeysAfterCutShort = false);
+  // A file that was cut short plays as a run the user quit at its last line's moment.
+  ReplayDisplay(Display& inner, const RunRecord& run);
 
   void Present(const Frame& frame) override;
   std::optional<KeyEvent> NextKeyEvent(int64_t untilNs) override;
-  // A recorded key or quit is still to come (or, see above, the inner display's keys).
+  // A recorded key or quit is still to come.
   bool KeysMayStillCome() override;
   bool QuitRequested() override { return ended_ || inner_.QuitRequested(); }
 
@@ -33,7 +33,6 @@ class ReplayDisplay : public Display {
   Display& inner_;
   RunRecord run_;
   std::deque<KeyEvent> planned_;
-  bool innerKeys_ = false;
   bool ended_ = false;
 };
 

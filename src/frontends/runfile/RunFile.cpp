@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "frontends/runfile/PlantedLinks.h"
 #include "frontends/runfile/ShownText.h"
 
 namespace gw {
@@ -87,6 +88,14 @@ std::string Hundredths(int64_t h) {
   return text;
 }
 
+// "5.492540116 s".
+std::string Seconds(int64_t ns) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%09lld s", static_cast<long long>(ns / 1'000'000'000),
+                static_cast<long long>(ns % 1'000'000'000));
+  return text;
+}
+
 }  // namespace
 
 std::string Describe(const std::string& path, const RunFileError& error) {
@@ -95,9 +104,11 @@ std::string Describe(const std::string& path, const RunFileError& error) {
 }
 
 std::string CutShortWarning(const std::string& path, const RunRecord& run) {
+  const std::string torn =
+      run.tornLine > 0 ? "; line " + std::to_string(run.tornLine) + " has no end of line and is not played" : "";
   return Shown(path) + " stops after line " + std::to_string(run.cutShortAfter) +
-         " without its 'end' or 'quit' line (the recording was cut short): it plays as far as that, and the run "
-         "goes on without further keys";
+         " without its 'end' or 'quit' line (the recording was cut short" + torn +
+         "): it plays as far as that and ends there, at " + Seconds(run.endNs) + ", as a quit would";
 }
 
 RunRecord ParseRunFile(std::string_view text) {
@@ -134,10 +145,12 @@ RunRecord ParseRunFile(std::string_view text) {
       run.clockHundredths = *clock;
       continue;
     }
-    // A last line without its end of line may have been cut off as it was written: an 'end' or
-    // 'quit' line is read (its moment is checked against the run as it plays), any other is not
-    // played.
-    if (unterminated && word != "end" && word != "quit") break;
+    // A last line without its end of line may have been cut off as it was written ('end 2725'
+    // of 'end 27250000000'): whatever it says, the file was cut short there.
+    if (unterminated) {
+      run.tornLine = number;
+      break;
+    }
     if (line.empty()) throw RunFileError(number, "an empty line; expected a 'key', 'end' or 'quit' line");
     if (word == "key") {
       const auto [moment, bytes] = Word(rest);
@@ -165,6 +178,7 @@ RunRecord ParseRunFile(std::string_view text) {
   if (number < 2) throw RunFileError(1, "the file ends after its first line, before the clock at start (the recording was cut short)");
   if (!ended) {
     run.cutShortAfter = 2 + int(run.keys.size());
+    run.quit = true;
     run.endNs = lastNs;
   }
   return run;
@@ -192,7 +206,17 @@ std::string RecordingTempName(const std::string& path) { return path + ".recordi
 RunFileWriter::RunFileWriter(const std::string& path, int64_t clockHundredths, bool replace)
     : path_(path), replace_(replace) {
   const std::string shown = Shown(path);
+  // Before the run starts, not at its end.
+  if (path.empty()) throw std::runtime_error("cannot write the run file: its name is empty");
+  if (const std::optional<PlantedLink> planted = FindPlantedLink(path)) {
+    throw std::runtime_error("cannot write the run file " + shown + ": " + Shown(planted->link.string()) +
+                             " is a symbolic link that another user (uid " + std::to_string(planted->owner) +
+                             ") made in a sticky folder anyone may write; it is not followed");
+  }
   struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    throw std::runtime_error("cannot write the run file " + shown + ": it is a directory");
+  }
   if (lstat(path.c_str(), &info) == 0) {
     if (!replace) throw RunFileExists(shown + " exists already; --force replaces it");
     existed_ = true;
@@ -245,7 +269,7 @@ void RunFileWriter::Discard() {
 
 RunFileWriter::~RunFileWriter() {
   if (fd_ >= 0) close(fd_);
-  if (!ended_) unlink(temp_.c_str());
+  if (!ended_ && !keysWritten_) unlink(temp_.c_str());
 }
 
 std::string KeyLine(const KeyEvent& key) {
@@ -265,10 +289,14 @@ std::string RunFileText(const RunRecord& run) {
   return text + (run.quit ? "quit " : "end ") + std::to_string(run.endNs) + "\n";
 }
 
-void RunFileWriter::Key(const KeyEvent& key) { Line(KeyLine(key)); }
+void RunFileWriter::Key(const KeyEvent& key) {
+  keysWritten_ = true;
+  Line(KeyLine(key));
+}
 
 void RunFileWriter::End(int64_t atNs, bool quit) {
   if (ended_) return;
+  tell_ = nullptr;  // what fails now is told with the end
   Line(std::string(quit ? "quit " : "end ") + std::to_string(atNs));
   ended_ = true;
   // The data reaches the disk before the name does.
@@ -276,8 +304,9 @@ void RunFileWriter::End(int64_t atNs, bool quit) {
   if (close(fd_) != 0 && error_.empty()) Fail(errno);
   fd_ = -1;
   if (!error_.empty()) {
-    unlink(temp_.c_str());
-    error_ += existed_ ? "; the run was not kept, and " + Shown(path_) + " is as it was" : "; the run was not kept";
+    // What reached the file stays there: it plays as far as it goes.
+    error_ += "; the run as far as it was written is kept in " + Shown(temp_) + " (--replay plays it)";
+    if (existed_) error_ += ", and " + Shown(path_) + " is as it was";
     return;
   }
   Publish();
@@ -331,7 +360,9 @@ void RunFileWriter::Publish() {
 }
 
 void RunFileWriter::Fail(int error) {
-  if (error_.empty()) error_ = "cannot write the run file " + Shown(temp_) + ": " + std::strerror(error);
+  if (!error_.empty()) return;
+  error_ = "cannot write the run file " + Shown(temp_) + ": " + std::strerror(error);
+  if (tell_) tell_(error_ + "; the run goes on unrecorded, and what was written stays there", std::strerror(error));
 }
 
 void RunFileWriter::Line(const std::string& line) {

@@ -14,6 +14,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,8 +34,12 @@ struct RunRecord {
   int64_t endNs = 0;
   int endLine = 0;              // the line of `end` or `quit`
   // A file that stops without `end` or `quit` (a recording cut short by a crash or power
-  // loss): the last line it plays, and the run goes on after it without further keys. 0: whole.
+  // loss): the last line it plays. 0: whole. Such a run ends as a quit at its last line's
+  // moment (its last key's, or the start): what came after was never written down.
   int cutShortAfter = 0;
+  // The line after it, when that is there without its end of line (cut off as it was
+  // written): not played, whatever it says. 0: none.
+  int tornLine = 0;
 };
 
 // A run file that cannot be read or is not one; `line` is 0 when the fault is not on a line.
@@ -79,7 +84,8 @@ class RunFileWriter {
   // FILE exists and `replace` is false, and std::runtime_error naming the file when it cannot
   // be written (or FILE.recording is there already). Nothing is left behind on a throw.
   RunFileWriter(const std::string& path, int64_t clockHundredths, bool replace);
-  // A recording that never reached End (the run could not start) is removed.
+  // A recording that never reached End keeps its keys; one that holds none (the run could not
+  // start) is removed.
   ~RunFileWriter();
   RunFileWriter(const RunFileWriter&) = delete;
   RunFileWriter& operator=(const RunFileWriter&) = delete;
@@ -89,13 +95,19 @@ class RunFileWriter {
   // the file holds).
   void RestartKeys(const std::vector<KeyEvent>& keys);
   // The last line; the file is then synced and takes its name. Nothing is written after it.
-  // After a failed write the recording is removed and FILE stays as it was.
+  // After a failed write (or sync) FILE stays as it was, and FILE.recording keeps what was
+  // written, which plays as far as it goes: a user's run is never removed.
   void End(int64_t atNs, bool quit);
   // The run never started: the recording is removed, as the destructor would.
   void Discard();
 
-  // The first write that failed, or empty; later lines are not attempted.
+  // The first write that failed, or empty; later lines are not attempted. After End, what
+  // became of the run too.
   const std::string& Error() const { return error_; }
+  // Called once as soon as a write first fails while the run goes on, with the whole message
+  // and the reason alone ("No space left on device").
+  using ErrorTeller = std::function<void(const std::string& message, const std::string& reason)>;
+  void OnFirstError(ErrorTeller tell) { tell_ = std::move(tell); }
 
  private:
   void Line(const std::string& line);
@@ -107,7 +119,9 @@ class RunFileWriter {
   int fd_ = -1;
   off_t headerBytes_ = 0;  // the version and clock lines
   bool ended_ = false;
+  bool keysWritten_ = false;  // a key line went into the file since its header
   std::string error_;
+  ErrorTeller tell_;
 };
 
 }  // namespace gw

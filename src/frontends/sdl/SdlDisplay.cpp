@@ -426,6 +426,11 @@ void SdlDisplay::ShowPosition(std::string_view scene, int64_t atNs) {
   if (showPosition_) UpdateTitle();
 }
 
+void SdlDisplay::ShowProblem(const std::string& problem) {
+  problem_ = problem;
+  UpdateTitle();
+}
+
 void SdlDisplay::UpdateTitle() {
   std::string title = "Gnarfelwump";
   if (showPosition_) {
@@ -438,6 +443,7 @@ void SdlDisplay::UpdateTitle() {
     }
   }
   if (pacing_.Paused()) title += " (paused: Ctrl+P or Alt+Pause resumes)";
+  if (!problem_.empty()) title += " - " + problem_;
   if (title == title_) return;
   title_ = title;
   SDL_SetWindowTitle(window_, title.c_str());

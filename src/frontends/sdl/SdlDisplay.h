@@ -55,6 +55,7 @@ class SdlDisplay : public PlayerWindow {
 
   void SetScreenshotSink(ScreenshotSink sink) override { screenshotSink_ = std::move(sink); }
   void Restart() override;
+  void ShowProblem(const std::string& problem) override;
 
   // Moving in time: the player's time keys come out as commands, and the title shows where
   // the run stands once one was used.
@@ -145,6 +146,7 @@ class SdlDisplay : public PlayerWindow {
   std::string_view scene_;
   int64_t positionNs_ = 0;
   std::string title_ = "Gnarfelwump";
+  std::string problem_;  // shown in the title after the rest
 
   ScreenshotSink screenshotSink_;
 

@@ -3,7 +3,9 @@
 // on one display played again on another, frame for frame.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -89,7 +91,7 @@ TEST(RunFile, ReadsWhatEditorsOnOtherSystemsWrite) {
   const std::string plain = kHead + "key 20 20\nquit 30\n";
   for (const std::string& text : {"\xEF\xBB\xBF" + plain, std::string("gnarfelwump-run 1\r\nclock 12:00:00.00\r\nkey 20 20\r\nquit 30\r\n"),
                                   std::string("gnarfelwump-run 1 \nclock 12:00:00.00\t\nkey 20 20  \nquit 30 \n"),
-                                  plain + "\n\r\n  \n", kHead + "key 20 20\nquit 30"}) {
+                                  plain + "\n\r\n  \n"}) {
     SCOPED_TRACE(text);
     const RunRecord run = ParseRunFile(text);
     ASSERT_EQ(run.keys.size(), 1u);
@@ -101,29 +103,41 @@ TEST(RunFile, ReadsWhatEditorsOnOtherSystemsWrite) {
   }
 }
 
-// A file that stops without its end (a crash, a power loss) keeps the keys of its whole lines;
-// a last line without its end of line may be torn, and is not played.
-TEST(RunFile, ACutShortFileKeepsItsWholeLines) {
+// A file that stops without its end (a crash, a power loss) keeps the keys of its whole lines
+// and ends as a quit at the last one's moment. A last line without its end of line may be torn
+// ('end 2725' of 'end 27250000000'), whatever it says, and is not played.
+TEST(RunFile, ACutShortFileKeepsItsWholeLinesAndEndsAtTheLast) {
   const struct {
     std::string text;
     size_t keys;
     int after;
+    int torn;
+    int64_t endNs;
   } cases[] = {
-      {kHead, 0, 2},
-      {kHead + "key 20 20\n", 1, 3},
-      {kHead + "key 20 20\nkey 30 20\n", 2, 4},
-      {kHead + "key 20 20\nkey 3", 1, 3},
-      {kHead + "key 20 20\nkey 3000 2", 1, 3},
+      {kHead, 0, 2, 0, 0},
+      {kHead + "key 20 20\n", 1, 3, 0, 20},
+      {kHead + "key 20 20\nkey 30 20\n", 2, 4, 0, 30},
+      {kHead + "key 20 20\nkey 3", 1, 3, 4, 20},
+      {kHead + "key 20 20\nkey 3000 2", 1, 3, 4, 20},
+      {kHead + "key 20 20\nend 2", 1, 3, 4, 20},
+      {kHead + "key 20 20\nend", 1, 3, 4, 20},
+      {kHead + "key 20 20\nquit 30", 1, 3, 4, 20},
+      {kHead + "key 20 20\nwhat", 1, 3, 4, 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const RunRecord run = ParseRunFile(c.text);
     EXPECT_EQ(run.keys.size(), c.keys);
     EXPECT_EQ(run.cutShortAfter, c.after);
+    EXPECT_EQ(run.tornLine, c.torn);
+    EXPECT_TRUE(run.quit);
+    EXPECT_EQ(run.endNs, c.endNs);
+    const std::string torn = c.torn ? "; line " + std::to_string(c.torn) + " has no end of line and is not played" : "";
     EXPECT_EQ(CutShortWarning("a\nb.run", run),
               "a\\nb.run stops after line " + std::to_string(c.after) +
-                  " without its 'end' or 'quit' line (the recording was cut short): it plays as far as that, and the "
-                  "run goes on without further keys");
+                  " without its 'end' or 'quit' line (the recording was cut short" + torn +
+                  "): it plays as far as that and ends there, at " + (c.endNs == 0 ? "0.000000000" : "0.0000000" + std::to_string(c.endNs)) +
+                  " s, as a quit would");
   }
 }
 
@@ -193,6 +207,47 @@ TEST(RunFile, EachLineIsInTheFileAsSoonAsItIsWrittenAndReadsBack) {
 
 // An existing run file is replaced only when asked; one that appears while the run plays is
 // never replaced without being asked either; a recording that never ended leaves nothing.
+// A write that fails (here a file-size limit, as a full disk would) is told at once, once; what
+// was written stays in FILE.recording, with its torn last line, and reads as a run cut short.
+TEST(RunFile, ARecordingWhoseWriteFailsIsKeptAndToldAtOnce) {
+  const std::filesystem::path folder = TempFolder();
+  const std::string path = (folder / "run.txt").string();
+  std::vector<std::string> told;
+  {
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &before);
+    rlimit limit{}, was{};
+    getrlimit(RLIMIT_FSIZE, &was);
+    limit = was;
+    limit.rlim_cur = 60;  // the header (36 bytes), one key line (18) and a part of the next
+    setrlimit(RLIMIT_FSIZE, &limit);
+    RunFileWriter writer(path, kNoon, false);
+    writer.OnFirstError([&told](const std::string& message, const std::string& reason) {
+      told.push_back(reason + " | " + message);
+    });
+    writer.Key({1'500'000'000, " "});
+    EXPECT_TRUE(told.empty());
+    writer.Key({1'600'000'000, " "});
+    writer.Key({1'700'000'000, " "});
+    setrlimit(RLIMIT_FSIZE, &was);
+    sigaction(SIGXFSZ, &before, nullptr);
+    writer.End(2'000'000'000, true);
+    EXPECT_EQ(writer.Error(), "cannot write the run file " + path + ".recording: File too large; the run as far as it "
+                              "was written is kept in " + path + ".recording (--replay plays it)");
+  }
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "File too large | cannot write the run file " + path +
+                         ".recording: File too large; the run goes on unrecorded, and what was written stays there");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(Contents(path + ".recording"), "gnarfelwump-run 1\nclock 12:00:00.00\nkey 1500000000 20\nkey 16");
+  const RunRecord run = ReadRunFile(path + ".recording");
+  EXPECT_EQ(run.keys.size(), 1u);
+  EXPECT_EQ(run.tornLine, 4);
+  EXPECT_EQ(run.endNs, 1'500'000'000);
+  std::filesystem::remove_all(folder);
+}
+
 TEST(RunFile, ARecordingNeverReplacesAFileUnasked) {
   const std::filesystem::path folder = TempFolder();
   const std::string path = (folder / "mine.run").string(), temp = path + ".recording";
@@ -268,6 +323,35 @@ TEST(RunFile, AReplayMustEndWhereItsFileSays) {
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
     }
   }
+}
+
+// The frames a replay of `text` shows, to the end of the run.
+std::vector<int64_t> ReplayedMoments(const std::string& text) {
+  const RunRecord run = ParseRunFile(text);
+  HeadlessDisplay headless;
+  std::vector<int64_t> moments;
+  headless.SetFrameSink([&](const Frame& f) { moments.push_back(f.atNs); });
+  ReplayDisplay replay(headless, run);
+  MachineSettings settings;
+  settings.clockAtStartHundredths = run.clockHundredths;
+  Machine machine(replay, settings);
+  EXPECT_EQ(RunProgram(machine, RunDemo), 0);
+  replay.CheckEnd(machine.Now());
+  return moments;
+}
+
+// A recording cut short after a Shift in the closing message (which ends nothing) ends where
+// its last line is, as the same file with its quit line does, instead of scrolling for ever.
+TEST(RunFile, ACutShortRunEndsAsAQuitAtItsLastLine) {
+  const std::string keys = kHead + "key 1000000000 -\nkey 200000000000 -\n";
+  const std::vector<int64_t> cut = ReplayedMoments(keys);
+  ASSERT_FALSE(cut.empty());
+  EXPECT_LE(cut.back(), 200'000'000'000);
+  EXPECT_GT(cut.back(), 199'900'000'000);
+  EXPECT_EQ(cut, ReplayedMoments(keys + "quit 200000000000\n"));
+  // Torn in its end line, and with no key at all: the start is its last line's moment.
+  EXPECT_EQ(ReplayedMoments(keys + "end 2725"), cut);
+  EXPECT_EQ(ReplayedMoments(kHead), std::vector<int64_t>{0});
 }
 
 // Every frame a display was given: its moment and a digest of its pixels and palette.
