@@ -34,7 +34,9 @@ constexpr int kX264Threads = 3;
 constexpr int kVp9Threads = 4;
 constexpr int kMjpegThreads = 8;
 constexpr int kMjpegQuality = 2;  // the scale of ffmpeg's -q:v, 2 the best
-constexpr size_t kQueued = 2;
+// Measured at 1280x960 on 15 cores: three converting threads keep Motion JPEG, the fastest
+// encoder, fed; more only hold more pictures (each job holds its RGB and its converted copy).
+constexpr int kMostConverters = 3;
 
 std::string AvError(int error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -104,15 +106,9 @@ VideoWriter::VideoWriter(const fs::path& target, OutputKind kind, int width, int
   error = avcodec_parameters_from_context(stream_->codecpar, codec_);
   if (error < 0) Fail("cannot start the video writer", error);
 
-  picture_ = av_frame_alloc();
   packet_ = av_packet_alloc();
   lastPacket_ = av_packet_alloc();
-  if (!picture_ || !packet_ || !lastPacket_) Fail(std::string("cannot start the ") + codecName_ + " encoder", AVERROR(ENOMEM));
-  picture_->format = codec_->pix_fmt;
-  picture_->width = width;
-  picture_->height = height;
-  error = av_frame_get_buffer(picture_, 0);
-  if (error < 0) Fail(std::string("cannot start the ") + codecName_ + " encoder", error);
+  if (!packet_ || !lastPacket_) Fail(std::string("cannot start the ") + codecName_ + " encoder", AVERROR(ENOMEM));
 
   error = avio_open(&format_->pb, url.c_str(), AVIO_FLAG_WRITE);
   if (error < 0) Fail("cannot write " + Quoted(staged_.Target()), error);
@@ -123,7 +119,11 @@ VideoWriter::VideoWriter(const fs::path& target, OutputKind kind, int width, int
   av_dict_free(&options);
   if (error < 0) Fail("cannot write " + Quoted(staged_.Target()), error);
 
-  pipeline_.emplace(staged_.Target().string(), 1, kQueued, [this](FrameJob& job) { Encode(job); });
+  // The pictures are converted on a few threads while the encoder takes them in order on one
+  // more (with its own threads): frame N+1 is scaled and converted while frame N is encoded.
+  const int converters = std::clamp(AvailableCores() / 4, 1, kMostConverters);
+  pipeline_.emplace(staged_.Target().string(), converters, size_t(converters),
+                    [this](FrameJob& job) { Convert(job); }, [this](FrameJob& job) { Encode(job); });
 }
 
 void VideoWriter::OpenEncoder(OutputKind kind, int fps, std::optional<int> crf) {
@@ -211,7 +211,6 @@ void VideoWriter::Close() {
   avformat_free_context(format_);
   format_ = nullptr;
   avcodec_free_context(&codec_);
-  av_frame_free(&picture_);
   av_packet_free(&packet_);
   av_packet_free(&lastPacket_);
 }
@@ -223,18 +222,26 @@ void VideoWriter::Fail(const std::string& what, int error) const {
 
 void VideoWriter::Write(const Frame& frame) {
   const int64_t number = frames_++;
-  const bool same = lastScaled_ != nullptr && last_.SamePicture(frame);
+  bool same = lastScaled_ != nullptr && last_.SamePicture(frame);
+  if (!same) {
+    // A picture that differs may still scale to the same one (an entry of the palette that no
+    // pixel shows, two entries of one colour).
+    last_ = OwnedFrame::Of(frame);
+    const bool first = lastScaled_ == nullptr;
+    lastScaled_ = &scaler_.Scale(frame);
+    same = !first && !scaler_.Changed();
+  }
   if (same && !constantRate_) return;  // the frame held back lasts longer
   Release(number);
   FrameJob job = pipeline_->Take();
   job.number = number;
   job.repeat = same;
-  if (!same) {
-    last_ = OwnedFrame::Of(frame);
-    lastScaled_ = &scaler_.Scale(frame);
-  }
   // A repeat of an intra-only picture is its packet again: no pixels needed.
-  if (!same || !intraOnly_) job.rgb.assign(lastScaled_->begin(), lastScaled_->end());
+  if (!same || !intraOnly_) {
+    job.rgb.assign(lastScaled_->begin(), lastScaled_->end());
+  } else {
+    job.rgb.clear();
+  }
   held_ = std::move(job);
   lastHeld_ = number;
 }
@@ -246,6 +253,34 @@ void VideoWriter::Release(int64_t endNumber) {
   held_.reset();
 }
 
+void VideoWriter::Convert(FrameJob& job) {
+  if (job.rgb.empty()) return;  // a repeat of an intra-only picture: its packet again
+  const std::string cannot = "cannot write " + Quoted(staged_.Target());
+  if (!job.frame) {
+    job.frame = std::shared_ptr<AVFrame>(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+    if (!job.frame) Fail(cannot, AVERROR(ENOMEM));
+    job.frame->format = codec_->pix_fmt;
+    job.frame->width = scaler_.Width();
+    job.frame->height = scaler_.Height();
+    const int error = av_frame_get_buffer(job.frame.get(), 0);
+    if (error < 0) Fail(cannot, error);
+  }
+  // A copy of its own when the encoder still holds the last one.
+  const int error = av_frame_make_writable(job.frame.get());
+  if (error < 0) Fail(cannot, error);
+  Planes planes;
+  for (int i = 0; i < 3; ++i) {
+    planes.data[i] = job.frame->data[i];
+    planes.linesize[i] = job.frame->linesize[i];
+  }
+  const int width = scaler_.Width(), height = scaler_.Height();
+  switch (kind_) {
+    case OutputKind::Mkv: RgbToBgr0(job.rgb.data(), width, height, planes); break;
+    case OutputKind::Avi: RgbToYuv422Jpeg(job.rgb.data(), width, height, planes); break;
+    default: RgbToYuv420Bt709(job.rgb.data(), width, height, planes); break;
+  }
+}
+
 void VideoWriter::Encode(FrameJob& job) {
   if (job.repeat && intraOnly_ && lastPacket_->size > 0) {
     int error = av_packet_ref(packet_, lastPacket_);
@@ -255,23 +290,11 @@ void VideoWriter::Encode(FrameJob& job) {
     Store(packet_);
     return;
   }
-  int error = av_frame_make_writable(picture_);
-  if (error < 0) Fail("cannot write " + Quoted(staged_.Target()), error);
-  Planes planes;
-  for (int i = 0; i < 3; ++i) {
-    planes.data[i] = picture_->data[i];
-    planes.linesize[i] = picture_->linesize[i];
-  }
-  const int width = scaler_.Width(), height = scaler_.Height();
-  switch (kind_) {
-    case OutputKind::Mkv: RgbToBgr0(job.rgb.data(), width, height, planes); break;
-    case OutputKind::Avi: RgbToYuv422Jpeg(job.rgb.data(), width, height, planes); break;
-    default: RgbToYuv420Bt709(job.rgb.data(), width, height, planes); break;
-  }
-  picture_->pts = job.number;
-  picture_->quality = codec_->global_quality;
+  AVFrame* picture = job.frame.get();
+  picture->pts = job.number;
+  picture->quality = codec_->global_quality;
   durations_[job.number] = job.duration;
-  error = avcodec_send_frame(codec_, picture_);
+  const int error = avcodec_send_frame(codec_, picture);
   if (error < 0) Fail("cannot write " + Quoted(staged_.Target()) + ": the " + codecName_ + " encoder failed", error);
   Drain(false);
 }
@@ -313,7 +336,11 @@ void VideoWriter::Finish(int64_t endNs) {
     FrameJob job = pipeline_->Take();
     job.number = frames_ - 1;
     job.repeat = true;
-    if (!intraOnly_) job.rgb.assign(lastScaled_->begin(), lastScaled_->end());
+    if (!intraOnly_) {
+      job.rgb.assign(lastScaled_->begin(), lastScaled_->end());
+    } else {
+      job.rgb.clear();
+    }
     held_ = std::move(job);
   }
   Release(frames_);

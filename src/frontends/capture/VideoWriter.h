@@ -5,8 +5,8 @@
 //   .webm  VP9, 4:2:0, BT.709, CRF 24 by default: the open web format
 //   .avi   Motion JPEG, 4:2:2, quality 2: every frame a picture of its own, which the players
 //          and editors that still want AVI all read
-// A frame that repeats the previous one is not stored again where the container keeps each
-// frame's moment (.mkv, .mp4, .webm): the previous frame lasts longer instead, so each stored
+// A frame that repeats the previous one (as it is stored: scaled) is not stored again where the
+// container keeps each frame's moment (.mkv, .mp4, .webm): the previous frame lasts longer instead, so each stored
 // frame keeps its exact moment and a still screen costs nothing. With `constantRate`, and
 // always in .avi, every frame is stored; a repeat of an intra-only picture (FFV1, Motion JPEG)
 // is the same packet again, not encoded again. Encoder threads are fixed, so that a render
@@ -58,7 +58,9 @@ class VideoWriter : public FrameWriter {
 
  private:
   void OpenEncoder(OutputKind kind, int fps, std::optional<int> crf);
-  // The encoding thread's work: converts, encodes and stores one frame.
+  // A converting thread's work: the frame's RGB in the encoder's pixel format.
+  void Convert(FrameJob& job);
+  // The encoding thread's work, frame after frame: encodes and stores one.
   void Encode(FrameJob& job);
   void Drain(bool flushing);
   void Store(AVPacket* packet);
@@ -75,7 +77,6 @@ class VideoWriter : public FrameWriter {
   AVFormatContext* format_ = nullptr;
   AVCodecContext* codec_ = nullptr;
   AVStream* stream_ = nullptr;
-  AVFrame* picture_ = nullptr;
   AVPacket* packet_ = nullptr;
   AVPacket* lastPacket_ = nullptr;  // the last one stored, for repeats of intra-only pictures
   std::map<int64_t, int64_t> durations_;  // of the frames sent to the encoder, by moment
