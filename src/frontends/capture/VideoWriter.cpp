@@ -32,7 +32,7 @@ namespace {
 constexpr int kFfv1Slices = 24;
 constexpr int kX264Threads = 3;
 constexpr int kVp9Threads = 4;
-constexpr int kMjpegThreads = 8;
+constexpr int kMjpegThreads = 3;  // frames at once; 3 to 8 took the same time, each more some 15 MB
 constexpr int kMjpegQuality = 2;  // the scale of ffmpeg's -q:v, 2 the best
 // Measured at 1280x960 on 15 cores: three converting threads keep Motion JPEG, the fastest
 // encoder, fed; more only hold more pictures (each job holds its RGB and its converted copy).
@@ -185,8 +185,9 @@ void VideoWriter::OpenEncoder(OutputKind kind, int fps, std::optional<int> crf) 
       break;
     case OutputKind::Avi:
       intraOnly_ = true;
-      // Slices, not frames, on the threads: each picture's packet comes out as it goes in.
-      codec_->thread_type = FF_THREAD_SLICE;
+      // Frames, not slices, on the threads: with slices the encoder falls back to its standard
+      // Huffman tables, and the file grows by half.
+      codec_->thread_type = FF_THREAD_FRAME;
       codec_->thread_count = kMjpegThreads;
       codec_->flags |= AV_CODEC_FLAG_QSCALE;
       codec_->global_quality = FF_QP2LAMBDA * kMjpegQuality;
@@ -282,21 +283,32 @@ void VideoWriter::Convert(FrameJob& job) {
 }
 
 void VideoWriter::Encode(FrameJob& job) {
-  if (job.repeat && intraOnly_ && lastPacket_->size > 0) {
-    int error = av_packet_ref(packet_, lastPacket_);
-    if (error < 0) Fail("cannot write " + Quoted(staged_.Target()), error);
-    packet_->pts = packet_->dts = job.number;
-    packet_->duration = job.duration;
-    Store(packet_);
+  if (job.repeat && intraOnly_) {
+    // The packet before again, once the encoder has given it (its threads may still hold it).
+    if (inEncoder_ > 0) {
+      repeatsAfter_[lastSent_].push_back({job.number, job.duration});
+    } else {
+      StoreAgain(job.number, job.duration);
+    }
     return;
   }
   AVFrame* picture = job.frame.get();
   picture->pts = job.number;
   picture->quality = codec_->global_quality;
   durations_[job.number] = job.duration;
+  lastSent_ = job.number;
+  ++inEncoder_;
   const int error = avcodec_send_frame(codec_, picture);
   if (error < 0) Fail("cannot write " + Quoted(staged_.Target()) + ": the " + codecName_ + " encoder failed", error);
   Drain(false);
+}
+
+void VideoWriter::StoreAgain(int64_t number, int64_t duration) {
+  const int error = av_packet_ref(packet_, lastPacket_);
+  if (error < 0) Fail("cannot write " + Quoted(staged_.Target()), error);
+  packet_->pts = packet_->dts = number;
+  packet_->duration = duration;
+  Store(packet_);
 }
 
 void VideoWriter::Drain(bool flushing) {
@@ -304,17 +316,26 @@ void VideoWriter::Drain(bool flushing) {
     const int error = avcodec_receive_packet(codec_, packet_);
     if (error == AVERROR(EAGAIN) || (flushing && error == AVERROR_EOF)) return;
     if (error < 0) Fail("cannot write " + Quoted(staged_.Target()) + ": the " + codecName_ + " encoder failed", error);
-    const auto duration = durations_.find(packet_->pts);
+    --inEncoder_;
+    const int64_t pts = packet_->pts;
+    const auto duration = durations_.find(pts);
     if (duration != durations_.end()) {
       packet_->duration = duration->second;
       durations_.erase(duration);
     }
-    if (intraOnly_) {
-      av_packet_unref(lastPacket_);
-      const int refError = av_packet_ref(lastPacket_, packet_);
-      if (refError < 0) Fail("cannot write " + Quoted(staged_.Target()), refError);
+    if (!intraOnly_) {
+      Store(packet_);
+      continue;
     }
+    av_packet_unref(lastPacket_);
+    const int refError = av_packet_ref(lastPacket_, packet_);
+    if (refError < 0) Fail("cannot write " + Quoted(staged_.Target()), refError);
     Store(packet_);
+    const auto repeats = repeatsAfter_.find(pts);
+    if (repeats != repeatsAfter_.end()) {
+      for (const auto& [number, frames] : repeats->second) StoreAgain(number, frames);
+      repeatsAfter_.erase(repeats);
+    }
   }
 }
 

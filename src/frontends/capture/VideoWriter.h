@@ -63,6 +63,8 @@ class VideoWriter : public FrameWriter {
   // The encoding thread's work, frame after frame: encodes and stores one.
   void Encode(FrameJob& job);
   void Drain(bool flushing);
+  // The last packet again, as frame `number`.
+  void StoreAgain(int64_t number, int64_t duration);
   void Store(AVPacket* packet);
   void Close();
   // Queues the frame held back, now that the frame after it says how long it lasts.
@@ -80,6 +82,10 @@ class VideoWriter : public FrameWriter {
   AVPacket* packet_ = nullptr;
   AVPacket* lastPacket_ = nullptr;  // the last one stored, for repeats of intra-only pictures
   std::map<int64_t, int64_t> durations_;  // of the frames sent to the encoder, by moment
+  // Intra-only: repeats waiting for the packet of the frame they repeat (by its moment), as
+  // moment and duration; frames sent and not yet out, and the last sent.
+  std::map<int64_t, std::vector<std::pair<int64_t, int64_t>>> repeatsAfter_;
+  int64_t inEncoder_ = 0, lastSent_ = -1;
   int64_t stored_ = 0;
 
   // On the main thread: the previous picture, to recognise a repeat without scaling it.
