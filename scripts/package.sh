@@ -46,15 +46,18 @@ make_deb() {
     mkdir -p "$root/usr/share/doc/$package"
     cp "$build/root/gnarfelwump/usr/share/doc/gnarfelwump/"* "$root/usr/share/doc/$package/"
   fi
+  # The program and the libraries it loads (the render's video library, in a private folder).
+  local binaries=("$root$program")
+  mapfile -t -O 1 binaries < <(find "$root/usr/lib" -name '*.so' -type f 2>/dev/null | sort)
   # As Debian's own tools strip: symbols, the compiler's notes and comments; the build ID stays.
-  strip --remove-section=.comment --remove-section=.note --strip-unneeded "$root$program"
+  strip --remove-section=.comment --remove-section=.note --strip-unneeded "${binaries[@]}"
   mkdir "$root/DEBIAN"
   (cd "$root" && find usr -type f | sort | xargs md5sum >DEBIAN/md5sums)
 
   # Depends from the shared libraries the program links (dpkg-shlibdeps wants a debian/control).
   mkdir -p "$build/shlibdeps/debian" && : >"$build/shlibdeps/debian/control"
   local depends
-  depends=$(cd "$build/shlibdeps" && dpkg-shlibdeps -O "$root$program" 2>"$build/shlibdeps.log" \
+  depends=$(cd "$build/shlibdeps" && dpkg-shlibdeps -O "${binaries[@]}" 2>"$build/shlibdeps.log" \
     | sed -n 's/^shlibs:Depends=//p')
   [ -n "$depends" ] || { cat "$build/shlibdeps.log" >&2; echo "package: dpkg-shlibdeps found no Depends" >&2; exit 1; }
   # Installed-Size as dpkg counts it: KiB per file, rounded up, and one per folder.
@@ -88,7 +91,8 @@ build_packages() (
   ldflags=$(dpkg-buildflags --get LDFLAGS)
   build=$PWD/build/package
   rm -rf "$build"
-  cmake --preset package -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
+  cmake --preset package -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+    -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" >/dev/null
   cmake --build --preset package >"$build/build.log" 2>&1 || { cat "$build/build.log" >&2; exit 1; }
   make_deb "$build" gnarfelwump gnarfelwump /usr/games/gnarfelwump
   make_deb "$build" gnarfelwump-render render /usr/bin/gnarfelwump-render

@@ -17,6 +17,7 @@ extern "C" {
 #include "frontends/capture/CaptureError.h"
 #include "frontends/capture/Interrupt.h"
 #include "frontends/capture/PixelConversion.h"
+#include "frontends/capture/VideoPlugin.h"
 
 namespace fs = std::filesystem;
 
@@ -78,12 +79,6 @@ void Bt709(AVCodecContext* codec) {
 }
 
 }  // namespace
-
-std::optional<CrfRange> CrfOf(OutputKind kind) {
-  if (kind == OutputKind::Mp4) return CrfRange{0, 51, 16};
-  if (kind == OutputKind::Webm) return CrfRange{0, 63, 24};
-  return std::nullopt;
-}
 
 VideoWriter::VideoWriter(const fs::path& target, OutputKind kind, int width, int height, int fps, bool constantRate,
                          std::optional<int> crf)
@@ -380,3 +375,9 @@ void VideoWriter::Finish(int64_t endNs) {
 }
 
 }  // namespace gw
+
+// The entry the render looks up when it loads this library (VideoPlugin.h).
+extern "C" gw::FrameWriter* gnarfelwump_open_video(const gw::VideoSettings* settings) {
+  const gw::VideoSettings& s = *settings;
+  return new gw::VideoWriter(s.target, s.kind, s.width, s.height, s.fps, s.constantRate, s.crf);
+}

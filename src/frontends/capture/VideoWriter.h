@@ -34,12 +34,6 @@ struct AVPacket;
 
 namespace gw {
 
-// What --crf takes for a kind of video, and its default (nothing: the kind has no CRF).
-struct CrfRange {
-  int least = 0, most = 0, standard = 0;
-};
-std::optional<CrfRange> CrfOf(OutputKind kind);
-
 class VideoWriter : public FrameWriter {
  public:
   // `crf`: nothing for the default. Throws CaptureError when the file cannot be written or the
