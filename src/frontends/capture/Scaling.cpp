@@ -51,8 +51,8 @@ const std::vector<uint8_t>& SharpScaler::Scale(const Frame& frame) {
   const std::vector<FramebufferScaler::Band> bands =
       scaler_.Scale(frame.pixels, frame.width, frame.height, colours, layout.scaleX, layout.scaleY, area_.width,
                     area_.height, argb_.data(), area_.width, !areaBlack_);
-  // Blacked in between, the area has changed even when its new picture is black.
-  changed_ = areaBlack_;
+  // After black every row is scaled again, and compared with the black it replaces.
+  changed_ = false;
   areaBlack_ = false;
   row_.resize(areaBytes);
   for (const FramebufferScaler::Band& band : bands) {

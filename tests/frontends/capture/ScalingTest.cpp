@@ -166,6 +166,11 @@ TEST(SharpScaler, ChangedOnlyWhenTheScaledPictureDiffers) {
   EXPECT_FALSE(scaler.Changed()) << "still black";
   scaler.Scale(frame.frame);
   EXPECT_TRUE(scaler.Changed()) << "the picture again, after black";
+  // The start-up text mode's black, then a graphics mode whose pixels are all black: the same.
+  TinyFrame black({"0000", "0000", "0000"});
+  scaler.Scale(startup.frame);
+  scaler.Scale(black.frame);
+  EXPECT_FALSE(scaler.Changed()) << "black in another mode";
 }
 
 TEST(NearestScaler, RepeatsPixelsAndKeepsTheirEntries) {
