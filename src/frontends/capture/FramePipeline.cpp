@@ -120,6 +120,7 @@ void FramePipeline::Run() {
     queue_.pop_front();
     ++busy_;
     lock.unlock();
+    jobDone_.notify_all();  // room for another job
     const std::string failure = Attempt(work_, job);
     lock.lock();
     --busy_;

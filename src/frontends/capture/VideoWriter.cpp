@@ -25,19 +25,27 @@ namespace gw {
 
 namespace {
 
-// Fixed, so that a render gives the same file on any host: FFV1's slices fix its bitstream (its
-// threads only share them out, one a core), x264's and VP9's threads change theirs. Measured at
-// 1280x960: x264 on 3 threads without a separate look-ahead sync, and VP9 on 4 without frames
-// held for look-ahead (realtime mode does not use them), keep the render under 200 MB at the
-// speed of 8 threads on a busy machine (8 took 290 and 280 MB).
+// FFV1's slices fix its bitstream (its threads only share them out, one a core). x264's and VP9's
+// threads change theirs, and each holds frames of its own: measured at 1280x960 on 15 cores
+// (whole run, a busy machine), x264 took 194 MB on 3 threads, 231 on 4, 263 on 6 and 290 on 8
+// (6 was 1.4 times as fast as 3), VP9 209 MB on 4 and 234 on 8 at about the same speed. So they
+// get those of 3 and 4 that fit 200 MB at 1280x960, more for smaller pictures and fewer for
+// larger ones, and no more than the cores: the same file on every host with that many cores.
 constexpr int kFfv1Slices = 24;
 constexpr int kX264Threads = 3;
 constexpr int kVp9Threads = 4;
+constexpr int kMostEncoderThreads = 8;
 constexpr int kMjpegThreads = 3;  // frames at once; 3 to 8 took the same time, each more some 15 MB
 constexpr int kMjpegQuality = 2;  // the scale of ffmpeg's -q:v, 2 the best
 // Measured at 1280x960 on 15 cores: three converting threads keep Motion JPEG, the fastest
 // encoder, fed; more only hold more pictures (each job holds its RGB and its converted copy).
 constexpr int kMostConverters = 3;
+
+// `atDefault` threads at 1280x960, as many more or fewer as the picture is smaller or larger.
+int ThreadsWithinMemory(int atDefault, int width, int height) {
+  const int64_t fit = int64_t(atDefault) * 1280 * 960 / (int64_t(width) * height);
+  return int(std::clamp<int64_t>(std::min<int64_t>(fit, AvailableCores()), 1, kMostEncoderThreads));
+}
 
 std::string AvError(int error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -116,8 +124,11 @@ VideoWriter::VideoWriter(const fs::path& target, OutputKind kind, int width, int
 
   // The pictures are converted on a few threads while the encoder takes them in order on one
   // more (with its own threads): frame N+1 is scaled and converted while frame N is encoded.
-  const int converters = std::clamp(AvailableCores() / 4, 1, kMostConverters);
-  pipeline_.emplace(staged_.Target().string(), converters, size_t(converters),
+  // x264 and VP9 take longer for a frame than a conversion does: one converting thread keeps them
+  // fed, and more would only hold more pictures (each job holds its RGB and its converted copy).
+  const bool slowEncoder = kind == OutputKind::Mp4 || kind == OutputKind::Webm;
+  const int converters = slowEncoder ? 1 : std::clamp(AvailableCores() / 4, 1, kMostConverters);
+  pipeline_.emplace(staged_.Target().string(), converters, slowEncoder ? 1 : 2,
                     [this](FrameJob& job) { Convert(job); }, [this](FrameJob& job) { Encode(job); });
 }
 
@@ -164,7 +175,7 @@ void VideoWriter::OpenEncoder(OutputKind kind, int fps, std::optional<int> crf) 
       SetOption(codec_, "crf", crfText.c_str());
       SetOption(codec_, "x264-params", "sync-lookahead=0");
       codec_->profile = FF_PROFILE_H264_HIGH;
-      codec_->thread_count = kX264Threads;
+      codec_->thread_count = ThreadsWithinMemory(kX264Threads, scaler_.Width(), scaler_.Height());
       Bt709(codec_);
       break;
     case OutputKind::Webm:
@@ -175,7 +186,7 @@ void VideoWriter::OpenEncoder(OutputKind kind, int fps, std::optional<int> crf) 
       SetOption(codec_, "row-mt", "1");
       SetOption(codec_, "tile-columns", "2");
       SetOption(codec_, "lag-in-frames", "0");
-      codec_->thread_count = kVp9Threads;
+      codec_->thread_count = ThreadsWithinMemory(kVp9Threads, scaler_.Width(), scaler_.Height());
       Bt709(codec_);
       break;
     case OutputKind::Avi:

@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Every video, encoded in this process through libavcodec and stored by libavformat:
+// Every video, encoded through libavcodec and stored by libavformat (in the video library that
+// the render loads when it makes one, VideoPlugin.h):
 //   .mkv   FFV1 level 3 of RGB, slices with CRCs, every frame a key frame: lossless
 //   .mp4   H.264 High, 4:2:0, BT.709, CRF 16 by default: plays in browsers and on phones
 //   .webm  VP9, 4:2:0, BT.709, CRF 24 by default: the open web format
 //   .avi   Motion JPEG, 4:2:2, quality 2: every frame a picture of its own, which the players
 //          and editors that still want AVI all read
 // A frame that repeats the previous one (as it is stored: scaled) is not stored again where the
-// container keeps each frame's moment (.mkv, .mp4, .webm): the previous frame lasts longer instead, so each stored
-// frame keeps its exact moment and a still screen costs nothing. With `constantRate`, and
+// container keeps each frame's moment (.mkv, .mp4, .webm): the previous frame lasts longer
+// instead, so each stored frame keeps its exact moment and a still screen costs nothing. With `constantRate`, and
 // always in .avi, every frame is stored; a repeat of an intra-only picture (FFV1, Motion JPEG)
-// is the same packet again, not encoded again. Encoder threads are fixed, so that a render
-// gives the same video on any host.
+// is the same packet again, not encoded again. Frame N+1 is scaled and converted while frame N
+// is encoded; the encoders' threads are chosen for the picture's size and the cores.
 #pragma once
 
 #include <cstdint>
