@@ -5,10 +5,12 @@
 // time, untimed; only the encoder and the muxer are timed, so the figure is what the codec
 // needs with its input ready (bench/codec-alone.py pairs it with the render).
 //   CodecAlone SOURCE.mkv mkv|mp4|webm|avi OUTPUT [THREADS]   prints the seconds encoding took
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -32,7 +34,7 @@ void Check(int error, const char* what) {
   if (error < 0) Die(what, error);
 }
 
-constexpr int kBatch = 200;  // frames held converted at a time
+constexpr int kBatch = 100;  // frames held converted at a time (100 of BGR0 at 1280x960: 490 MB)
 
 }  // namespace
 
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
     encoder->level = 3;
     encoder->slices = 24;
     encoder->thread_type = FF_THREAD_SLICE;
-    encoder->thread_count = threadsAsked ? threadsAsked : 24;
+    encoder->thread_count = threadsAsked ? threadsAsked : std::min(int(std::thread::hardware_concurrency()), 24);
     av_opt_set_int(encoder->priv_data, "slicecrc", 1, 0);
   } else if (kind == "mp4") {
     encoder->pix_fmt = AV_PIX_FMT_YUV420P;
