@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontends/capture/VideoWriter.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -36,6 +38,7 @@ constexpr int kX264Threads = 3;
 constexpr int kVp9Threads = 4;
 constexpr int kMostEncoderThreads = 8;
 constexpr int kMjpegThreads = 3;  // frames at once; 3 to 8 took the same time, each more some 15 MB
+constexpr int kOwnMapping = 128 * 1024;
 constexpr int kMjpegQuality = 2;  // the scale of ffmpeg's -q:v, 2 the best
 // Measured at 1280x960 on 15 cores: three converting threads keep Motion JPEG, the fastest
 // encoder, fed; more only hold more pictures (each job holds its RGB and its converted copy).
@@ -91,6 +94,10 @@ void Bt709(AVCodecContext* codec) {
 VideoWriter::VideoWriter(const fs::path& target, OutputKind kind, int width, int height, int fps, bool constantRate,
                          std::optional<int> crf)
     : staged_(target), scaler_(width, height), kind_(kind), constantRate_(constantRate || kind == OutputKind::Avi) {
+  // Blocks of 128 kB and more straight from the kernel and back to it: glibc would otherwise
+  // raise that bound as the encoders free their packets, then keep such blocks in each thread's
+  // heap, and a busy machine's timing left the .mkv's peak anywhere from 290 to 420 MB.
+  mallopt(M_MMAP_THRESHOLD, kOwnMapping);
   av_log_set_callback(KeepLibraryError);
   TakeLibraryError();
   const char* container = kind == OutputKind::Mkv ? "matroska" : kind == OutputKind::Mp4 ? "mp4"
