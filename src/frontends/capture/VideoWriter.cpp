@@ -40,9 +40,9 @@ constexpr int kMostEncoderThreads = 8;
 constexpr int kMjpegThreads = 3;  // frames at once; 3 to 8 took the same time, each more some 15 MB
 constexpr int kOwnMapping = 128 * 1024;
 constexpr int kMjpegQuality = 2;  // the scale of ffmpeg's -q:v, 2 the best
-// Measured at 1280x960 on 15 cores: three converting threads keep Motion JPEG, the fastest
-// encoder, fed; more only hold more pictures (each job holds its RGB and its converted copy).
-constexpr int kMostConverters = 3;
+// Motion JPEG, the fastest encoder, takes a frame in less time than three threads convert one
+// (4:2:2 at 1280x960; measured on 15 cores, the three were busy all the run): five keep it fed.
+constexpr int kMostConverters = 5;
 
 // `atDefault` threads at 1280x960, as many more or fewer as the picture is smaller or larger.
 int ThreadsWithinMemory(int atDefault, int width, int height) {
@@ -134,7 +134,7 @@ VideoWriter::VideoWriter(const fs::path& target, OutputKind kind, int width, int
   // x264 and VP9 take longer for a frame than a conversion does: one converting thread keeps them
   // fed, and more would only hold more pictures (each job holds its RGB and its converted copy).
   const bool slowEncoder = kind == OutputKind::Mp4 || kind == OutputKind::Webm;
-  const int converters = slowEncoder ? 1 : std::clamp(AvailableCores() / 4, 1, kMostConverters);
+  const int converters = slowEncoder ? 1 : std::clamp(AvailableCores() / 3, 1, kMostConverters);
   pipeline_.emplace(staged_.Target().string(), converters, slowEncoder ? 1 : 2,
                     [this](FrameJob& job) { Convert(job); }, [this](FrameJob& job) { Encode(job); });
 }
