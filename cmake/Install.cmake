@@ -22,6 +22,8 @@ string(REGEX REPLACE ".* - " "" GNARF_RELEASE_DATE "${GNARF_RELEASE_LINE}")
 set(GNARF_PLAYER_DIR ${CMAKE_INSTALL_BINDIR} CACHE STRING "Where the player is installed, under the prefix (games for Debian)")
 install(TARGETS gnarfelwump RUNTIME DESTINATION ${GNARF_PLAYER_DIR})
 install(TARGETS gnarfelwump-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT render)
+# The render's video writers, loaded when it makes a video (VideoPlugin.h says where it looks).
+install(TARGETS gnarfelwump_video LIBRARY DESTINATION ${GNARF_VIDEO_LIBRARY_DIR} COMPONENT render)
 
 # Manual pages: roff under man/, the build fills in version and date and compresses them. The
 # player's page is in section 6 (games), the render's in section 1 (commands).

@@ -18,7 +18,6 @@
 #include "common/CommandLine.h"
 #include "driver/RunDemo.h"
 #include "frontends/capture/Interrupt.h"
-#include "frontends/capture/VideoWriter.h"
 #include "frontends/signals/StopSignals.h"
 
 namespace gw {

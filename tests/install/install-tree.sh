@@ -23,6 +23,28 @@ for program_section in gnarfelwump:6 gnarfelwump-render:1; do
     || fail "the $program page does not carry section $section and version $version"
 done
 
+# The video writers are a library of their own, loaded only to make a video: the render itself
+# links no libav, finds the library in the tree it was installed with, and without it still
+# writes every other output and names what is missing for a video.
+render=$root/bin/gnarfelwump-render
+libav=$(ldd "$render" | { grep -o 'libav[a-z]*' || true; } | sort -u | paste -sd ' ')
+[ -z "$libav" ] || fail "the render links $libav"
+video_library=("$root"/lib*/gnarfelwump/gnarfelwump-video.so)
+[ -f "${video_library[0]}" ] || fail "no video library under $root/lib*/gnarfelwump"
+"$render" --clock 12:00:00 --size 64x48 --to 1 --quiet "$root/run.mkv" || fail "rendering an .mkv: status $?"
+codec=$(ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of csv=p=0 "file:$root/run.mkv" 2>&1) || true
+[ "$codec" = ffv1 ] || fail "the installed render's .mkv is '$codec', not FFV1"
+if [ -f "${video_library[0]}" ]; then
+  mv "${video_library[0]}" "$root/aside.so"
+  status=0
+  err=$("$render" --clock 12:00:00 --size 64x48 --to 1 --quiet "$root/none.mkv" 2>&1) || status=$?
+  [ $status -ne 0 ] && [[ $err == *"gnarfelwump-video.so is not installed"* ]] \
+    || fail "without the video library an .mkv gave status $status: $err"
+  [ ! -e "$root/none.mkv" ] || fail "without the video library an .mkv was left"
+  "$render" --clock 12:00:00 --size 64x48 --to 1 --quiet "$root/run.gif" || fail "without the video library a GIF: status $?"
+  mv "$root/aside.so" "${video_library[0]}"
+fi
+
 desktop=$root/share/applications/gnarfelwump.desktop
 [ -f "$desktop" ] || fail "no desktop entry"
 out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ] || fail "desktop-file-validate: $out"
@@ -62,5 +84,5 @@ zcat "$root/share/doc/gnarfelwump/changelog.gz" | sed -n 1p | grep -q "^gnarfelw
 long=$(zcat "$root/share/doc/gnarfelwump/changelog.gz" | awk '!/^ -- / && length > 80 { print NR ": " $0 }')
 [ -z "$long" ] || fail "changelog lines over 80 characters: $long"
 
-[ $failed -eq 0 ] && echo "install tree: both programs, pages, desktop entry, metainfo and $icons icons as expected"
+[ $failed -eq 0 ] && echo "install tree: both programs, the video library, pages, desktop entry, metainfo and $icons icons as expected"
 exit $failed

@@ -25,10 +25,11 @@ int AvailableCores() {
   return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-FramePipeline::FramePipeline(const std::string& output, int workers, size_t depth, Work work)
-    : work_(std::move(work)), depth_(depth) {
+FramePipeline::FramePipeline(const std::string& output, int workers, size_t depth, Work work, Work inOrder)
+    : work_(std::move(work)), inOrder_(std::move(inOrder)), depth_(depth) {
   try {
     for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { Run(); });
+    if (inOrder_) workers_.emplace_back([this] { RunInOrder(); });
   } catch (const std::system_error& e) {
     Stop();
     throw CaptureError("cannot start a thread to write " + Quoted(output) + ": " + e.code().message());
@@ -39,6 +40,7 @@ FramePipeline::~FramePipeline() {
   {
     std::lock_guard lock(mutex_);
     queue_.clear();
+    worked_.clear();
   }
   Stop();
 }
@@ -49,6 +51,7 @@ void FramePipeline::Stop() {
     closing_ = true;
   }
   workAvailable_.notify_all();
+  inOrderAvailable_.notify_all();
   for (std::thread& t : workers_) t.join();
   workers_.clear();
 }
@@ -59,7 +62,7 @@ void FramePipeline::RethrowFailure() {
 
 FrameJob FramePipeline::Take() {
   std::unique_lock lock(mutex_);
-  while (queue_.size() >= depth_ && failure_.empty()) {
+  while (queue_.size() + worked_.size() >= depth_ && failure_.empty()) {
     jobDone_.wait_for(lock, kSignalLook);
     ThrowIfInterrupted();
   }
@@ -78,9 +81,33 @@ void FramePipeline::Push(FrameJob job) {
   {
     std::lock_guard lock(mutex_);
     RethrowFailure();
+    job.sequence = pushed_++;
     queue_.push_back(std::move(job));
   }
   workAvailable_.notify_one();
+}
+
+std::string FramePipeline::Attempt(const Work& work, FrameJob& job) {
+  try {
+    work(job);
+  } catch (const std::exception& e) {
+    const std::string failure = e.what();
+    return failure.empty() ? "an encoder failed" : failure;
+  }
+  return {};
+}
+
+void FramePipeline::Done(FrameJob&& job, const std::string& failure) {
+  if (failure.empty()) {
+    ++jobsDone_;
+    framesDone_ += job.duration;
+  } else if (failure_.empty()) {
+    failure_ = failure;
+    queue_.clear();  // nothing more is worth doing
+    worked_.clear();
+  }
+  spare_.push_back(std::move(job));
+  jobDone_.notify_all();
 }
 
 void FramePipeline::Run() {
@@ -93,31 +120,46 @@ void FramePipeline::Run() {
     queue_.pop_front();
     ++busy_;
     lock.unlock();
-    std::string failure;
-    try {
-      work_(job);
-    } catch (const std::exception& e) {
-      failure = e.what();
-      if (failure.empty()) failure = "an encoder failed";
-    }
+    jobDone_.notify_all();  // room for another job
+    const std::string failure = Attempt(work_, job);
     lock.lock();
     --busy_;
-    if (failure.empty()) {
-      ++jobsDone_;
-      framesDone_ += job.duration;
-    } else if (failure_.empty()) {
-      failure_ = failure;
-      queue_.clear();  // nothing more is worth doing
+    if (inOrder_ && failure.empty() && failure_.empty()) {
+      const int64_t sequence = job.sequence;
+      worked_.emplace(sequence, std::move(job));
+      if (sequence == nextInOrder_) inOrderAvailable_.notify_one();
+    } else {
+      Done(std::move(job), failure);
     }
-    spare_.push_back(std::move(job));
-    jobDone_.notify_all();
   }
 }
+
+void FramePipeline::RunInOrder() {
+  BlockInterruptSignals();
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    inOrderAvailable_.wait(lock, [this] { return closing_ || worked_.count(nextInOrder_) > 0; });
+    const auto next = worked_.find(nextInOrder_);
+    if (next == worked_.end()) return;
+    FrameJob job = std::move(next->second);
+    worked_.erase(next);
+    ++nextInOrder_;
+    ++busy_;
+    jobDone_.notify_all();  // room for another job
+    lock.unlock();
+    const std::string failure = Attempt(inOrder_, job);
+    lock.lock();
+    --busy_;
+    Done(std::move(job), failure);
+  }
+}
+
+bool FramePipeline::Idle() const { return queue_.empty() && worked_.empty() && busy_ == 0; }
 
 void FramePipeline::Finish(const std::function<void()>& waiting) {
   {
     std::unique_lock lock(mutex_);
-    while ((!queue_.empty() || busy_ > 0) && failure_.empty()) {
+    while (!Idle() && failure_.empty()) {
       jobDone_.wait_for(lock, kSignalLook);
       ThrowIfInterrupted();
       if (waiting) {

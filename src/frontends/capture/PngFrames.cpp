@@ -23,7 +23,9 @@ bool IsFrameFileName(const std::string& name) {
 }
 
 namespace {
-constexpr int kNativeThreads = 8;
+// Measured on 15 cores for the whole run: 4 threads took 0.56 s and 8.8 MB, 6 0.46 s and 10.1 MB,
+// 8 0.50 s and 10.7 MB.
+constexpr int kNativeThreads = 6;
 }  // namespace
 
 PngFrames::PngFrames(const std::filesystem::path& directory, int width, int height, int threads)
@@ -44,15 +46,20 @@ void PngFrames::Write(const Frame& frame) {
     ++written_;
     return;
   }
+  // The native picture is kept to recognise a repeat; a scaled one is what the job writes, and
+  // may repeat the one before though the native one does not.
+  const std::vector<uint8_t>* scaled = scaler_ ? &scaler_->Scale(frame) : nullptr;
+  if (held_ && scaled && !scaler_->Changed()) {
+    held_->picture = OwnedFrame::Of(frame);
+    ++held_->duration;
+    ++written_;
+    return;
+  }
   if (held_) pipeline_->Push(std::move(*held_));
   held_ = pipeline_->Take();
   held_->number = ++written_;
-  // The native picture is kept to recognise a repeat; a scaled one is what the job writes.
   held_->picture = OwnedFrame::Of(frame);
-  if (scaler_) {
-    const std::vector<uint8_t>& scaled = scaler_->Scale(frame);
-    held_->rgb.assign(scaled.begin(), scaled.end());
-  }
+  if (scaled) held_->rgb.assign(scaled->begin(), scaled->end());
 }
 
 // Writes the job's picture as its frame, then the same bytes for each repeat after it.

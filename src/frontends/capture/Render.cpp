@@ -17,7 +17,7 @@
 #include "frontends/capture/PngFrames.h"
 #include "frontends/capture/Progress.h"
 #include "frontends/capture/RenderObserver.h"
-#include "frontends/capture/VideoWriter.h"
+#include "frontends/capture/VideoPlugin.h"
 #include "frontends/runfile/ReplayDisplay.h"
 #include "headless/HeadlessDisplay.h"
 #include "screen/RunControl.h"
@@ -47,6 +47,12 @@ bool IsVideo(OutputKind kind) {
 
 int DefaultFps(OutputKind kind) { return kind == OutputKind::Gif ? 35 : 70; }
 
+std::optional<CrfRange> CrfOf(OutputKind kind) {
+  if (kind == OutputKind::Mp4) return CrfRange{0, 51, 16};
+  if (kind == OutputKind::Webm) return CrfRange{0, 63, 24};
+  return std::nullopt;
+}
+
 FrameSize SmallestSize(OutputKind kind) { return kind == OutputKind::Mkv ? FrameSize{6, 4} : FrameSize{2, 2}; }
 
 FrameSize DefaultSize(OutputKind kind) {
@@ -71,7 +77,7 @@ std::unique_ptr<FrameWriter> MakeWriter(const RenderRequest& r) {
     case OutputKind::Mp4:
     case OutputKind::Webm:
     case OutputKind::Avi:
-      return std::make_unique<VideoWriter>(r.output, r.kind, r.size.width, r.size.height, r.fps, r.constantRate, r.crf);
+      return OpenVideoWriter({r.output, r.kind, r.size.width, r.size.height, r.fps, r.constantRate, r.crf});
   }
   return nullptr;
 }

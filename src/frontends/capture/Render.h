@@ -32,6 +32,11 @@ struct FrameSize {
 int DefaultFps(OutputKind kind);
 // 1280x960 for video, PNG frames and one picture, 640x480 for GIF.
 FrameSize DefaultSize(OutputKind kind);
+// What --crf takes for a kind of video, and its default (nothing: the kind has no CRF).
+struct CrfRange {
+  int least = 0, most = 0, standard = 0;
+};
+std::optional<CrfRange> CrfOf(OutputKind kind);
 // The smallest picture an output's encoder takes (FFV1's 24 slices want 6x4).
 FrameSize SmallestSize(OutputKind kind);
 // The most pixels a video frame may have: at 4096x3072 the encoders take about 2 GB (x264 over

@@ -36,6 +36,7 @@ SharpScaler::SharpScaler(int width, int height)
 const std::vector<uint8_t>& SharpScaler::Scale(const Frame& frame) {
   const size_t stride = size_t(width_) * 3, areaBytes = size_t(area_.width) * 3;
   if (frame.mode == kStartupTextMode) {
+    changed_ = !areaBlack_;
     for (int y = 0; y < area_.height; ++y) {
       std::memset(&rgb_[size_t(area_.y + y) * stride + size_t(area_.x) * 3], 0, areaBytes);
     }
@@ -50,15 +51,23 @@ const std::vector<uint8_t>& SharpScaler::Scale(const Frame& frame) {
   const std::vector<FramebufferScaler::Band> bands =
       scaler_.Scale(frame.pixels, frame.width, frame.height, colours, layout.scaleX, layout.scaleY, area_.width,
                     area_.height, argb_.data(), area_.width, !areaBlack_);
+  // After black every row is scaled again, and compared with the black it replaces.
+  changed_ = false;
   areaBlack_ = false;
+  row_.resize(areaBytes);
   for (const FramebufferScaler::Band& band : bands) {
     for (int y = band.begin; y < band.end; ++y) {
       const uint32_t* in = &argb_[size_t(y) * size_t(area_.width)];
-      uint8_t* out = &rgb_[size_t(area_.y + y) * stride + size_t(area_.x) * 3];
+      uint8_t* row = row_.data();
       for (int x = 0; x < area_.width; ++x) {
-        *out++ = uint8_t(in[x] >> 16);
-        *out++ = uint8_t(in[x] >> 8);
-        *out++ = uint8_t(in[x]);
+        *row++ = uint8_t(in[x] >> 16);
+        *row++ = uint8_t(in[x] >> 8);
+        *row++ = uint8_t(in[x]);
+      }
+      uint8_t* out = &rgb_[size_t(area_.y + y) * stride + size_t(area_.x) * 3];
+      if (std::memcmp(out, row_.data(), areaBytes) != 0) {
+        std::memcpy(out, row_.data(), areaBytes);
+        changed_ = true;
       }
     }
   }

@@ -26,11 +26,16 @@ class SharpScaler {
   int Height() const { return height_; }
   // The frame as width x height RGB triples, top row first.
   const std::vector<uint8_t>& Scale(const Frame& frame);
+  // Whether the last Scale gave a picture other than the one before it (a frame that differs
+  // may scale to the same picture: a palette entry no pixel shows, two entries of one colour).
+  bool Changed() const { return changed_; }
 
  private:
   int width_, height_;
   Rect area_;
   FramebufferScaler scaler_;
+  std::vector<uint8_t> row_;    // one row of the area, before it is compared and stored
+  bool changed_ = true;
   std::vector<uint32_t> argb_;  // the picture area, as the scaler wrote it
   std::vector<uint8_t> rgb_;
   bool areaBlack_ = false;      // the area shows the start-up text mode's black, not argb_

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontends/capture/VideoWriter.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -17,6 +19,7 @@ extern "C" {
 #include "frontends/capture/CaptureError.h"
 #include "frontends/capture/Interrupt.h"
 #include "frontends/capture/PixelConversion.h"
+#include "frontends/capture/VideoPlugin.h"
 
 namespace fs = std::filesystem;
 
@@ -24,17 +27,28 @@ namespace gw {
 
 namespace {
 
-// Fixed, so that a render gives the same file on any host: FFV1's slices fix its bitstream (its
-// threads only share them out, one a core), x264's and VP9's threads change theirs. Measured at
-// 1280x960: x264 on 3 threads without a separate look-ahead sync, and VP9 on 4 without frames
-// held for look-ahead (realtime mode does not use them), keep the render under 200 MB at the
-// speed of 8 threads on a busy machine (8 took 290 and 280 MB).
+// FFV1's slices fix its bitstream (its threads only share them out, one a core). x264's and VP9's
+// threads change theirs, and each holds frames of its own: measured at 1280x960 on 15 cores
+// (whole run, a busy machine), x264 took 194 MB on 3 threads, 231 on 4, 263 on 6 and 290 on 8
+// (6 was 1.4 times as fast as 3), VP9 209 MB on 4 and 234 on 8 at about the same speed. So they
+// get those of 3 and 4 that fit 200 MB at 1280x960, more for smaller pictures and fewer for
+// larger ones, and no more than the cores: the same file on every host with that many cores.
 constexpr int kFfv1Slices = 24;
 constexpr int kX264Threads = 3;
 constexpr int kVp9Threads = 4;
-constexpr int kMjpegThreads = 8;
+constexpr int kMostEncoderThreads = 8;
+constexpr int kMjpegThreads = 3;  // frames at once; 3 to 8 took the same time, each more some 15 MB
+constexpr int kOwnMapping = 128 * 1024;
 constexpr int kMjpegQuality = 2;  // the scale of ffmpeg's -q:v, 2 the best
-constexpr size_t kQueued = 2;
+// Motion JPEG, the fastest encoder, takes a frame in less time than three threads convert one
+// (4:2:2 at 1280x960; measured on 15 cores, the three were busy all the run): five keep it fed.
+constexpr int kMostConverters = 5;
+
+// `atDefault` threads at 1280x960, as many more or fewer as the picture is smaller or larger.
+int ThreadsWithinMemory(int atDefault, int width, int height) {
+  const int64_t fit = int64_t(atDefault) * 1280 * 960 / (int64_t(width) * height);
+  return int(std::clamp<int64_t>(std::min<int64_t>(fit, AvailableCores()), 1, kMostEncoderThreads));
+}
 
 std::string AvError(int error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -77,15 +91,13 @@ void Bt709(AVCodecContext* codec) {
 
 }  // namespace
 
-std::optional<CrfRange> CrfOf(OutputKind kind) {
-  if (kind == OutputKind::Mp4) return CrfRange{0, 51, 16};
-  if (kind == OutputKind::Webm) return CrfRange{0, 63, 24};
-  return std::nullopt;
-}
-
 VideoWriter::VideoWriter(const fs::path& target, OutputKind kind, int width, int height, int fps, bool constantRate,
                          std::optional<int> crf)
     : staged_(target), scaler_(width, height), kind_(kind), constantRate_(constantRate || kind == OutputKind::Avi) {
+  // Blocks of 128 kB and more straight from the kernel and back to it: glibc would otherwise
+  // raise that bound as the encoders free their packets, then keep such blocks in each thread's
+  // heap, and a busy machine's timing left the .mkv's peak anywhere from 290 to 420 MB.
+  mallopt(M_MMAP_THRESHOLD, kOwnMapping);
   av_log_set_callback(KeepLibraryError);
   TakeLibraryError();
   const char* container = kind == OutputKind::Mkv ? "matroska" : kind == OutputKind::Mp4 ? "mp4"
@@ -104,15 +116,9 @@ VideoWriter::VideoWriter(const fs::path& target, OutputKind kind, int width, int
   error = avcodec_parameters_from_context(stream_->codecpar, codec_);
   if (error < 0) Fail("cannot start the video writer", error);
 
-  picture_ = av_frame_alloc();
   packet_ = av_packet_alloc();
   lastPacket_ = av_packet_alloc();
-  if (!picture_ || !packet_ || !lastPacket_) Fail(std::string("cannot start the ") + codecName_ + " encoder", AVERROR(ENOMEM));
-  picture_->format = codec_->pix_fmt;
-  picture_->width = width;
-  picture_->height = height;
-  error = av_frame_get_buffer(picture_, 0);
-  if (error < 0) Fail(std::string("cannot start the ") + codecName_ + " encoder", error);
+  if (!packet_ || !lastPacket_) Fail(std::string("cannot start the ") + codecName_ + " encoder", AVERROR(ENOMEM));
 
   error = avio_open(&format_->pb, url.c_str(), AVIO_FLAG_WRITE);
   if (error < 0) Fail("cannot write " + Quoted(staged_.Target()), error);
@@ -123,7 +129,14 @@ VideoWriter::VideoWriter(const fs::path& target, OutputKind kind, int width, int
   av_dict_free(&options);
   if (error < 0) Fail("cannot write " + Quoted(staged_.Target()), error);
 
-  pipeline_.emplace(staged_.Target().string(), 1, kQueued, [this](FrameJob& job) { Encode(job); });
+  // The pictures are converted on a few threads while the encoder takes them in order on one
+  // more (with its own threads): frame N+1 is scaled and converted while frame N is encoded.
+  // x264 and VP9 take longer for a frame than a conversion does: one converting thread keeps them
+  // fed, and more would only hold more pictures (each job holds its RGB and its converted copy).
+  const bool slowEncoder = kind == OutputKind::Mp4 || kind == OutputKind::Webm;
+  const int converters = slowEncoder ? 1 : std::clamp(AvailableCores() / 3, 1, kMostConverters);
+  pipeline_.emplace(staged_.Target().string(), converters, slowEncoder ? 1 : 2,
+                    [this](FrameJob& job) { Convert(job); }, [this](FrameJob& job) { Encode(job); });
 }
 
 void VideoWriter::OpenEncoder(OutputKind kind, int fps, std::optional<int> crf) {
@@ -169,7 +182,7 @@ void VideoWriter::OpenEncoder(OutputKind kind, int fps, std::optional<int> crf) 
       SetOption(codec_, "crf", crfText.c_str());
       SetOption(codec_, "x264-params", "sync-lookahead=0");
       codec_->profile = FF_PROFILE_H264_HIGH;
-      codec_->thread_count = kX264Threads;
+      codec_->thread_count = ThreadsWithinMemory(kX264Threads, scaler_.Width(), scaler_.Height());
       Bt709(codec_);
       break;
     case OutputKind::Webm:
@@ -180,13 +193,14 @@ void VideoWriter::OpenEncoder(OutputKind kind, int fps, std::optional<int> crf) 
       SetOption(codec_, "row-mt", "1");
       SetOption(codec_, "tile-columns", "2");
       SetOption(codec_, "lag-in-frames", "0");
-      codec_->thread_count = kVp9Threads;
+      codec_->thread_count = ThreadsWithinMemory(kVp9Threads, scaler_.Width(), scaler_.Height());
       Bt709(codec_);
       break;
     case OutputKind::Avi:
       intraOnly_ = true;
-      // Slices, not frames, on the threads: each picture's packet comes out as it goes in.
-      codec_->thread_type = FF_THREAD_SLICE;
+      // Frames, not slices, on the threads: with slices the encoder falls back to its standard
+      // Huffman tables, and the file grows by half.
+      codec_->thread_type = FF_THREAD_FRAME;
       codec_->thread_count = kMjpegThreads;
       codec_->flags |= AV_CODEC_FLAG_QSCALE;
       codec_->global_quality = FF_QP2LAMBDA * kMjpegQuality;
@@ -211,7 +225,6 @@ void VideoWriter::Close() {
   avformat_free_context(format_);
   format_ = nullptr;
   avcodec_free_context(&codec_);
-  av_frame_free(&picture_);
   av_packet_free(&packet_);
   av_packet_free(&lastPacket_);
 }
@@ -223,18 +236,26 @@ void VideoWriter::Fail(const std::string& what, int error) const {
 
 void VideoWriter::Write(const Frame& frame) {
   const int64_t number = frames_++;
-  const bool same = lastScaled_ != nullptr && last_.SamePicture(frame);
+  bool same = lastScaled_ != nullptr && last_.SamePicture(frame);
+  if (!same) {
+    // A picture that differs may still scale to the same one (an entry of the palette that no
+    // pixel shows, two entries of one colour).
+    last_ = OwnedFrame::Of(frame);
+    const bool first = lastScaled_ == nullptr;
+    lastScaled_ = &scaler_.Scale(frame);
+    same = !first && !scaler_.Changed();
+  }
   if (same && !constantRate_) return;  // the frame held back lasts longer
   Release(number);
   FrameJob job = pipeline_->Take();
   job.number = number;
   job.repeat = same;
-  if (!same) {
-    last_ = OwnedFrame::Of(frame);
-    lastScaled_ = &scaler_.Scale(frame);
-  }
   // A repeat of an intra-only picture is its packet again: no pixels needed.
-  if (!same || !intraOnly_) job.rgb.assign(lastScaled_->begin(), lastScaled_->end());
+  if (!same || !intraOnly_) {
+    job.rgb.assign(lastScaled_->begin(), lastScaled_->end());
+  } else {
+    job.rgb.clear();
+  }
   held_ = std::move(job);
   lastHeld_ = number;
 }
@@ -246,21 +267,25 @@ void VideoWriter::Release(int64_t endNumber) {
   held_.reset();
 }
 
-void VideoWriter::Encode(FrameJob& job) {
-  if (job.repeat && intraOnly_ && lastPacket_->size > 0) {
-    int error = av_packet_ref(packet_, lastPacket_);
-    if (error < 0) Fail("cannot write " + Quoted(staged_.Target()), error);
-    packet_->pts = packet_->dts = job.number;
-    packet_->duration = job.duration;
-    Store(packet_);
-    return;
+void VideoWriter::Convert(FrameJob& job) {
+  if (job.rgb.empty()) return;  // a repeat of an intra-only picture: its packet again
+  const std::string cannot = "cannot write " + Quoted(staged_.Target());
+  if (!job.frame) {
+    job.frame = std::shared_ptr<AVFrame>(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+    if (!job.frame) Fail(cannot, AVERROR(ENOMEM));
+    job.frame->format = codec_->pix_fmt;
+    job.frame->width = scaler_.Width();
+    job.frame->height = scaler_.Height();
+    const int error = av_frame_get_buffer(job.frame.get(), 0);
+    if (error < 0) Fail(cannot, error);
   }
-  int error = av_frame_make_writable(picture_);
-  if (error < 0) Fail("cannot write " + Quoted(staged_.Target()), error);
+  // A copy of its own when the encoder still holds the last one.
+  const int error = av_frame_make_writable(job.frame.get());
+  if (error < 0) Fail(cannot, error);
   Planes planes;
   for (int i = 0; i < 3; ++i) {
-    planes.data[i] = picture_->data[i];
-    planes.linesize[i] = picture_->linesize[i];
+    planes.data[i] = job.frame->data[i];
+    planes.linesize[i] = job.frame->linesize[i];
   }
   const int width = scaler_.Width(), height = scaler_.Height();
   switch (kind_) {
@@ -268,12 +293,35 @@ void VideoWriter::Encode(FrameJob& job) {
     case OutputKind::Avi: RgbToYuv422Jpeg(job.rgb.data(), width, height, planes); break;
     default: RgbToYuv420Bt709(job.rgb.data(), width, height, planes); break;
   }
-  picture_->pts = job.number;
-  picture_->quality = codec_->global_quality;
+}
+
+void VideoWriter::Encode(FrameJob& job) {
+  if (job.repeat && intraOnly_) {
+    // The packet before again, once the encoder has given it (its threads may still hold it).
+    if (inEncoder_ > 0) {
+      repeatsAfter_[lastSent_].push_back({job.number, job.duration});
+    } else {
+      StoreAgain(job.number, job.duration);
+    }
+    return;
+  }
+  AVFrame* picture = job.frame.get();
+  picture->pts = job.number;
+  picture->quality = codec_->global_quality;
   durations_[job.number] = job.duration;
-  error = avcodec_send_frame(codec_, picture_);
+  lastSent_ = job.number;
+  ++inEncoder_;
+  const int error = avcodec_send_frame(codec_, picture);
   if (error < 0) Fail("cannot write " + Quoted(staged_.Target()) + ": the " + codecName_ + " encoder failed", error);
   Drain(false);
+}
+
+void VideoWriter::StoreAgain(int64_t number, int64_t duration) {
+  const int error = av_packet_ref(packet_, lastPacket_);
+  if (error < 0) Fail("cannot write " + Quoted(staged_.Target()), error);
+  packet_->pts = packet_->dts = number;
+  packet_->duration = duration;
+  Store(packet_);
 }
 
 void VideoWriter::Drain(bool flushing) {
@@ -281,17 +329,26 @@ void VideoWriter::Drain(bool flushing) {
     const int error = avcodec_receive_packet(codec_, packet_);
     if (error == AVERROR(EAGAIN) || (flushing && error == AVERROR_EOF)) return;
     if (error < 0) Fail("cannot write " + Quoted(staged_.Target()) + ": the " + codecName_ + " encoder failed", error);
-    const auto duration = durations_.find(packet_->pts);
+    --inEncoder_;
+    const int64_t pts = packet_->pts;
+    const auto duration = durations_.find(pts);
     if (duration != durations_.end()) {
       packet_->duration = duration->second;
       durations_.erase(duration);
     }
-    if (intraOnly_) {
-      av_packet_unref(lastPacket_);
-      const int refError = av_packet_ref(lastPacket_, packet_);
-      if (refError < 0) Fail("cannot write " + Quoted(staged_.Target()), refError);
+    if (!intraOnly_) {
+      Store(packet_);
+      continue;
     }
+    av_packet_unref(lastPacket_);
+    const int refError = av_packet_ref(lastPacket_, packet_);
+    if (refError < 0) Fail("cannot write " + Quoted(staged_.Target()), refError);
     Store(packet_);
+    const auto repeats = repeatsAfter_.find(pts);
+    if (repeats != repeatsAfter_.end()) {
+      for (const auto& [number, frames] : repeats->second) StoreAgain(number, frames);
+      repeatsAfter_.erase(repeats);
+    }
   }
 }
 
@@ -312,7 +369,11 @@ void VideoWriter::Finish(int64_t endNs) {
     FrameJob job = pipeline_->Take();
     job.number = frames_ - 1;
     job.repeat = true;
-    if (!intraOnly_) job.rgb.assign(lastScaled_->begin(), lastScaled_->end());
+    if (!intraOnly_) {
+      job.rgb.assign(lastScaled_->begin(), lastScaled_->end());
+    } else {
+      job.rgb.clear();
+    }
     held_ = std::move(job);
   }
   Release(frames_);
@@ -331,3 +392,9 @@ void VideoWriter::Finish(int64_t endNs) {
 }
 
 }  // namespace gw
+
+// The entry the render looks up when it loads this library (VideoPlugin.h).
+extern "C" gw::FrameWriter* gnarfelwump_open_video(const gw::VideoSettings* settings) {
+  const gw::VideoSettings& s = *settings;
+  return new gw::VideoWriter(s.target, s.kind, s.width, s.height, s.fps, s.constantRate, s.crf);
+}

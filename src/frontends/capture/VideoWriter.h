@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Every video, encoded in this process through libavcodec and stored by libavformat:
+// Every video, encoded through libavcodec and stored by libavformat (in the video library that
+// the render loads when it makes one, VideoPlugin.h):
 //   .mkv   FFV1 level 3 of RGB, slices with CRCs, every frame a key frame: lossless
 //   .mp4   H.264 High, 4:2:0, BT.709, CRF 16 by default: plays in browsers and on phones
 //   .webm  VP9, 4:2:0, BT.709, CRF 24 by default: the open web format
 //   .avi   Motion JPEG, 4:2:2, quality 2: every frame a picture of its own, which the players
 //          and editors that still want AVI all read
-// A frame that repeats the previous one is not stored again where the container keeps each
-// frame's moment (.mkv, .mp4, .webm): the previous frame lasts longer instead, so each stored
-// frame keeps its exact moment and a still screen costs nothing. With `constantRate`, and
+// A frame that repeats the previous one (as it is stored: scaled) is not stored again where the
+// container keeps each frame's moment (.mkv, .mp4, .webm): the previous frame lasts longer
+// instead, so each stored frame keeps its exact moment and a still screen costs nothing. With `constantRate`, and
 // always in .avi, every frame is stored; a repeat of an intra-only picture (FFV1, Motion JPEG)
-// is the same packet again, not encoded again. Encoder threads are fixed, so that a render
-// gives the same video on any host.
+// is the same packet again, not encoded again. Frame N+1 is scaled and converted while frame N
+// is encoded; the encoders' threads are chosen for the picture's size and the cores.
 #pragma once
 
 #include <cstdint>
@@ -34,12 +35,6 @@ struct AVPacket;
 
 namespace gw {
 
-// What --crf takes for a kind of video, and its default (nothing: the kind has no CRF).
-struct CrfRange {
-  int least = 0, most = 0, standard = 0;
-};
-std::optional<CrfRange> CrfOf(OutputKind kind);
-
 class VideoWriter : public FrameWriter {
  public:
   // `crf`: nothing for the default. Throws CaptureError when the file cannot be written or the
@@ -55,9 +50,13 @@ class VideoWriter : public FrameWriter {
 
  private:
   void OpenEncoder(OutputKind kind, int fps, std::optional<int> crf);
-  // The encoding thread's work: converts, encodes and stores one frame.
+  // A converting thread's work: the frame's RGB in the encoder's pixel format.
+  void Convert(FrameJob& job);
+  // The encoding thread's work, frame after frame: encodes and stores one.
   void Encode(FrameJob& job);
   void Drain(bool flushing);
+  // The last packet again, as frame `number`.
+  void StoreAgain(int64_t number, int64_t duration);
   void Store(AVPacket* packet);
   void Close();
   // Queues the frame held back, now that the frame after it says how long it lasts.
@@ -72,10 +71,13 @@ class VideoWriter : public FrameWriter {
   AVFormatContext* format_ = nullptr;
   AVCodecContext* codec_ = nullptr;
   AVStream* stream_ = nullptr;
-  AVFrame* picture_ = nullptr;
   AVPacket* packet_ = nullptr;
   AVPacket* lastPacket_ = nullptr;  // the last one stored, for repeats of intra-only pictures
   std::map<int64_t, int64_t> durations_;  // of the frames sent to the encoder, by moment
+  // Intra-only: repeats waiting for the packet of the frame they repeat (by its moment), as
+  // moment and duration; frames sent and not yet out, and the last sent.
+  std::map<int64_t, std::vector<std::pair<int64_t, int64_t>>> repeatsAfter_;
+  int64_t inEncoder_ = 0, lastSent_ = -1;
 
   // On the main thread: the previous picture, to recognise a repeat without scaling it.
   OwnedFrame last_;

@@ -177,6 +177,23 @@ TEST(Video, EachFormatHasItsCodecRateCountAndSize) {
   ExpectOnlyOutputs(dir, {"a.mkv", "a.mp4", "a.webm", "a.avi", "wide.mkv"});
 }
 
+// Each Motion JPEG picture carries Huffman tables made for it, not the standard ones (with
+// those, the file is half as large again at the same quality).
+TEST(Video, AviPicturesHaveHuffmanTablesOfTheirOwn) {
+  ScratchDir dir;
+  ASSERT_EQ(RunRender(ShortRun({"--size", "320x240", "--from", "4.5", "--to", "5", "a.avi"}), {.cwd = dir.Path()}).status, 0);
+  const std::string jpeg = RunProcess({"ffmpeg", "-v", "error", "-i", "file:" + (dir / "a.avi").string(), "-frames:v", "1",
+                                       "-c", "copy", "-f", "mjpeg", "-"}).out;
+  // The first table (DC, luma) after its marker, length and class: the count of codes of each length.
+  const size_t at = jpeg.find("\xFF\xC4");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_GT(jpeg.size(), at + 21);
+  const std::string counts = jpeg.substr(at + 5, 16);
+  const std::string standard("\0\1\5\1\1\1\1\1\1\0\0\0\0\0\0\0", 16);
+  EXPECT_EQ(jpeg[at + 4], '\0') << "the first table is luma DC";
+  EXPECT_NE(counts, standard);
+}
+
 TEST(Video, SameArgumentsGiveTheSameDecodedFrames) {
   ScratchDir dir;
   for (const char* ending : {".mkv", ".mp4"}) {

@@ -140,6 +140,39 @@ TEST(SharpScaler, StartupTextModeAndBorderAreBlack) {
   for (uint8_t v : scaler.Scale(startup.frame)) ASSERT_EQ(v, 0);
 }
 
+// A frame that differs may scale to the same picture: a palette entry that no pixel shows, or a
+// pixel of another entry with the same colour. Only a picture that differs counts as changed.
+TEST(SharpScaler, ChangedOnlyWhenTheScaledPictureDiffers) {
+  TinyFrame frame({"1212", "3434", "1212"});
+  SharpScaler scaler(8, 6);
+  scaler.Scale(frame.frame);
+  EXPECT_TRUE(scaler.Changed());
+  scaler.Scale(frame.frame);
+  EXPECT_FALSE(scaler.Changed()) << "the same frame again";
+  frame.palette[9] = Rgb6{63, 0, 0};  // shown by no pixel
+  scaler.Scale(frame.frame);
+  EXPECT_FALSE(scaler.Changed()) << "an unused entry changed";
+  frame.palette[9] = frame.palette[4];
+  frame.pixels[5] = 9;  // another entry, the same colour
+  scaler.Scale(frame.frame);
+  EXPECT_FALSE(scaler.Changed()) << "an entry of the same colour";
+  frame.pixels[11] = 9;
+  scaler.Scale(frame.frame);
+  EXPECT_TRUE(scaler.Changed()) << "a pixel of another colour";
+  TinyFrame startup({"1212", "3434", "1212"}, kStartupTextMode, 16);
+  scaler.Scale(startup.frame);
+  EXPECT_TRUE(scaler.Changed()) << "blacked";
+  scaler.Scale(startup.frame);
+  EXPECT_FALSE(scaler.Changed()) << "still black";
+  scaler.Scale(frame.frame);
+  EXPECT_TRUE(scaler.Changed()) << "the picture again, after black";
+  // The start-up text mode's black, then a graphics mode whose pixels are all black: the same.
+  TinyFrame black({"0000", "0000", "0000"});
+  scaler.Scale(startup.frame);
+  scaler.Scale(black.frame);
+  EXPECT_FALSE(scaler.Changed()) << "black in another mode";
+}
+
 TEST(NearestScaler, RepeatsPixelsAndKeepsTheirEntries) {
   TinyFrame source({"12", "34"});
   NearestScaler scaler(4, 3);
