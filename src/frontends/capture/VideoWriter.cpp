@@ -32,7 +32,7 @@ namespace {
 // (whole run, a busy machine), x264 took 194 MB on 3 threads, 231 on 4, 263 on 6 and 290 on 8
 // (6 was 1.4 times as fast as 3), VP9 209 MB on 4 and 234 on 8 at about the same speed. So they
 // get those of 3 and 4 that fit 200 MB at 1280x960, more for smaller pictures and fewer for
-// larger ones, and no more than the cores: the same file on every host with that many cores.
+// larger ones, whatever the host's cores: the same arguments give the same file on every host.
 constexpr int kFfv1Slices = 24;
 constexpr int kX264Threads = 3;
 constexpr int kVp9Threads = 4;
@@ -47,7 +47,7 @@ constexpr int kMostConverters = 5;
 // `atDefault` threads at 1280x960, as many more or fewer as the picture is smaller or larger.
 int ThreadsWithinMemory(int atDefault, int width, int height) {
   const int64_t fit = int64_t(atDefault) * 1280 * 960 / (int64_t(width) * height);
-  return int(std::clamp<int64_t>(std::min<int64_t>(fit, AvailableCores()), 1, kMostEncoderThreads));
+  return int(std::clamp<int64_t>(fit, 1, kMostEncoderThreads));
 }
 
 std::string AvError(int error) {
