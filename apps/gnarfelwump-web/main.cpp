@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -187,7 +188,8 @@ extern "C" {
 // time key, 0 when nothing did (yet).
 EMSCRIPTEN_KEEPALIVE int gw_key_down(const char* key, int modifiers, int repeat, double atMs) {
   if (const std::optional<gw::TimeCommand> command = TimeKey(key, Modifiers(modifiers))) {
-    // Held down, a time key moves once: each move plays the run again.
+    // Held down, a time key moves once: each move plays the run again. Its Shift is its own.
+    gDisplay->Keyboard().Chord();
     if (repeat == 0 && gSeeking != nullptr) gDisplay->AddTimeCommand(*command);
     return 4;
   }
@@ -203,10 +205,9 @@ EMSCRIPTEN_KEEPALIVE int gw_key_down(const char* key, int modifiers, int repeat,
 
 // Called by the page for every key-up: 1 when that let a held key go to the demo.
 EMSCRIPTEN_KEEPALIVE int gw_key_up(const char* key) {
-  gw::PageKeyboard& keyboard = gDisplay->Keyboard();
-  const size_t before = keyboard.Keys().size();
-  keyboard.KeyUp(key);
-  return keyboard.Keys().size() > before ? 1 : 0;
+  const bool before = gDisplay->KeyWaiting(std::numeric_limits<int64_t>::max());
+  gDisplay->Keyboard().KeyUp(key);
+  return !before && gDisplay->KeyWaiting(std::numeric_limits<int64_t>::max()) ? 1 : 0;
 }
 
 // Called by the page when it loses the keyboard.

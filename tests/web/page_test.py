@@ -582,8 +582,8 @@ class PageTest(unittest.TestCase):
 
     def test_time_keys_move_in_the_run(self):
         """Shift+PgUp goes to the previous scene's start and Shift+Right 5 s on, in the same run:
-        each time the render's frame of the run the page's link names (its keys, the Shift among
-        them, which ends pauses as any key does)."""
+        each time the render's frame of the run the page's link names, which holds the key typed
+        in the notice only: the Shift of a time key is the page's own."""
         browser = Browser(self)
         driver = browser.driver
         # In the title (13.7 s to 21.9 s with this key): its previous scene is the loading.
@@ -596,6 +596,7 @@ class PageTest(unittest.TestCase):
         self.assertGreaterEqual(shown_ns, starts['loading'])
         self.assertLess(shown_ns, starts['loading'] + 1e9)
         self.assert_link_is_the_renders(link, shown_ns, picture, 'after Shift+PgUp')
+        self.assertEqual(len(link.split('&keys=')[1].split('&')[0].split(',')), 1, link)
         before = browser.hook('pictureNs()')
         ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.ARROW_RIGHT).key_up(Keys.SHIFT).perform()
         browser.wait_for(lambda: browser.hook('pictureNs()') >= before + 5e9, 30, '5 s on')
@@ -603,6 +604,7 @@ class PageTest(unittest.TestCase):
             'return [gnarfelwump.pictureNs(), gnarfelwump.picture(), gnarfelwump.momentLink()]')
         self.assertLess(shown_ns, before + 5e9 + 2e9)
         self.assert_link_is_the_renders(link, shown_ns, picture, 'after Shift+Right')
+        self.assertEqual(len(link.split('&keys=')[1].split('&')[0].split(',')), 1, link)
         self.assertEqual(browser.console_problems(), [])
 
     def test_key_typed_just_before_a_move_ahead_stays_in_the_run(self):

@@ -11,7 +11,7 @@ SeekingDisplay::SeekingDisplay(Display& chain, LiveDisplay& live, RunModel& mode
                                std::optional<SeekTarget> target, int framesPerSecond)
     : chain_(chain), live_(live), model_(model), log_(log), keys_(model.keys), target_(target),
       framesPerSecond_(framesPerSecond) {
-  catchingUp_ = target_ && (target_->atNs > 0 || target_->scene || target_->paused);
+  catchingUp_ = target_ && (target_->atNs > 0 || target_->scene || target_->paused || target_->keepKeys);
   if (!catchingUp_ && !model_.replay) {
     keys_.clear();
     model_.keys.clear();
@@ -30,7 +30,7 @@ void SeekingDisplay::Present(const Frame& frame) {
     if (!there) return;
     // Going back: the keys from here on are the new run's.
     catchingUp_ = false;
-    if (!model_.replay && !inPlace_) {
+    if (!model_.replay && !inPlace_ && !target_->keepKeys) {
       const int64_t at = frame.atNs;
       keys_.erase(std::find_if(keys_.begin(), keys_.end(), [at](const KeyEvent& k) { return k.atNs >= at; }),
                   keys_.end());
@@ -75,6 +75,9 @@ void SeekingDisplay::SceneStarts(std::string_view name, int64_t atNs) {
 void SeekingDisplay::SceneEnds(std::string_view, int64_t, const Frame&) {}
 
 void SeekingDisplay::TakeCommand() {
+  std::vector<KeyEvent> late = live_.TakeLateKeys();
+  // A replay takes no keys from the user, nor can a run whose keys are gone once read go back.
+  if (!late.empty() && seekable_ && !model_.replay) PutInPlace(std::move(late));
   while (std::optional<TimeCommand> command = live_.TakeTimeCommand()) {
     if (!seekable_) continue;
     std::optional<SeekTarget> target = TargetFor(*command);
@@ -96,6 +99,22 @@ void SeekingDisplay::TakeCommand() {
     inPlace_ = true;
     return;
   }
+}
+
+void SeekingDisplay::PutInPlace(std::vector<KeyEvent> late) {
+  SeekTarget target;
+  target.atNs = shownNs_;
+  target.paused = live_.Paused();
+  target.keepKeys = true;
+  for (KeyEvent& key : late) {
+    // The run goes on from the frame it stands at, or the first after the last key put in, so
+    // that every key typed from then on comes after them.
+    target.atNs = std::max(target.atNs, key.atNs);
+    const auto at = std::upper_bound(model_.keys.begin(), model_.keys.end(), key.atNs,
+                                     [](int64_t atNs, const KeyEvent& k) { return atNs < k.atNs; });
+    model_.keys.insert(at, std::move(key));
+  }
+  throw SeekRequest{target};
 }
 
 int64_t SeekingDisplay::FrameMoment(int64_t index) const {

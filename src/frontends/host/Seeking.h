@@ -33,6 +33,8 @@ struct SeekTarget {
   int64_t atNs = 0;
   std::optional<size_t> scene;
   bool paused = false;  // the run stands still there
+  // The same run with keys put in: every key of the model stays, none is dropped after the target.
+  bool keepKeys = false;
 };
 
 // Leaves the run for the front end's loop, which plays it again up to the target.
@@ -50,6 +52,11 @@ class LiveDisplay : public Display {
   // The keys typed before the time command just taken and not yet given to the run, at their
   // moments (none earlier than a moment the run already asked for). A move ahead keeps them.
   virtual std::vector<KeyEvent> TakeKeysBeforeMove() { return {}; }
+  // Keys that belong at moments the run has passed without them (a Shift, Ctrl or Alt known to
+  // be no chord's only afterwards), with every key waiting after them, at their moments; the
+  // run is then played again with them, up to where it stands. A display's waits end early
+  // when there are such keys.
+  virtual std::vector<KeyEvent> TakeLateKeys() { return {}; }
   virtual bool Paused() = 0;
   // Where the run stands now, to be shown (the title, an overlay).
   virtual void ShowPosition(std::string_view scene, int64_t atNs) = 0;
@@ -101,6 +108,8 @@ class SeekingDisplay : public Display, public RunObserver {
 
  private:
   void TakeCommand();
+  // Puts late keys into the run and plays it again with them to where it stands.
+  void PutInPlace(std::vector<KeyEvent> late);
   int64_t FrameMoment(int64_t index) const;
   int64_t FrameIndexOf(int64_t atNs) const;
 

@@ -202,10 +202,10 @@ void SdlDisplay::Present(const Frame& frame) {
     return;
   }
   WaitUntil(std::nullopt, false);  // takes what has come in
-  if (QuitRequested() || !timeCommands_.empty()) return;
+  if (QuitRequested() || !timeCommands_.empty() || typed_.Late()) return;
   const bool show = pacing_.PlanFrame(frame.atNs);
   WaitUntil(frame.atNs, false);
-  if (QuitRequested() || !timeCommands_.empty() || !show) return;
+  if (QuitRequested() || !timeCommands_.empty() || typed_.Late() || !show) return;
   if (!redraw_ && shownAny_ && shown_.SamePicture(frame)) return;
   Keep(frame);
   Draw();
@@ -218,20 +218,15 @@ std::optional<KeyEvent> SdlDisplay::NextKeyEvent(int64_t untilNs) {
     pacing_.KeyBy(std::nullopt, untilNs);
     return std::nullopt;
   }
-  std::deque<HostKey>& settled = keys_.Keys();
-  const std::optional<int64_t> atNs =
-      pacing_.KeyBy(settled.empty() ? std::nullopt : std::optional<int64_t>(settled.front().realNs), untilNs);
-  if (!atNs) return std::nullopt;
-  KeyEvent key{*atNs, std::move(settled.front().code)};
-  settled.pop_front();
-  return key;
+  return typed_.KeyBy(untilNs);
 }
 
 void SdlDisplay::WaitUntil(std::optional<int64_t> untilNs, bool untilKey) {
   for (;;) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
-    if (QuitRequested() || !timeCommands_.empty()) return;
+    // A key late for the run: it is played again with the key, in place.
+    if (QuitRequested() || !timeCommands_.empty() || typed_.Late()) return;
     TakeScreenshotsDue();
     // The window and the texts over the picture are kept up while the demo waits, too.
     if (overlay_.Expire(pacing_.RealNow())) redraw_ = true;
@@ -246,7 +241,7 @@ void SdlDisplay::WaitUntil(std::optional<int64_t> untilNs, bool untilKey) {
     const int64_t now = pacing_.RealNow();
     keys_.Settle(now);
     if (QuitRequested()) return;
-    if (untilKey && !keys_.Keys().empty() && pacing_.KeyMoment(keys_.Keys().front().realNs) <= *untilNs) return;
+    if (untilKey && typed_.ReadyBy(*untilNs)) return;
     // A key that went down in time but waits for its text is worth the few milliseconds.
     const bool keyUnsettled = untilKey && keys_.WaitingFor(realNs);
     if (now >= realNs && !keyUnsettled) return;
@@ -418,7 +413,9 @@ std::optional<TimeCommand> SdlDisplay::TakeTimeCommand() {
   return command;
 }
 
-std::vector<KeyEvent> SdlDisplay::TakeKeysBeforeMove() { return pacing_.TakeWaiting(keys_.Keys()); }
+std::vector<KeyEvent> SdlDisplay::TakeKeysBeforeMove() { return typed_.TakeAll(); }
+
+std::vector<KeyEvent> SdlDisplay::TakeLateKeys() { return typed_.Late() ? typed_.TakeAll() : std::vector<KeyEvent>{}; }
 
 void SdlDisplay::ShowPosition(std::string_view scene, int64_t atNs) {
   scene_ = scene;

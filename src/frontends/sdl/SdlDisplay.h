@@ -61,6 +61,7 @@ class SdlDisplay : public PlayerWindow {
   void GoLiveAt(int64_t atNs, bool paused) override;
   std::optional<TimeCommand> TakeTimeCommand() override;
   std::vector<KeyEvent> TakeKeysBeforeMove() override;
+  std::vector<KeyEvent> TakeLateKeys() override;
   bool Paused() override { return pacing_.Paused(); }
   void ShowPosition(std::string_view scene, int64_t atNs) override;
 
@@ -137,7 +138,8 @@ class SdlDisplay : public PlayerWindow {
 
   SteadyClock clock_;
   Pacing pacing_{clock_};
-  KeyTranslator keys_;
+  TypedKeys typed_{pacing_};
+  KeyTranslator keys_{typed_};
   std::deque<TimeCommand> timeCommands_;
   bool showAtOnce_ = false;    // the next frame is the first after a move in time
   int screenshotsAfterMove_ = 0;  // Ctrl+F5 typed before the picture a move brings

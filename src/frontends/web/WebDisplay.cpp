@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
 
 #include "frontends/presentation/Colours.h"
 #include "frontends/presentation/PictureLayout.h"
@@ -38,6 +37,7 @@ WebDisplay::WebDisplay() = default;
 void WebDisplay::Present(const Frame& frame) {
   const bool show = pacing_.PlanFrame(frame.atNs);
   WaitUntil(frame.atNs, false);
+  if (typed_.Late()) return;  // the run is played again with the key first
   if (!show) {
     leftOut_ = OwnedFrame::Of(frame);
     return;
@@ -51,13 +51,8 @@ void WebDisplay::Present(const Frame& frame) {
 
 std::optional<KeyEvent> WebDisplay::NextKeyEvent(int64_t untilNs) {
   WaitUntil(untilNs, true);
-  std::deque<PageKeyboard::Key>& keys = keyboard_.Keys();
-  const std::optional<int64_t> atNs =
-      pacing_.KeyBy(keys.empty() ? std::nullopt : std::optional<int64_t>(keys.front().realNs), untilNs);
-  if (!atNs) return std::nullopt;
-  KeyEvent key{*atNs, std::move(keys.front().code)};
-  keys.pop_front();
-  NoteReceived(key);
+  std::optional<KeyEvent> key = typed_.KeyBy(untilNs);
+  if (key) NoteReceived(*key);
   return key;
 }
 
@@ -79,11 +74,18 @@ void WebDisplay::GoLiveAt(int64_t, bool) {
   // The clock starts anew at the next frame; keys typed before belong to the run left behind.
   wentLiveNs_ = pacing_.RealNow();
   pacing_.Reset();
-  keyboard_.Clear();
+  typed_.Clear();
 }
 
 std::vector<KeyEvent> WebDisplay::TakeKeysBeforeMove() {
-  std::vector<KeyEvent> taken = pacing_.TakeWaiting(keyboard_.Keys());
+  std::vector<KeyEvent> taken = typed_.TakeAll();
+  for (const KeyEvent& key : taken) NoteReceived(key);
+  return taken;
+}
+
+std::vector<KeyEvent> WebDisplay::TakeLateKeys() {
+  if (!typed_.Late()) return {};
+  std::vector<KeyEvent> taken = typed_.TakeAll();
   for (const KeyEvent& key : taken) NoteReceived(key);
   return taken;
 }
@@ -97,7 +99,7 @@ std::optional<TimeCommand> WebDisplay::TakeTimeCommand() {
 
 void WebDisplay::Restart() {
   pacing_.Reset();
-  keyboard_.Clear();
+  typed_.Clear();
   keysReceived_.clear();
   seekTo_.reset();
   timeCommands_.clear();
@@ -110,18 +112,12 @@ void WebDisplay::WaitUntil(int64_t untilNs, bool untilKey) {
       seekTo_.reset();
       throw SeekRequest{target};
     }
-    if (!timeCommands_.empty()) return;
-    keyboard_.Settle(pacing_.RealNow());
-    const std::deque<PageKeyboard::Key>& keys = keyboard_.Keys();
-    if (untilKey && !keys.empty() && pacing_.KeyMoment(keys.front().realNs) <= untilNs) return;
-    // A Ctrl or Alt that went down in time but is held back is worth its few milliseconds.
+    if (!timeCommands_.empty() || typed_.Late()) return;
+    if (untilKey && typed_.ReadyBy(untilNs)) return;
     const int64_t realUntil = pacing_.RealFor(untilNs);
-    const bool held = untilKey && keyboard_.WaitingFor(realUntil);
-    if (pacing_.Come(untilNs) && !held) return;
-    int64_t wakeAt = held ? std::numeric_limits<int64_t>::max() : realUntil;
-    if (std::optional<int64_t> settle = keyboard_.SettleDeadline()) wakeAt = std::min(wakeAt, *settle);
+    if (pacing_.Come(untilNs)) return;
     Flush();
-    PageWait(double(wakeAt) / 1e6, untilKey ? 1 : 0);
+    PageWait(double(realUntil) / 1e6, untilKey ? 1 : 0);
   }
 }
 

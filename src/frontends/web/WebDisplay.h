@@ -41,6 +41,8 @@ class WebDisplay : public LiveDisplay {
 
   // The page's keyboard; its keys' moments are on the page's clock.
   PageKeyboard& Keyboard() { return keyboard_; }
+  // Whether a key waits for the run (the page's wait for a key may end).
+  bool KeyWaiting(int64_t untilNs) const { return typed_.ReadyBy(untilNs) || typed_.Late(); }
   // Draws the kept picture now if it is not on the canvas yet.
   void Flush();
   // The end of a run: its last picture on the canvas, even one left out as late.
@@ -53,6 +55,7 @@ class WebDisplay : public LiveDisplay {
   void GoLiveAt(int64_t atNs, bool paused) override;
   std::optional<TimeCommand> TakeTimeCommand() override;
   std::vector<KeyEvent> TakeKeysBeforeMove() override;
+  std::vector<KeyEvent> TakeLateKeys() override;
   // A time key: the run's wait ends at once, for the command to be taken.
   void AddTimeCommand(TimeCommand command) { timeCommands_.push_back(command); }
   bool Paused() override { return false; }
@@ -70,14 +73,15 @@ class WebDisplay : public LiveDisplay {
 
  private:
   // Suspends until virtual moment `untilNs` has come, or with `untilKey` until a key that went
-  // down by then is waiting. Draws the kept picture first, so each refresh shows the latest.
+  // down by then is waiting; at once for a key late for the run. Draws the kept picture first, so each refresh shows the latest.
   void WaitUntil(int64_t untilNs, bool untilKey);
   void NoteReceived(const KeyEvent& key);
   void Draw();
 
   PageClock clock_;
   Pacing pacing_{clock_};
-  PageKeyboard keyboard_;
+  TypedKeys typed_{pacing_};
+  PageKeyboard keyboard_{typed_};
 
   bool dirty_ = false;  // the kept picture is not on the canvas yet
   bool shownAny_ = false;

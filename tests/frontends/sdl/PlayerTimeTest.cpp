@@ -183,5 +183,108 @@ TEST(PlayerWindow, FromStartsTheRunAtAMomentOrASceneAsTheRenderReadsIt) {
       << bad.err;
 }
 
+// A chord typed at a person's speed: the modifier down, `gapMs` later the key, then both up.
+bool SlowChord(const XvfbServer& x, const std::string& modifier, const std::string& key, int gapMs) {
+  if (!Xdotool(x, {"keydown", modifier})) return false;
+  std::this_thread::sleep_for(milliseconds(gapMs));
+  const bool typed = Xdotool(x, {"key", key});
+  return Xdotool(x, {"keyup", modifier}) && typed;
+}
+
+// The moment of every screenshot the player reported so far, waiting for the `count`th.
+std::vector<int64_t> ShotMoments(ChildProcess& player, size_t count) {
+  std::vector<int64_t> moments;
+  const auto deadline = std::chrono::steady_clock::now() + seconds(20);
+  while (moments.size() < count && std::chrono::steady_clock::now() < deadline) {
+    moments.clear();
+    std::istringstream out(player.Stdout());
+    for (std::string line; std::getline(out, line);) {
+      const size_t at = line.find("screenshot of the picture at ");
+      if (at != std::string::npos) moments.push_back(std::llround(std::stod(line.substr(at + 29)) * 1e9));
+    }
+    if (moments.size() < count) std::this_thread::sleep_for(milliseconds(50));
+  }
+  return moments;
+}
+
+TEST(PlayerWindow, ChordsTypedSlowlyNeverReachTheRunAndALoneCtrlIsPutInAtItsMoment) {
+  if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  ScratchDir scratch;
+  const std::filesystem::path runFile = scratch / "run.txt";
+  XvfbServer x(1280, 800);
+  ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  ChildProcess player = StartPlayer(
+      x, {"--window", "--clock", "12:00:00", "--record", runFile.string(), "--screenshot-dir", scratch.Path().string()});
+  ASSERT_TRUE(TitleSays(x, "^Gnarfelwump$")) << player.Stderr();
+  size_t shots = 0;
+  // Screenshots, a pause and its end, and moves to the title, each with its modifier held a
+  // while before the key.
+  for (const int gap : {30, 60, 100, 250, 400}) {
+    SCOPED_TRACE(gap);
+    ASSERT_TRUE(SlowChord(x, "ctrl", "F5", gap));
+    ASSERT_EQ(ShotMoments(player, ++shots).size(), shots) << player.Stderr();
+  }
+  ASSERT_TRUE(SlowChord(x, "ctrl", "p", 250));
+  ASSERT_TRUE(TitleSays(x, "paused")) << player.Stderr();
+  ASSERT_TRUE(SlowChord(x, "ctrl", "p", 60));
+  ASSERT_TRUE(SlowChord(x, "alt", "Next", 100));
+  ASSERT_TRUE(TitleSays(x, "^Gnarfelwump: loading ")) << player.Stderr();
+  ASSERT_TRUE(SlowChord(x, "alt", "Next", 400));
+  ASSERT_TRUE(TitleSays(x, "^Gnarfelwump: title ")) << player.Stderr();
+
+  // A lone Ctrl held 200 ms, in the title, between two screenshots.
+  ASSERT_TRUE(SlowChord(x, "ctrl", "F5", 30));
+  ASSERT_EQ(ShotMoments(player, ++shots).size(), shots);
+  ASSERT_TRUE(Xdotool(x, {"keydown", "ctrl"}));
+  std::this_thread::sleep_for(milliseconds(200));
+  ASSERT_TRUE(Xdotool(x, {"keyup", "ctrl"}));
+  ASSERT_TRUE(Xdotool(x, {"key", "ctrl+F5"}));
+  // Once the title has ended (the Ctrl ends it early), a last one.
+  std::this_thread::sleep_for(milliseconds(6000));
+  ASSERT_TRUE(SlowChord(x, "alt", "Pause", 100));
+  ASSERT_TRUE(TitleSays(x, "paused")) << player.Stderr();
+  ASSERT_TRUE(SlowChord(x, "ctrl", "F5", 100));
+  const std::vector<int64_t> moments = ShotMoments(player, shots + 2);
+  ASSERT_EQ(moments.size(), shots + 2) << player.Stderr();
+  ASSERT_TRUE(SlowChord(x, "ctrl", "q", 250));
+  const std::optional<int> status = player.Wait(seconds(30));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0) << player.Stderr();
+
+  // The run holds the lone Ctrl alone, at the moment it went down: after the screenshot before
+  // it, and held 200 ms before the one after it.
+  const std::string run = ReadBytes(runFile);
+  std::vector<std::string> keys;
+  std::istringstream lines(run);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("key ", 0) == 0) keys.push_back(line);
+  }
+  ASSERT_EQ(keys.size(), 1u) << run;
+  EXPECT_EQ(keys[0].substr(keys[0].size() - 2), " -") << run;
+  const int64_t ctrlNs = std::stoll(keys[0].substr(4));
+  EXPECT_GE(ctrlNs, moments[shots - 1]) << run;
+  EXPECT_LE(ctrlNs, moments[shots] - 190'000'000) << run;
+
+  // The last picture is the render's of that run, in which the title ends earlier than it does
+  // without the key.
+  const ProcessResult timeline = RunRender({"--replay", runFile.string(), "--timeline"});
+  ASSERT_EQ(timeline.status, 0) << timeline.err;
+  const ProcessResult straight = RunRender({"--clock", "12:00:00", "--timeline"});
+  EXPECT_NE(timeline.out.substr(0, timeline.out.find("face")), straight.out.substr(0, straight.out.find("face")));
+  std::string native;
+  std::istringstream out(player.Stdout());
+  for (std::string line; std::getline(out, line);) {
+    const size_t shown = line.find(" (as shown), ");
+    if (shown != std::string::npos) native = line.substr(shown + 13, line.find(" (native)") - shown - 13);
+  }
+  const ProcessResult render = RunRender({"--replay", runFile.string(), "--native", (scratch / "frames/").string(), "--quiet"});
+  ASSERT_EQ(render.status, 0) << render.err;
+  char name[32];
+  std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(std::llround(double(moments.back()) * 70 / 1e9) + 1));
+  const PngImage shown = ReadPng(native), rendered = ReadPng(scratch / "frames" / name);
+  EXPECT_TRUE(shown.pixels == rendered.pixels) << name;
+  EXPECT_TRUE(shown.palette == rendered.palette) << name;
+}
+
 }  // namespace
 }  // namespace gw::test
