@@ -17,6 +17,7 @@
 #include "common/ClockOption.h"
 #include "common/MomentOption.h"
 #include "driver/RunDemo.h"
+#include "frontends/host/FrameMoments.h"
 #include "frontends/host/Seeking.h"
 #include "frontends/runfile/RunFile.h"
 #include "frontends/web/MessageText.h"
@@ -157,6 +158,8 @@ std::string MomentQuery(const gw::RunModel& model, int64_t atNs) {
       query += kHex[c & 15];
     }
   }
+  // The frame's name, which gives that frame back wherever a moment is read.
+  if (const std::optional<std::string> frame = gw::FrameName(atNs)) return query + "&t=" + *frame;
   std::snprintf(text, sizeof text, "&t=%lld.%09lld", static_cast<long long>(atNs / 1'000'000'000),
                 static_cast<long long>(atNs % 1'000'000'000));
   return query + text;
@@ -272,7 +275,7 @@ int main() {
       return 1;
     }
   }
-  // A link to a moment: ?clock=...&keys=...&t=SECONDS|SCENE, the run up to there and where.
+  // A link to a moment: ?clock=...&keys=...&t=SECONDS|frame:N|SCENE, the run up to there and where.
   std::vector<gw::KeyEvent> linkKeys;
   if (const std::optional<std::string> keysText = Parameter("keys"); keysText && !keysText->empty()) {
     std::string problem;

@@ -43,9 +43,13 @@ constexpr const char* kKeys =
     "  any other key    goes to the demo as on the PC: it ends a pause, ends the run after\n"
     "                   the current pass of the rings, and ends the closing message, which\n"
     "                   repeats until a key is pressed\n"
-    "These keys never reach the demo, nor does the Ctrl or Alt pressed for them. For three\n"
-    "seconds at start a line on the picture names Ctrl+F1; texts on the picture are never in a\n"
-    "screenshot or a run file.\n"
+    "These keys never reach the demo, nor does the Shift, Ctrl or Alt pressed for them, however\n"
+    "slowly typed. For three seconds at start a line on the picture names Ctrl+F1; texts on the\n"
+    "picture are never in a screenshot or a run file.\n"
+    "\n"
+    "Every moment printed (a screenshot's, the title's) names its frame as frame:N beside its\n"
+    "seconds; either gives that frame back: --from frame:1548, --from 22.114285,\n"
+    "gnarfelwump-render --replay run.txt --from frame:1548 --to frame:1549 frames/\n"
     "\n"
     "Standard input that is a file or a pipe stands in for the keyboard when the demo polls for a\n"
     "key, one byte a key, as on the PC; --keyboard keeps the keyboard in charge.\n"
@@ -93,8 +97,9 @@ ParsedPlayerOptions ParsePlayerOptions(int argc, char** argv) {
                  "an existing FILE is kept unless --force)")
       ->type_name("FILE");
   app.add_flag("--force", force, "--record may replace an existing FILE");
-  app.add_option("--from", fromText, "start there: seconds of virtual time, or a scene by its name")
-      ->type_name("SECONDS|SCENE");
+  app.add_option("--from", fromText,
+                 "start there: seconds of virtual time, a frame as frame:N (70 a second), or a scene by its name")
+      ->type_name("SECONDS|frame:N|SCENE");
   app.add_option("--replay", replayPath, "play a run file's run again: its clock and keys, not the keyboard's")
       ->type_name("FILE");
 

@@ -19,6 +19,7 @@
 #include "common/StandardDescriptors.h"
 #include "driver/RunDemo.h"
 #include "frontends/capture/Screenshot.h"
+#include "frontends/host/FrameMoments.h"
 #include "frontends/host/Seeking.h"
 #include "frontends/runfile/RecordingDisplay.h"
 #include "frontends/runfile/ReplayDisplay.h"
@@ -37,8 +38,8 @@ void SaveScreenshot(const std::filesystem::path& folder, const gw::Frame& native
   try {
     const gw::ScreenshotFiles files =
         gw::WriteScreenshot(folder, std::time(nullptr), native, shown.width, shown.height, shown.argb.data());
-    std::printf("gnarfelwump: screenshot of the picture at %s s: %s (as shown), %s (native)\n",
-                gw::VirtualSeconds(native.atNs).c_str(), files.shown.c_str(), files.native.c_str());
+    std::printf("gnarfelwump: screenshot of the picture at %s: %s (as shown), %s (native)\n",
+                gw::MomentText(native.atNs).c_str(), files.shown.c_str(), files.native.c_str());
     std::fflush(stdout);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "gnarfelwump: %s\n", gw::Shown(e.what()).c_str());

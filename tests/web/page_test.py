@@ -514,7 +514,10 @@ class PageTest(unittest.TestCase):
             'var f = document.getElementById("link");'
             'return [f.hidden ? "" : f.value, gnarfelwump.picture(), gnarfelwump.pictureNs()]')
         self.assertIn('?clock=12:00:00.00&keys=%d:20&t=' % key_ns, link)
-        moment_ns = round(float(link.split('&t=')[1]) * 1e9)
+        # The moment as the frame's name: frame N begins at ceil(N / 70 s).
+        moment = link.split('&t=')[1]
+        self.assertTrue(moment.startswith('frame:'), link)
+        moment_ns = (int(moment[len('frame:'):]) * 10**9 + 69) // 70
         self.assertGreaterEqual(moment_ns, shown_ns)
         self.assertGreater(moment_ns, 8e9 - 0.5e9)
         self.assertEqual(browser.console_problems(), [])

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "frontends/host/FrameMoments.h"
 #include "frontends/presentation/Colours.h"
 #include "frontends/sdl/XErrorsWhileClosing.h"
 #include "frontends/signals/StopSignals.h"
@@ -283,8 +284,14 @@ void SdlDisplay::HandleEvent(const SDL_Event& event) {
         case KeyTranslator::Command::PreviousScene: timeCommands_.push_back(TimeCommand::PreviousScene); break;
         case KeyTranslator::Command::NextScene: timeCommands_.push_back(TimeCommand::NextScene); break;
         case KeyTranslator::Command::ToStart: timeCommands_.push_back(TimeCommand::ToStart); break;
-        case KeyTranslator::Command::StepBack: timeCommands_.push_back(TimeCommand::StepBack); break;
-        case KeyTranslator::Command::StepForward: timeCommands_.push_back(TimeCommand::StepForward); break;
+        case KeyTranslator::Command::StepBack:
+          timeCommands_.push_back(TimeCommand::StepBack);
+          stepAsked_ = true;
+          break;
+        case KeyTranslator::Command::StepForward:
+          timeCommands_.push_back(TimeCommand::StepForward);
+          stepAsked_ = true;
+          break;
         case KeyTranslator::Command::Slower: ChangeSpeed(-1); break;
         case KeyTranslator::Command::Faster: ChangeSpeed(+1); break;
         case KeyTranslator::Command::ShowKeys:
@@ -362,6 +369,7 @@ void SdlDisplay::HandleWindowEvent(const SDL_WindowEvent& event) {
 }
 
 void SdlDisplay::TogglePause() {
+  pausedByStep_ = false;
   if (!pacing_.Paused()) {
     pacing_.Pause();
   } else {
@@ -392,6 +400,9 @@ void SdlDisplay::ChangeSpeed(int step) {
 }
 
 void SdlDisplay::GoLiveAt(int64_t atNs, bool paused) {
+  // A step pauses the run; a move made while a step's pause lasts keeps it the step's.
+  pausedByStep_ = paused && (stepAsked_ || (pausedByStep_ && pacing_.Paused()));
+  stepAsked_ = false;
   const Pacing::Speed speed = pacing_.GetSpeed();
   pacing_.Reset();
   pacing_.SetSpeed(speed);
@@ -420,21 +431,25 @@ std::vector<KeyEvent> SdlDisplay::TakeLateKeys() { return typed_.Late() ? typed_
 void SdlDisplay::ShowPosition(std::string_view scene, int64_t atNs) {
   scene_ = scene;
   positionNs_ = atNs;
-  if (showPosition_) UpdateTitle();
+  // Playing, the moment in the title changes every frame: told ten times a second.
+  if (showPosition_ && (pacing_.Paused() || pacing_.RealNow() - titleShownAtNs_ >= 100'000'000)) UpdateTitle();
 }
 
 void SdlDisplay::UpdateTitle() {
   std::string title = "Gnarfelwump";
   if (showPosition_) {
-    char moment[32];
-    std::snprintf(moment, sizeof moment, " %.1f s", double(positionNs_ / 100'000'000) / 10);
-    title += ": " + std::string(scene_.empty() ? "start" : scene_) + moment;
+    // The moment as --from and the render read it back.
+    title += ": " + std::string(scene_.empty() ? "start" : scene_) + " " + MomentText(positionNs_);
+    titleShownAtNs_ = pacing_.RealNow();
     const Pacing::Speed speed = pacing_.GetSpeed();
     if (speed.num != speed.den) {
       title += speed.den == 1 ? ", " + std::to_string(speed.num) + "x" : ", 1/" + std::to_string(speed.den) + "x";
     }
   }
-  if (pacing_.Paused()) title += " (paused: Ctrl+P or Alt+Pause resumes)";
+  if (pacing_.Paused()) {
+    title += pausedByStep_ ? " (paused by a frame step: Ctrl+P or Alt+Pause plays on)"
+                           : " (paused: Ctrl+P or Alt+Pause resumes)";
+  }
   if (title == title_) return;
   title_ = title;
   SDL_SetWindowTitle(window_, title.c_str());
@@ -614,9 +629,15 @@ void SdlDisplay::Keep(const Frame& frame) {
 void SdlDisplay::Draw() {
   redraw_ = false;
   if (!shownAny_) return;
-  // The paused label goes with the pause, however it came (the pause keys, a step in time).
-  if (pacing_.Paused() && !overlay_.Showing(Overlay::Slot::Paused)) overlay_.Show(Overlay::Slot::Paused, {kPausedText});
-  if (!pacing_.Paused()) overlay_.Hide(Overlay::Slot::Paused);
+  // The paused label goes with the pause and says what made it: the pause keys or a step in time.
+  if (pacing_.Paused()) {
+    const std::string label = pausedByStep_ ? FrameName(shown_.atNs).value_or(SecondsCut(shown_.atNs)) + kSteppedText
+                                            : std::string(kPausedText);
+    if (!overlay_.Showing(Overlay::Slot::Paused) || label != pausedLabel_) overlay_.Show(Overlay::Slot::Paused, {label});
+    pausedLabel_ = label;
+  } else {
+    overlay_.Hide(Overlay::Slot::Paused);
+  }
   const std::array<uint32_t, 256> colour = ShownColours();
   if (scaleOnCpu_) {
     DrawOnCpu(colour);

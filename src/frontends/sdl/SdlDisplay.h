@@ -35,6 +35,8 @@ class SdlDisplay : public PlayerWindow {
   // The texts the window shows over the picture: for three seconds at start, and while paused.
   static constexpr const char* kHintText = "Ctrl+F1: the player's keys";
   static constexpr const char* kPausedText = "Paused (Ctrl+P)";
+  // The label after a frame step (Alt+Comma, Alt+Period) has paused the run, after the frame's name.
+  static constexpr const char* kSteppedText = " (a frame step; Ctrl+P plays on)";
 
   // Opens the window; throws NoDisplayError when no display can be reached, NoSuchMonitorError
   // for a monitor that is not there, and std::runtime_error when the window cannot be drawn in.
@@ -144,6 +146,10 @@ class SdlDisplay : public PlayerWindow {
   bool showAtOnce_ = false;    // the next frame is the first after a move in time
   int screenshotsAfterMove_ = 0;  // Ctrl+F5 typed before the picture a move brings
   bool showPosition_ = false;  // the title shows the scene, the moment and the speed
+  int64_t titleShownAtNs_ = 0;  // real time the title last showed the moment
+  bool stepAsked_ = false;      // a frame step is on its way
+  bool pausedByStep_ = false;   // the pause is a frame step's, not the pause keys'
+  std::string pausedLabel_;     // the paused label shown
   std::string_view scene_;
   int64_t positionNs_ = 0;
   std::string title_ = "Gnarfelwump";

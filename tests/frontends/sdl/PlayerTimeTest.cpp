@@ -46,9 +46,9 @@ Shot TakeShot(const XvfbServer& x, ChildProcess& player, int& taken) {
     return {};
   }
   const std::string& line = lines[size_t(taken - 1)];
-  const size_t at = line.find(" at "), colon = line.find(" s: "), shown = line.find(" (as shown), ");
+  const size_t named = line.find(", frame:"), shown = line.find(" (as shown), ");
   Shot shot;
-  shot.frame = std::llround(std::stod(line.substr(at + 4, colon - at - 4)) * 70);
+  shot.frame = std::stoll(line.substr(named + 8));
   shot.native = line.substr(shown + 13, line.find(" (native)") - shown - 13);
   return shot;
 }
@@ -93,6 +93,8 @@ TEST(PlayerWindow, SeeksStepsAndSpeedsShowTheRendersFramesOfTheRunItRecorded) {
   ASSERT_TRUE(Xdotool(x, {"key", "alt+period"}));
   const Shot on = TakeShot(x, player, taken);
   EXPECT_EQ(on.frame, back.frame + 1);
+  // The title names the frame a step brings, and what paused the run.
+  EXPECT_TRUE(TitleSays(x, " s, frame:" + std::to_string(on.frame) + " \\(paused by a frame step")) << on.frame;
   ASSERT_TRUE(Xdotool(x, {"key", "alt+Left"}));
   const Shot earlier = TakeShot(x, player, taken);
   // 5 s is 350 frames.
@@ -179,7 +181,7 @@ TEST(PlayerWindow, FromStartsTheRunAtAMomentOrASceneAsTheRenderReadsIt) {
   }
   const ProcessResult bad = RunProcess({GNARF_PLAYER_PATH, "--from", "nowhere"});
   EXPECT_EQ(bad.status, 2);
-  EXPECT_NE(bad.err.find("--from wants seconds of virtual time like 12.5, or a scene: notice, loading,"), std::string::npos)
+  EXPECT_NE(bad.err.find("--from wants seconds of virtual time like 12.5, a frame like frame:875, or a scene: notice,"), std::string::npos)
       << bad.err;
 }
 
@@ -199,8 +201,11 @@ std::vector<int64_t> ShotMoments(ChildProcess& player, size_t count) {
     moments.clear();
     std::istringstream out(player.Stdout());
     for (std::string line; std::getline(out, line);) {
-      const size_t at = line.find("screenshot of the picture at ");
-      if (at != std::string::npos) moments.push_back(std::llround(std::stod(line.substr(at + 29)) * 1e9));
+      // "... at 22.114285 s, frame:1548: ...": frame N begins at ceil(N / 70 s).
+      const size_t named = line.find(", frame:");
+      if (line.find("screenshot of the picture at ") != std::string::npos && named != std::string::npos) {
+        moments.push_back((std::stoll(line.substr(named + 8)) * 1'000'000'000 + 69) / 70);
+      }
     }
     if (moments.size() < count) std::this_thread::sleep_for(milliseconds(50));
   }
@@ -271,11 +276,16 @@ TEST(PlayerWindow, ChordsTypedSlowlyNeverReachTheRunAndALoneCtrlIsPutInAtItsMome
   ASSERT_EQ(timeline.status, 0) << timeline.err;
   const ProcessResult straight = RunRender({"--clock", "12:00:00", "--timeline"});
   EXPECT_NE(timeline.out.substr(0, timeline.out.find("face")), straight.out.substr(0, straight.out.find("face")));
-  std::string native;
+  std::string native, seconds, frame;
   std::istringstream out(player.Stdout());
   for (std::string line; std::getline(out, line);) {
     const size_t shown = line.find(" (as shown), ");
-    if (shown != std::string::npos) native = line.substr(shown + 13, line.find(" (native)") - shown - 13);
+    if (shown == std::string::npos) continue;
+    native = line.substr(shown + 13, line.find(" (native)") - shown - 13);
+    // "... at 22.114285 s, frame:1548: ..."
+    const size_t at = line.find(" at ") + 4, named = line.find(", frame:");
+    seconds = line.substr(at, named - 2 - at);
+    frame = line.substr(named + 2, line.find(": ", named) - named - 2);
   }
   const ProcessResult render = RunRender({"--replay", runFile.string(), "--native", (scratch / "frames/").string(), "--quiet"});
   ASSERT_EQ(render.status, 0) << render.err;
@@ -284,6 +294,21 @@ TEST(PlayerWindow, ChordsTypedSlowlyNeverReachTheRunAndALoneCtrlIsPutInAtItsMome
   const PngImage shown = ReadPng(native), rendered = ReadPng(scratch / "frames" / name);
   EXPECT_TRUE(shown.pixels == rendered.pixels) << name;
   EXPECT_TRUE(shown.palette == rendered.palette) << name;
+
+  // The moment the player printed, in either of its forms, gives that very frame back.
+  const int64_t index = std::stoll(frame.substr(6));
+  EXPECT_EQ(index, std::llround(double(moments.back()) * 70 / 1e9));
+  const std::string next = "frame:" + std::to_string(index + 1);
+  for (const auto& [from, to] : {std::pair{frame, next}, std::pair{seconds, std::to_string(std::stod(seconds) + 0.000001)}}) {
+    SCOPED_TRACE(from);
+    const std::filesystem::path folder = scratch / "back/";
+    const ProcessResult back = RunRender({"--replay", runFile.string(), "--from", from, "--to", to, "--native", folder.string(), "--quiet"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    const PngImage again = ReadPng(folder / "frame-000001.png");
+    EXPECT_FALSE(std::filesystem::exists(folder / "frame-000002.png"));
+    EXPECT_TRUE(again.pixels == shown.pixels);
+    std::filesystem::remove_all(folder);
+  }
 }
 
 }  // namespace

@@ -524,10 +524,12 @@ TEST(PlayerWindow, HostKeysNeverReachTheRunAndTheRenderReplaysItFrameForFrame) {
   ASSERT_TRUE(Xdotool(x, {"key", "ctrl+F5"}));
   ASSERT_TRUE(WaitForOutput(player, "(native)\n", seconds(10))) << player.Stderr();
   const std::string line = player.Stdout();
-  const size_t at = line.find(" at "), colon = line.find(" s: "), shownEnd = line.find(" (as shown), ");
-  ASSERT_TRUE(at != std::string::npos && colon != std::string::npos && shownEnd != std::string::npos) << line;
-  const double shotSeconds = std::stod(line.substr(at + 4, colon - at - 4));
-  const std::filesystem::path shownFile = line.substr(colon + 4, shownEnd - colon - 4);
+  // "... at SECONDS s, frame:N: SHOWN (as shown), NATIVE (native)"
+  const size_t at = line.find(" at "), named = line.find(" s, frame:"), shownEnd = line.find(" (as shown), ");
+  ASSERT_TRUE(at != std::string::npos && named != std::string::npos && shownEnd != std::string::npos) << line;
+  const size_t colon = line.find(": ", named);
+  const double shotSeconds = std::stod(line.substr(at + 4, named - at - 4));
+  const std::filesystem::path shownFile = line.substr(colon + 2, shownEnd - colon - 2);
   const std::filesystem::path nativeFile = line.substr(shownEnd + 13, line.find(" (native)") - shownEnd - 13);
   EXPECT_EQ(shownFile.parent_path(), scratch.Path());
   EXPECT_EQ(nativeFile.string(), shownFile.string().substr(0, shownFile.string().size() - 4) + "-native.png");
@@ -825,9 +827,10 @@ TEST(PlayerWindow, TheKeyListAndThePausedLabelAreOnTheWindowOnlyNeverInTheScreen
   ASSERT_TRUE(Xdotool(x, {"key", "ctrl+F5"}));
   ASSERT_TRUE(WaitForOutput(player, "(native)\n", seconds(10))) << player.Stderr();
   const std::string line = player.Stdout();
-  const size_t colon = line.find(" s: "), shownEnd = line.find(" (as shown), ");
+  // "... at SECONDS s, frame:N: SHOWN (as shown), ..."
+  const size_t colon = line.find(": ", line.find(" s, frame:")), shownEnd = line.find(" (as shown), ");
   ASSERT_TRUE(colon != std::string::npos && shownEnd != std::string::npos) << line;
-  const PngImage shown = ReadPng(line.substr(colon + 4, shownEnd - colon - 4));
+  const PngImage shown = ReadPng(line.substr(colon + 2, shownEnd - colon - 2));
   const PictureLayout l = LayoutIn(notice, window->width, window->height, false);
   ASSERT_EQ(shown.width, l.width);
   ASSERT_EQ(shown.height, l.height);
