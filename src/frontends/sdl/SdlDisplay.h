@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The demo's screen as a real window: full-screen desktop at start (or a window of any size the
 // user or the window manager gives it), Alt+Enter to switch; the picture at 4:3 with sharp pixels
-// and black around it. Virtual time is held in step with real time here: Present waits for a
-// frame's moment, NextKeyEvent for a moment or a key. The player's own keys are served here too:
+// and black around it. The live player (LivePlayer) keeps the run's time; the window gives it
+// its events, its picture and its sleep. The player's own keys are served here too:
 // Alt+Pause or Ctrl+P stops the clock, Ctrl+F5 hands the picture to the screenshot sink, Ctrl+F1
 // shows the list of keys, Alt+= and Alt+- step through whole scales of the window, Ctrl+Q quits.
 // Texts over the picture (the paused label, the hint at start, the key list) are drawn on the
@@ -45,36 +45,27 @@ class SdlDisplay : public PlayerWindow {
   SdlDisplay(const SdlDisplay&) = delete;
   SdlDisplay& operator=(const SdlDisplay&) = delete;
 
-  // Waits until real time reaches the frame's moment, then shows it if it changed; a frame
-  // whose successor is already due is skipped.
-  void Present(const Frame& frame) override;
-  // Waits until real time reaches `untilNs` or a key goes down; a key is stamped with the
-  // virtual moment it went down at.
-  std::optional<KeyEvent> NextKeyEvent(int64_t untilNs) override;
   bool KeysMayStillCome() override { return !QuitRequested(); }
   // The window was closed, Ctrl+Q or Ctrl+C typed in it, or SIGINT or SIGTERM came.
   bool QuitRequested() override;
 
   void SetScreenshotSink(ScreenshotSink sink) override { screenshotSink_ = std::move(sink); }
-  void Restart() override;
 
-  // Moving in time: the player's time keys come out as commands, and the title shows where
-  // the run stands once one was used.
-  void GoLiveAt(int64_t atNs, bool paused) override;
-  std::optional<TimeCommand> TakeTimeCommand() override;
-  std::vector<KeyEvent> TakeKeysBeforeMove() override;
-  std::vector<KeyEvent> TakeLateKeys() override;
-  bool Paused() override { return pacing_.Paused(); }
-  void ShowPosition(std::string_view scene, int64_t atNs) override;
+ protected:
+  // What the window gives the live player (SdlDisplay.cpp).
+  void TakeEvents() override;
+  void SleepUntil(std::optional<int64_t> realNs, bool wakeOnKey) override;
+  // Shows the frame if it changed (the first after a move, with the screenshots asked for it).
+  void Show(const Frame& frame, bool afterMove) override;
+  void BetweenWaits() override;
+  void SettleKeys(int64_t realNs) override { keys_.Settle(realNs); }
+  bool KeyUnsettled(int64_t realNs) override { return keys_.WaitingFor(realNs); }
+  std::optional<int64_t> OwnDeadline() override;
+  void ClearKeys() override { keys_.Clear(); }
+  void PostponeKeys(int64_t fromNs, int64_t toNs) override { keys_.Postpone(fromNs, toNs); }
+  void PositionChanged() override;
 
  private:
-  // Handles events as they come until virtual moment `untilNs` has come (with none, only what
-  // has come in); with `untilKey`, returns as soon as a key that went down by then is settled.
-  // While the player is paused it only handles events.
-  void WaitUntil(std::optional<int64_t> untilNs, bool untilKey);
-  void TogglePause();
-  // One step slower (-1) or faster (+1).
-  void ChangeSpeed(int step);
   void UpdateTitle();
   void TakeScreenshot();
   void TakeScreenshotsDue();  // those waiting for the picture after a move, once it is shown
@@ -87,8 +78,11 @@ class SdlDisplay : public PlayerWindow {
   void DrawOverlayOnGpu(const PictureLayout& layout);
   void DropOverlayTextures();
   std::array<uint32_t, 256> ShownColours() const;
+  // The window's events (SdlEvents.cpp) and its own (SdlPlacement.cpp).
   void HandleEvent(const SDL_Event& event);
   void HandleWindowEvent(const SDL_WindowEvent& event);
+  // The desktop's bounds on the chosen monitor; sets the window's size out of full screen.
+  SDL_Rect ChooseSizes(const SdlDisplayOptions& options);
   void Keep(const Frame& frame);
   void Draw();
   void DrawBlack();
@@ -138,20 +132,10 @@ class SdlDisplay : public PlayerWindow {
   bool closed_ = false;
   bool redraw_ = false;  // the window needs the last picture again
 
-  SteadyClock clock_;
-  Pacing pacing_{clock_};
-  TypedKeys typed_{pacing_};
-  KeyTranslator keys_{typed_};
-  std::deque<TimeCommand> timeCommands_;
-  bool showAtOnce_ = false;    // the next frame is the first after a move in time
+  KeyTranslator keys_{Typed()};
   int screenshotsAfterMove_ = 0;  // Ctrl+F5 typed before the picture a move brings
-  bool showPosition_ = false;  // the title shows the scene, the moment and the speed
-  int64_t titleShownAtNs_ = 0;  // real time the title last showed the moment
-  bool stepAsked_ = false;      // a frame step is on its way
-  bool pausedByStep_ = false;   // the pause is a frame step's, not the pause keys'
-  std::string pausedLabel_;     // the paused label shown
-  std::string_view scene_;
-  int64_t positionNs_ = 0;
+  std::string pausedLabel_;       // the paused label shown
+  bool labelPaused_ = false, labelStep_ = false;  // what the label was drawn for
   std::string title_ = "Gnarfelwump";
 
   ScreenshotSink screenshotSink_;
