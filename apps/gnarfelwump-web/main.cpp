@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -15,15 +17,16 @@
 #include <vector>
 
 #include "common/ClockOption.h"
+#include "common/MomentLink.h"
 #include "common/MomentOption.h"
 #include "driver/RunDemo.h"
 #include "frontends/host/FrameMoments.h"
+#include "frontends/host/LiveRun.h"
 #include "frontends/host/Seeking.h"
 #include "frontends/runfile/RunFile.h"
 #include "frontends/web/MessageText.h"
 #include "frontends/web/WebDisplay.h"
 #include "screen/Machine.h"
-#include "screen/RunControl.h"
 
 namespace {
 
@@ -95,91 +98,76 @@ std::optional<std::string> Parameter(const char* name) {
   return value;
 }
 
-// The machine's observer: the scene times of the test hook and the seeking display's scenes.
-class BothObservers : public gw::RunObserver {
+// Each pass of the run on the page: the test hook and the timeline look at it.
+class PagePass : public gw::LivePass {
  public:
-  BothObservers(gw::RunObserver& a, gw::RunObserver& b) : a_(a), b_(b) {}
-  void SceneStarts(std::string_view name, int64_t atNs) override {
-    a_.SceneStarts(name, atNs);
-    b_.SceneStarts(name, atNs);
+  explicit PagePass(gw::RunModel& model) : model_(model) {}
+  gw::Display& Chain(const std::optional<gw::SeekTarget>&) override {
+    gSeekStartNs = gw::PageClock().NowNs();
+    return *gDisplay;
   }
-  void SceneEnds(std::string_view name, int64_t atNs, const gw::Frame& screen) override {
-    a_.SceneEnds(name, atNs, screen);
-    b_.SceneEnds(name, atNs, screen);
+  gw::RunObserver* Observer() override { return &gSceneTimes; }
+  void Begins(gw::Machine& machine, gw::SeekingDisplay& seeking) override {
+    gSceneTimes.Clear();
+    gMachine = &machine;
+    gModel = &model_;
+    gSeeking = &seeking;
+  }
+  void Over() override { gSeeking = nullptr; }
+  int Ended(gw::Machine& machine, gw::SeekingDisplay& seeking, int status, std::exception_ptr error) override {
+    gEndShownNs = seeking.ShownNs();
+    gLastVirtualNs = machine.Now();
+    gMachine = nullptr;
+    if (error) std::rethrow_exception(error);
+    return status;
   }
 
  private:
-  gw::RunObserver &a_, &b_;
+  gw::RunModel& model_;
 };
 
-// A link's keys, "NANOSECONDS:BYTES" joined by commas (BYTES as a run file writes them), read
-// as the key lines of a run file by the run files' own parser.
-std::optional<std::vector<gw::KeyEvent>> LinkKeys(const std::string& text, std::string& problem) {
-  std::string run = "gnarfelwump-run 1\nclock 00:00:00.00\n";
-  size_t from = 0;
-  while (from < text.size()) {
-    size_t comma = text.find(',', from);
-    if (comma == std::string::npos) comma = text.size();
-    std::string item = text.substr(from, comma - from);
-    const size_t colon = item.find(':');
-    if (colon == std::string::npos || item.find_first_of("\n\r") != std::string::npos) {
-      problem = "?keys= wants NANOSECONDS:BYTES items joined by commas, not '" + gw::MessageText(item) + "'";
-      return std::nullopt;
-    }
-    item[colon] = ' ';
-    run += "key " + item + "\n";
-    from = comma + 1;
-  }
-  run += "end 86400000000000\n";
-  try {
-    return gw::ParseRunFile(run).keys;
-  } catch (const gw::RunFileError& e) {
-    problem = "?keys=: key " + std::to_string(e.line - 2) + ": " + gw::MessageText(e.what());
-    return std::nullopt;
-  }
-}
-
-// The page's address for the run `model` at `atNs`: clock, keys and moment, as a link to a
-// moment reads them.
-std::string MomentQuery(const gw::RunModel& model, int64_t atNs) {
-  static const char kHex[] = "0123456789abcdef";
-  const int64_t h = model.clockHundredths;
-  char text[64];
-  std::snprintf(text, sizeof text, "clock=%02d:%02d:%02d.%02d", int(h / 360'000 % 24), int(h / 6000 % 60),
-                int(h / 100 % 60), int(h % 100));
-  std::string query = text;
-  query += "&keys=";
-  for (size_t i = 0; i < model.keys.size(); ++i) {
-    if (i > 0) query += ',';
-    query += std::to_string(model.keys[i].atNs) + ':';
-    if (model.keys[i].code.empty()) query += '-';
-    for (unsigned char c : model.keys[i].code) {
-      query += kHex[c >> 4];
-      query += kHex[c & 15];
-    }
-  }
-  // The frame's name, which gives that frame back wherever a moment is read.
-  if (const std::optional<std::string> frame = gw::FrameName(atNs)) return query + "&t=" + *frame;
-  std::snprintf(text, sizeof text, "&t=%lld.%09lld", static_cast<long long>(atNs / 1'000'000'000),
-                static_cast<long long>(atNs % 1'000'000'000));
-  return query + text;
-}
+std::string PageMessageText(std::string_view text) { return gw::MessageText(text); }
 
 gw::BrowserModifiers Modifiers(int bits) {
   return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
 }
 
-// The page's time keys: Shift with a cursor key. The browser keeps every Ctrl, Alt and system
-// key chord (Alt+arrows are back and forward), and the demo only ever wants a key, never
-// Shift with one.
-std::optional<gw::TimeCommand> TimeKey(std::string_view key, gw::BrowserModifiers mods) {
+// What the page's own keys and controls do with the run's time.
+enum class PageCommand { Back, Forward, PreviousScene, NextScene, ToStart, StepBack, StepForward, Pause, Slower, Faster };
+
+// The page's time keys: Shift with a cursor key, the space bar, or < and > (Shift with comma and
+// period on most keyboards). The browser keeps every Ctrl, Alt and system key chord (Alt+arrows
+// are back and forward), and the demo never wants Shift with one of these.
+std::optional<PageCommand> TimeKey(std::string_view key, gw::BrowserModifiers mods) {
   if (!mods.shift || mods.ctrl || mods.alt || mods.meta) return std::nullopt;
-  if (key == "ArrowLeft") return gw::TimeCommand::Back;
-  if (key == "ArrowRight") return gw::TimeCommand::Forward;
-  if (key == "PageUp") return gw::TimeCommand::PreviousScene;
-  if (key == "PageDown") return gw::TimeCommand::NextScene;
-  if (key == "Home") return gw::TimeCommand::ToStart;
+  if (key == "ArrowLeft") return PageCommand::Back;
+  if (key == "ArrowRight") return PageCommand::Forward;
+  if (key == "PageUp") return PageCommand::PreviousScene;
+  if (key == "PageDown") return PageCommand::NextScene;
+  if (key == "Home") return PageCommand::ToStart;
+  if (key == "<") return PageCommand::StepBack;
+  if (key == ">") return PageCommand::StepForward;
+  if (key == " ") return PageCommand::Pause;
+  if (key == "ArrowDown") return PageCommand::Slower;
+  if (key == "ArrowUp") return PageCommand::Faster;
   return std::nullopt;
+}
+
+// Carries out a page command on the run playing (none between runs).
+void Carry(PageCommand command) {
+  if (gSeeking == nullptr) return;
+  switch (command) {
+    case PageCommand::Pause: gDisplay->TogglePause(); return;
+    case PageCommand::Slower: gDisplay->ChangeSpeed(-1); return;
+    case PageCommand::Faster: gDisplay->ChangeSpeed(+1); return;
+    case PageCommand::Back: gDisplay->AddTimeCommand(gw::TimeCommand::Back); return;
+    case PageCommand::Forward: gDisplay->AddTimeCommand(gw::TimeCommand::Forward); return;
+    case PageCommand::PreviousScene: gDisplay->AddTimeCommand(gw::TimeCommand::PreviousScene); return;
+    case PageCommand::NextScene: gDisplay->AddTimeCommand(gw::TimeCommand::NextScene); return;
+    case PageCommand::ToStart: gDisplay->AddTimeCommand(gw::TimeCommand::ToStart); return;
+    case PageCommand::StepBack: gDisplay->AddTimeCommand(gw::TimeCommand::StepBack); return;
+    case PageCommand::StepForward: gDisplay->AddTimeCommand(gw::TimeCommand::StepForward); return;
+  }
 }
 
 }  // namespace
@@ -190,10 +178,10 @@ extern "C" {
 // full-screen key, 3 for the browser's own keys (the page leaves them to the browser), 4 for a
 // time key, 0 when nothing did (yet).
 EMSCRIPTEN_KEEPALIVE int gw_key_down(const char* key, int modifiers, int repeat, double atMs) {
-  if (const std::optional<gw::TimeCommand> command = TimeKey(key, Modifiers(modifiers))) {
-    // Held down, a time key moves once: each move plays the run again. Its Shift is its own.
+  if (const std::optional<PageCommand> command = TimeKey(key, Modifiers(modifiers))) {
+    // Held down, a time key acts once: each move plays the run again. Its Shift is its own.
     gDisplay->Keyboard().Chord();
-    if (repeat == 0 && gSeeking != nullptr) gDisplay->AddTimeCommand(*command);
+    if (repeat == 0) Carry(*command);
     return 4;
   }
   gw::PageKeyboard& keyboard = gDisplay->Keyboard();
@@ -212,6 +200,15 @@ EMSCRIPTEN_KEEPALIVE int gw_key_up(const char* key) {
   gDisplay->Keyboard().KeyUp(key);
   return !before && gDisplay->KeyWaiting(std::numeric_limits<int64_t>::max()) ? 1 : 0;
 }
+
+// The controls under the picture: 0 pause or resume, 1 a frame back, 2 a frame on, 3 slower,
+// 4 faster.
+EMSCRIPTEN_KEEPALIVE void gw_control(int which) {
+  constexpr PageCommand kControls[] = {PageCommand::Pause, PageCommand::StepBack, PageCommand::StepForward,
+                                       PageCommand::Slower, PageCommand::Faster};
+  if (which >= 0 && which < int(std::size(kControls))) Carry(kControls[which]);
+}
+EMSCRIPTEN_KEEPALIVE int gw_paused() { return gDisplay->Paused() ? 1 : 0; }
 
 // Called by the page when it loses the keyboard.
 EMSCRIPTEN_KEEPALIVE void gw_blur() { gDisplay->Keyboard().Blur(); }
@@ -234,7 +231,7 @@ EMSCRIPTEN_KEEPALIVE const char* gw_moment_query() {
   if (gModel == nullptr || (gSeeking != nullptr && !gSeeking->Live())) {
     gReply.clear();
   } else {
-    Reply(MomentQuery(*gModel, gSeeking ? gSeeking->ShownNs() : gEndShownNs));
+    Reply(gw::MomentQuery(gModel->clockHundredths, gModel->keys, gSeeking ? gSeeking->ShownNs() : gEndShownNs));
   }
   return gReply.c_str();
 }
@@ -279,7 +276,7 @@ int main() {
   std::vector<gw::KeyEvent> linkKeys;
   if (const std::optional<std::string> keysText = Parameter("keys"); keysText && !keysText->empty()) {
     std::string problem;
-    std::optional<std::vector<gw::KeyEvent>> keys = LinkKeys(*keysText, problem);
+    std::optional<std::vector<gw::KeyEvent>> keys = gw::LinkKeys(*keysText, problem, PageMessageText);
     if (!keys) {
       ShowError(problem.c_str());
       return 1;
@@ -301,34 +298,13 @@ int main() {
 
   std::optional<int64_t> runClock = fixedClock;
   for (;;) {
-    gw::MachineSettings settings;
-    settings.clockAtStartHundredths = runClock ? *runClock : gw::LocalTimeHundredths();
+    gw::LiveRunSettings settings;
+    settings.machine.clockAtStartHundredths = runClock ? *runClock : gw::LocalTimeHundredths();
     gw::RunModel model;
-    model.clockHundredths = settings.clockAtStartHundredths;
+    model.clockHundredths = settings.machine.clockAtStartHundredths;
     model.keys = linkKeys;
-    for (;;) {
-      gSeekStartNs = gw::PageClock().NowNs();
-      gw::SeekingDisplay seeking(display, display, model, nullptr, target, settings.framesPerSecond);
-      gw::Machine machine(seeking, settings);
-      gSceneTimes.Clear();
-      BothObservers observers(gSceneTimes, seeking);
-      machine.observer = &observers;
-      gMachine = &machine;
-      gModel = &model;
-      gSeeking = &seeking;
-      try {
-        gw::RunProgram(machine, gw::RunDemo);
-      } catch (const gw::SeekRequest& seek) {
-        gSeeking = nullptr;
-        target = seek.target;
-        continue;
-      }
-      gSeeking = nullptr;
-      gEndShownNs = seeking.ShownNs();
-      gLastVirtualNs = machine.Now();
-      gMachine = nullptr;
-      break;
-    }
+    PagePass pass(model);
+    gw::PlayLive(display, model, settings, target, pass);
     display.Finish();
     ++gRunsEnded;
     const double goTo = OfferPlayAgain();

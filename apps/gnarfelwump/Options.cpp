@@ -26,6 +26,8 @@ constexpr const char* kKeys =
     "  Alt+=, Alt+-     the window's next or previous whole scale of 320x240, round from 1x\n"
     "                   to the largest the screen holds\n"
     "  Ctrl+F5          screenshot: the picture as shown and the native one, two PNG files\n"
+    "  Ctrl+L           a link to this moment, as the page's address holds it, on the clipboard\n"
+    "                   and standard error; --link opens it\n"
     "  Ctrl+F1          the list of these keys on the picture, until pressed again\n"
     "  Ctrl+Q, Ctrl+C, Ctrl+Break\n"
     "                   quit at once (so does closing the window)\n"
@@ -73,7 +75,8 @@ ParsedPlayerOptions ParsePlayerOptions(int argc, char** argv) {
   app.set_help_flag("-h,--help", "print this help and exit");
   app.set_version_flag("--version", std::string("gnarfelwump ") + GNARF_VERSION);
   bool window = false, fullscreen = false, keyboard = false, force = false, integerScale = false, loop = false;
-  std::string clockText, monitorText, screenshotDir, recordPath, replayPath, scaleText, windowSizeText, fromText;
+  std::string clockText, monitorText, screenshotDir, recordPath, replayPath, scaleText, windowSizeText, fromText,
+      linkText;
   app.add_flag("--window", window, "start in a window instead of full screen");
   app.add_flag("--fullscreen", fullscreen, "start full screen (the default)");
   app.add_option("--scale", scaleText,
@@ -102,6 +105,10 @@ ParsedPlayerOptions ParsePlayerOptions(int argc, char** argv) {
       ->type_name("SECONDS|frame:N|SCENE");
   app.add_option("--replay", replayPath, "play a run file's run again: its clock and keys, not the keyboard's")
       ->type_name("FILE");
+  app.add_option("--link", linkText,
+                 "open a link to a moment (the page's address, or its query clock=...&keys=...&t=..., as Ctrl+L "
+                 "gives it): that run, from that moment")
+      ->type_name("URL");
 
   ParsedPlayerOptions parsed;
   if (const std::optional<int> status = ParseCommandLine(app, argc, argv, "gnarfelwump")) {
@@ -178,6 +185,20 @@ ParsedPlayerOptions ParsePlayerOptions(int argc, char** argv) {
     o.from = ParseMoment(fromText, SceneNames());
     if (!o.from) {
       parsed.status = PlayerUsageError(MomentProblem("--from", fromText, SceneNames()));
+      return parsed;
+    }
+  }
+  if (app.count("--link") > 0) {
+    for (const char* other : {"--clock", "--replay", "--from"}) {
+      if (app.count(other) > 0) {
+        parsed.status = PlayerUsageError(std::string("--link holds the run and its moment, and ") + other + " cannot be given with it");
+        return parsed;
+      }
+    }
+    std::string problem;
+    o.link = ParseMomentLink(linkText, SceneNames(), problem, [](std::string_view text) { return std::string(text); });
+    if (!o.link) {
+      parsed.status = PlayerUsageError("--link: " + problem);
       return parsed;
     }
   }

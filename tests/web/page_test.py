@@ -644,6 +644,64 @@ class PageTest(unittest.TestCase):
         subprocess.run([RENDER, '--replay', run, '--native', folder + '/', '--quiet'], check=True)
         self.assert_renders_frame(folder, shown_ns, picture, what)
 
+    def test_pause_steps_and_speed_by_key_and_control(self):
+        """Shift+Space pauses, and the page's title names the scene and the frame; Shift+> and the
+        control under the picture step a frame on and back, paused there, each picture the
+        render's frame; Shift+Down and the control change the speed; the control plays on. None of
+        these keys reaches the demo."""
+        browser = Browser(self)
+        driver = browser.driver
+        browser.open(page_url('?clock=12:00:00'))
+        browser.wait_virtual(2.0)
+        ActionChains(driver).key_down(Keys.SHIFT).send_keys(' ').key_up(Keys.SHIFT).perform()
+        browser.wait_for(lambda: driver.title.endswith(' (paused)'), 20, 'the pause')
+        # Where the run stands, in the title as in a link: the scene, the seconds and the frame.
+        title = driver.title
+        self.assertTrue(title.startswith('Gnarfelwump: notice '), title)
+        frame = int(title.split(', frame:')[1].split(' ')[0])
+        time.sleep(0.5)
+        self.assertEqual(driver.title, title, 'the run moved while paused')
+        frame_ns = lambda k: (k * 10**9 + 69) // 70
+        control = lambda n: driver.execute_script('document.querySelector(\'#controls [data-control="%d"]\').click()' % n)
+        driver.execute_script('for (const type of ["keydown", "keyup"])'
+                              ' window.dispatchEvent(new KeyboardEvent(type, {key: ">", shiftKey: true}));')
+        browser.wait_for(lambda: int(browser.hook('pictureNs()')) == frame_ns(frame + 1), 30, 'a frame on')
+        browser.wait_for(lambda: ', frame:%d (paused by a frame step)' % (frame + 1) in driver.title, 10, 'the title')
+        self.assert_frame_is_the_renders(frame + 1, browser.hook('picture()'), 'a frame on')
+        control(1)
+        browser.wait_for(lambda: int(browser.hook('pictureNs()')) == frame_ns(frame), 30, 'a frame back')
+        self.assert_frame_is_the_renders(frame, browser.hook('picture()'), 'a frame back')
+        ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.ARROW_DOWN).key_up(Keys.SHIFT).perform()
+        browser.wait_for(lambda: ', 1/2x (' in driver.title, 10, 'half the speed')
+        control(4)
+        control(4)
+        browser.wait_for(lambda: ', 2x (' in driver.title, 10, 'twice the speed')
+        control(0)
+        browser.wait_for(lambda: int(browser.hook('pictureNs()')) > frame_ns(frame) + 10**9, 30, 'playing on')
+        self.assertNotIn('paused', driver.title)
+        # The link's field, which takes the focus, gives it back to the picture for a time key.
+        driver.execute_script('document.getElementById("linkmoment").click()')
+        self.assertEqual(driver.execute_script('return document.activeElement.id'), 'link')
+        before = browser.hook('pictureNs()')
+        ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.ARROW_RIGHT).key_up(Keys.SHIFT).perform()
+        browser.wait_for(lambda: browser.hook('pictureNs()') >= before + 5e9, 30, '5 s on from the link field')
+        self.assertEqual(driver.execute_script('return document.activeElement.id'), 'picture')
+        self.assertEqual(browser.hook('keys()'), [], 'a key of the page reached the demo')
+        self.assertEqual(browser.console_problems(), [])
+
+    def assert_frame_is_the_renders(self, frame, picture, what):
+        """`picture` is frame `frame` of the run of clock 12:00:00 without keys, as rendered."""
+        folder = tempfile.mkdtemp(prefix='gnarf-web-')
+        self.addCleanup(shutil.rmtree, folder, True)
+        subprocess.run([RENDER, '--clock', '12:00:00', '--from', 'frame:%d' % frame, '--to', 'frame:%d' % (frame + 1),
+                        '--native', folder + '/', '--quiet'], check=True)
+        width, height, rgb = rgb_of_png(open(os.path.join(folder, 'frame-000001.png'), 'rb').read())
+        self.assertEqual((picture['width'], picture['height']), (width, height), what)
+        palette = picture['palette']
+        expand = lambda v: (v << 2) | (v >> 4)
+        page_rgb = bytes(expand(palette[3 * p + c]) for p in picture['pixels'] for c in range(3))
+        self.assertEqual(page_rgb, rgb, '%s: frame %d differs from the render' % (what, frame))
+
     def test_bad_clock_is_refused_as_text(self):
         """A clock that is not a time of day is named in the key line, as text, shortened and with
         what does not show escaped; nothing plays, and the line leaves the button in view."""

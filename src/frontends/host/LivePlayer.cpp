@@ -24,6 +24,7 @@ void LivePlayer::Present(const Frame& frame) {
     // The first frame after a move in time, paused or not: on screen now, the clock set by it.
     showAtOnce_ = false;
     pacing_.PlanFrame(frame.atNs);
+    shownFrameNs_ = frame.atNs;
     Show(frame, true);
     return;
   }
@@ -33,6 +34,7 @@ void LivePlayer::Present(const Frame& frame) {
   WaitUntil(frame.atNs, false);
   if (MustLeaveWait()) return;
   if (show) {
+    shownFrameNs_ = frame.atNs;
     Show(frame, false);
   } else {
     LeftOut(frame);
@@ -99,6 +101,7 @@ void LivePlayer::Restart() {
   ClearKeys();
   timeCommands_.clear();
   showAtOnce_ = stepAsked_ = pausedByStep_ = false;
+  shownFrameNs_.reset();
 }
 
 void LivePlayer::AddTimeCommand(TimeCommand command) {

@@ -35,6 +35,7 @@ class LivePlayer : public LiveDisplay {
   std::vector<KeyEvent> TakeLateKeys() override;
   bool Paused() override { return pacing_.Paused(); }
   void ShowPosition(std::string_view scene, int64_t atNs) override;
+  std::optional<int64_t> ShownFrameNs() override { return shownFrameNs_; }
 
   // A new run begins at virtual moment 0 on the same display (--loop, play again): the clock is
   // set anew by its first frame, and keys not yet taken are dropped.
@@ -63,6 +64,8 @@ class LivePlayer : public LiveDisplay {
   // Whether a wait must end at once: a quit, a move in time, a key the run must be played again
   // with.
   bool MustLeaveWait() { return QuitRequested() || !timeCommands_.empty() || typed_.Late(); }
+  // The position is worth showing from the start, not only once the user has moved.
+  void AlwaysShowPosition() { showPosition_ = true; }
   // Whether a move in time is asked for or its picture not shown yet.
   bool AwaitingMove() const { return showAtOnce_ || !timeCommands_.empty(); }
   // Handles events as they come until virtual moment `untilNs` has come (with none, only what
@@ -107,6 +110,7 @@ class LivePlayer : public LiveDisplay {
   bool pausedByStep_ = false;   // the pause is a frame step's, not the pause keys'
   std::string_view scene_;
   int64_t positionNs_ = 0;
+  std::optional<int64_t> shownFrameNs_;  // the frame on screen
   int64_t positionToldAtNs_ = 0;  // real time the position was last told
 };
 

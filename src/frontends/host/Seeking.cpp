@@ -24,26 +24,36 @@ SeekingDisplay::SeekingDisplay(Display& chain, LiveDisplay& live, RunModel& mode
 }
 
 void SeekingDisplay::Present(const Frame& frame) {
-  if (catchingUp_) {
-    const bool there = target_->scene ? sceneStarts_.size() > *target_->scene && frame.atNs >= target_->atNs
-                                      : frame.atNs >= target_->atNs;
-    if (!there) return;
-    // Going back: the keys from here on are the new run's.
-    catchingUp_ = false;
-    if (!model_.replay && !inPlace_ && !target_->keepKeys) {
-      const int64_t at = frame.atNs;
-      keys_.erase(std::find_if(keys_.begin(), keys_.end(), [at](const KeyEvent& k) { return k.atNs >= at; }),
-                  keys_.end());
-    }
-    if (!model_.replay) model_.keys = keys_;
-    inPlace_ = false;
-    if (log_) log_->Restart(keys_);
-    live_.GoLiveAt(frame.atNs, target_->paused);
+  if (catchingUp_ && !Arrived(frame)) return;
+  for (;;) {
+    if (catchingUp_) GoLive(frame);
+    chain_.Present(frame);
+    if (!QuitRequested()) shownNs_ = live_.ShownFrameNs().value_or(frame.atNs);
+    live_.ShowPosition(scene_, shownNs_);
+    TakeCommand();
+    // A move ahead to this very frame, handed over but never shown (the run stood paused
+    // before it): it is shown now.
+    if (!catchingUp_ || !Arrived(frame)) return;
   }
-  chain_.Present(frame);
-  if (!QuitRequested()) shownNs_ = frame.atNs;
-  live_.ShowPosition(scene_, shownNs_);
-  TakeCommand();
+}
+
+bool SeekingDisplay::Arrived(const Frame& frame) const {
+  return target_->scene ? sceneStarts_.size() > *target_->scene && frame.atNs >= target_->atNs
+                        : frame.atNs >= target_->atNs;
+}
+
+void SeekingDisplay::GoLive(const Frame& frame) {
+  // Going back: the keys from here on are the new run's.
+  catchingUp_ = false;
+  if (!model_.replay && !inPlace_ && !target_->keepKeys) {
+    const int64_t at = frame.atNs;
+    keys_.erase(std::find_if(keys_.begin(), keys_.end(), [at](const KeyEvent& k) { return k.atNs >= at; }),
+                keys_.end());
+  }
+  if (!model_.replay) model_.keys = keys_;
+  inPlace_ = false;
+  if (log_) log_->Restart(keys_);
+  live_.GoLiveAt(frame.atNs, target_->paused);
 }
 
 std::optional<KeyEvent> SeekingDisplay::NextKeyEvent(int64_t untilNs) {

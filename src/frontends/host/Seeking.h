@@ -60,6 +60,9 @@ class LiveDisplay : public Display {
   virtual bool Paused() = 0;
   // Where the run stands now, to be shown (the title, an overlay).
   virtual void ShowPosition(std::string_view scene, int64_t atNs) = 0;
+  // The moment of the frame whose picture is on screen, if the display knows better than "the
+  // frame last handed to it" (a frame handed over while paused, left for a move, was never shown).
+  virtual std::optional<int64_t> ShownFrameNs() { return std::nullopt; }
 };
 
 // The run model: the clock and the keys of the run. Going back to T keeps only the keys before
@@ -108,6 +111,9 @@ class SeekingDisplay : public Display, public RunObserver {
 
  private:
   void TakeCommand();
+  // Whether the target is reached with `frame`, and going live there.
+  bool Arrived(const Frame& frame) const;
+  void GoLive(const Frame& frame);
   // Puts late keys into the run and plays it again with them to where it stands.
   void PutInPlace(std::vector<KeyEvent> late);
   int64_t FrameMoment(int64_t index) const;

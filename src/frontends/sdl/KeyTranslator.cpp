@@ -101,6 +101,7 @@ KeyTranslator::Command KeyTranslator::HostCommand(const SDL_Keysym& key, bool re
     if (key.sym == SDLK_q || key.sym == SDLK_c || key.sym == SDLK_PAUSE) moves = Command::Quit;
     if (key.sym == SDLK_p) once = Command::Pause;
     if (key.sym == SDLK_F5) once = Command::Screenshot;
+    if (key.sym == SDLK_l) once = Command::CopyLink;
     if (key.sym == SDLK_F1) once = Command::ShowKeys;
   }
   if (moves != Command::None) return moves;
@@ -116,6 +117,7 @@ const std::vector<std::string>& KeyTranslator::HostKeyList() {
       "Alt+Pause       pause and resume",
       "Alt+=, Alt+-    window scale up, down",
       "Ctrl+F5         screenshot",
+      "Ctrl+L          link to this moment",
       "Ctrl+F1         this list",
       "Ctrl+Q, Ctrl+C  quit",
       "Ctrl+Break      quit",

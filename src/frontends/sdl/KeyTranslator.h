@@ -36,13 +36,14 @@ class KeyTranslator {
 
   enum class Command {
     None, ToggleFullscreen, Quit, Pause, Screenshot, ShowKeys, LargerWindow, SmallerWindow,
-    Back, Forward, PreviousScene, NextScene, ToStart, StepBack, StepForward, Slower, Faster,
+    Back, Forward, PreviousScene, NextScene, ToStart, StepBack, StepForward, Slower, Faster, CopyLink,
   };
 
   // The player's own keys, which never reach the demo, nor does the Shift, Ctrl or Alt held for them,
   // nor the text they type: Alt+Enter (full screen or window), Ctrl+Q, Ctrl+C and Ctrl+Break
   // (quit; a full-screen window leaves no terminal to press Ctrl+C in), Alt+Pause and Ctrl+P
-  // (pause and resume; Ctrl+P for keyboards without Pause), Ctrl+F5 (screenshot), Ctrl+F1 (the
+  // (pause and resume; Ctrl+P for keyboards without Pause), Ctrl+F5 (screenshot), Ctrl+L (a link
+  // to this moment, as the page's address holds it, on the clipboard), Ctrl+F1 (the
   // list of these keys on screen), Alt+= or Alt++ and Alt+- (the next and the previous whole
   // scale of the window); and the run's time: Alt+Left and Alt+Right (5 s back and on), Alt+Page
   // Up and Alt+Page Down (the scene before and the next), Alt+Home (the start), Alt+Comma and

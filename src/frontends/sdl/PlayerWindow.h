@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,10 @@ class PlayerWindow : public LivePlayer {
   // Gets the native picture on screen and the 4:3 picture as shown when Ctrl+F5 is pressed.
   using ScreenshotSink = std::function<void(const Frame& native, const ShownPicture& shown)>;
   virtual void SetScreenshotSink(ScreenshotSink sink) = 0;
+  // Gives the link to a virtual moment of the run playing when Ctrl+L is pressed, which the
+  // window puts on the clipboard and standard error.
+  using LinkMaker = std::function<std::string(int64_t atNs)>;
+  virtual void SetLinkMaker(LinkMaker maker) = 0;
 };
 
 // Opens the window; throws NoDisplayError when no display can be reached, NoSuchMonitorError

@@ -50,6 +50,7 @@ class SdlDisplay : public PlayerWindow {
   bool QuitRequested() override;
 
   void SetScreenshotSink(ScreenshotSink sink) override { screenshotSink_ = std::move(sink); }
+  void SetLinkMaker(LinkMaker maker) override { linkMaker_ = std::move(maker); }
 
  protected:
   // What the window gives the live player (SdlDisplay.cpp).
@@ -139,6 +140,9 @@ class SdlDisplay : public PlayerWindow {
   std::string title_ = "Gnarfelwump";
 
   ScreenshotSink screenshotSink_;
+  LinkMaker linkMaker_;
+  // Ctrl+L: the link to the moment shown, on the clipboard and standard error.
+  void CopyLink();
 
   Overlay overlay_;
   bool hintShown_ = false;

@@ -2,6 +2,8 @@
 // The window's events: the keys (the demo's, the player's own commands) and the window's own.
 #include "frontends/sdl/SdlDisplay.h"
 
+#include <cstdio>
+
 namespace gw {
 
 void SdlDisplay::HandleEvent(const SDL_Event& event) {
@@ -40,6 +42,7 @@ void SdlDisplay::HandleEvent(const SDL_Event& event) {
             ShowText(Overlay::Slot::Keys, KeyTranslator::HostKeyList());
           }
           break;
+        case KeyTranslator::Command::CopyLink: CopyLink(); break;
         case KeyTranslator::Command::LargerWindow: StepWindowScale(1); break;
         case KeyTranslator::Command::SmallerWindow: StepWindowScale(-1); break;
         case KeyTranslator::Command::None: break;
@@ -67,6 +70,16 @@ void SdlDisplay::HandleEvent(const SDL_Event& event) {
       break;
   }
   keys_.OtherEvent();
+}
+
+void SdlDisplay::CopyLink() {
+  if (!linkMaker_) return;
+  const std::string link = linkMaker_(ShownFrameNs().value_or(PositionNs()));
+  const bool copied = SDL_SetClipboardText(link.c_str()) == 0;
+  std::fprintf(stderr, "gnarfelwump: link to this moment%s: %s\n", copied ? " (on the clipboard)" : "", link.c_str());
+  std::fflush(stderr);
+  ShowText(Overlay::Slot::Hint, {copied ? "Link to this moment copied" : "Link to this moment on standard error"},
+           2'000'000'000);
 }
 
 }  // namespace gw

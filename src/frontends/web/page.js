@@ -48,6 +48,7 @@ var GwPage = (function () {
     requestAnimationFrame(refresh);
     ++refreshes;
     if (refreshes % 6 === 0 || dragNs !== null) updateTimeline();
+    if (refreshes % 6 === 0) updateControls();
     fitCanvas();  // the rows under the picture, the zoom or the monitor may have changed
     if (waiter !== null && now() >= waiter.untilMs) wake(false);
   }
@@ -77,7 +78,12 @@ var GwPage = (function () {
 
   function onKeyDown(event) {
     if (!runtimeInitialized) return;  // keys before the demo starts are not the demo's
-    if (event.target && event.target.id === 'link') return;  // the link's field: selecting, copying
+    if (event.target && event.target.id === 'link') {
+      // The link's field keeps what selects and copies it; any other key gives the focus back to
+      // the picture, and counts there.
+      if (event.ctrlKey || event.metaKey || ['Shift', 'Control', 'Alt', 'Meta'].indexOf(event.key) >= 0) return;
+      canvas.focus();
+    }
     var mods = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0);
     var kind = keyDown(event.key, mods, event.repeat);
     if (kind === 3) return;  // the browser does what it does with it
@@ -192,6 +198,21 @@ var GwPage = (function () {
     seekTo(ns);
   });
   timeline.addEventListener('pointercancel', function () { dragNs = null; });
+
+  // The controls under the picture: pause, a frame back or on, slower, faster.
+  var pauseButton = document.querySelector('#controls [data-control="0"]');
+  Array.prototype.forEach.call(document.querySelectorAll('#controls button'), function (button) {
+    button.addEventListener('click', function () {
+      if (!runtimeInitialized || Module._gw_started() !== 1) return;
+      Module._gw_control(Number(button.dataset.control));
+      canvas.focus();
+      wake(false);
+      updateControls();
+    });
+  });
+  function updateControls() {
+    if (runtimeInitialized && Module._gw_started() === 1) pauseButton.textContent = Module._gw_paused() === 1 ? 'Play' : 'Pause';
+  }
 
   window.addEventListener('keydown', onKeyDown);
   canvas.addEventListener('pointerdown', onPointerDown);

@@ -311,5 +311,75 @@ TEST(PlayerWindow, ChordsTypedSlowlyNeverReachTheRunAndALoneCtrlIsPutInAtItsMome
   }
 }
 
+// The line a player wrote to standard error that holds `text`, once it has.
+std::string StderrLine(ChildProcess& player, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::istringstream err(player.Stderr());
+    for (std::string line; std::getline(err, line);) {
+      if (line.find(text) != std::string::npos) return line;
+    }
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  return "";
+}
+
+TEST(PlayerWindow, CtrlLGivesALinkToTheMomentThatLinkOpensAgain) {
+  if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  ScratchDir scratch;
+  XvfbServer x(1280, 800);
+  ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  std::string link;
+  {
+    ChildProcess player = StartPlayer(x, {"--window", "--clock", "12:00:00", "--screenshot-dir", scratch.Path().string()});
+    ASSERT_TRUE(TitleSays(x, "^Gnarfelwump$")) << player.Stderr();
+    // A key in the title, then paused there: the link holds the key and the frame shown.
+    ASSERT_TRUE(Xdotool(x, {"key", "alt+Next"}));
+    ASSERT_TRUE(Xdotool(x, {"key", "alt+Next"}));
+    ASSERT_TRUE(TitleSays(x, "^Gnarfelwump: title ")) << player.Stderr();
+    ASSERT_TRUE(Xdotool(x, {"key", "x"}));
+    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
+    ASSERT_TRUE(TitleSays(x, "paused")) << player.Stderr();
+    ASSERT_TRUE(Xdotool(x, {"key", "ctrl+l"}));
+    const std::string line = StderrLine(player, "link to this moment");
+    ASSERT_NE(line.find("(on the clipboard): gnarfelwump.html?clock=12:00:00.00&keys="), std::string::npos) << line;
+    link = line.substr(line.find(": ", line.find("link to this moment")) + 2);
+    int taken = 0;
+    const Shot shot = TakeShot(x, player, taken);
+    // The frame the run stands at; the screenshot names the first frame of the same picture.
+    ASSERT_NE(link.find("&t=frame:"), std::string::npos) << link;
+    EXPECT_GE(std::stoll(link.substr(link.find("&t=frame:") + 9)), shot.frame) << link;
+    EXPECT_NE(link.find(":78&t="), std::string::npos) << "the key typed is not in the link: " << link;
+    ASSERT_TRUE(Xdotool(x, {"key", "ctrl+q"}));
+    ASSERT_TRUE(player.Wait(seconds(20)).has_value());
+  }
+  // The link opened in the player: the same run from that frame, paused there to look.
+  const std::filesystem::path runFile = scratch / "linked.txt";
+  ChildProcess player = StartPlayer(x, {"--window", "--link", link, "--record", runFile.string(), "--screenshot-dir",
+                                        scratch.Path().string()});
+  ASSERT_TRUE(TitleSays(x, "^Gnarfelwump: ")) << player.Stderr();
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
+  ASSERT_TRUE(TitleSays(x, "paused")) << player.Stderr();
+  int taken = 0;
+  const Shot opened = TakeShot(x, player, taken);
+  ASSERT_TRUE(Xdotool(x, {"key", "ctrl+q"}));
+  ASSERT_TRUE(player.Wait(seconds(20)).has_value());
+  const int64_t linkedFrame = std::stoll(link.substr(link.find("&t=frame:") + 9));
+  EXPECT_GE(opened.frame, linkedFrame);
+  const std::string run = ReadBytes(runFile);
+  EXPECT_NE(run.find("clock 12:00:00.00"), std::string::npos) << run;
+  EXPECT_NE(run.find(" 78\n"), std::string::npos) << "the link's key is not in the run: " << run;
+  const ProcessResult render = RunRender({"--replay", runFile.string(), "--native", (scratch / "frames/").string(),
+                                          "--from", "frame:" + std::to_string(opened.frame), "--to",
+                                          "frame:" + std::to_string(opened.frame + 1), "--quiet"});
+  ASSERT_EQ(render.status, 0) << render.err << run;
+  EXPECT_TRUE(ReadPng(opened.native).pixels == ReadPng(scratch / "frames" / "frame-000001.png").pixels);
+
+  const ProcessResult bad = RunProcess({GNARF_PLAYER_PATH, "--link", "t=nowhere"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--link: t= wants seconds"), std::string::npos) << bad.err;
+}
+
 }  // namespace
 }  // namespace gw::test
