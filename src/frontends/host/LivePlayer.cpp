@@ -56,6 +56,11 @@ std::optional<KeyEvent> LivePlayer::NextKeyEvent(int64_t untilNs) {
 void LivePlayer::WaitUntil(std::optional<int64_t> untilNs, bool untilKey) {
   for (;;) {
     TakeEvents();
+    if (seekTo_) {
+      const SeekTarget target = *seekTo_;
+      seekTo_.reset();
+      throw SeekRequest{target};
+    }
     if (MustLeaveWait()) return;
     BetweenWaits();
     if (pacing_.Paused()) {
@@ -102,6 +107,8 @@ void LivePlayer::Restart() {
   timeCommands_.clear();
   showAtOnce_ = stepAsked_ = pausedByStep_ = false;
   shownFrameNs_.reset();
+  seekTo_.reset();
+  timeline_ = {};
 }
 
 void LivePlayer::AddTimeCommand(TimeCommand command) {
@@ -147,9 +154,15 @@ void LivePlayer::ChangeSpeed(int step) {
   PositionChanged();
 }
 
+void LivePlayer::ScenesSoFar(const std::vector<int64_t>& starts) {
+  if (starts.size() != timeline_.sceneStarts.size()) timeline_.sceneStarts = starts;
+}
+
 void LivePlayer::ShowPosition(std::string_view scene, int64_t atNs) {
   scene_ = scene;
   positionNs_ = atNs;
+  timeline_.positionNs = atNs;
+  timeline_.furthestNs = std::max(timeline_.furthestNs, atNs);
   // Playing, the moment changes every frame: told ten times a second.
   if (showPosition_ && (pacing_.Paused() || pacing_.RealNow() - positionToldAtNs_ >= kPositionEveryNs)) {
     positionToldAtNs_ = pacing_.RealNow();

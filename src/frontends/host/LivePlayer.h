@@ -14,6 +14,7 @@
 
 #include "frontends/host/Pacing.h"
 #include "frontends/host/Seeking.h"
+#include "frontends/host/TimelineBar.h"
 #include "frontends/host/TypedKeys.h"
 
 namespace gw {
@@ -36,6 +37,7 @@ class LivePlayer : public LiveDisplay {
   bool Paused() override { return pacing_.Paused(); }
   void ShowPosition(std::string_view scene, int64_t atNs) override;
   std::optional<int64_t> ShownFrameNs() override { return shownFrameNs_; }
+  void ScenesSoFar(const std::vector<int64_t>& starts) override;
 
   // A new run begins at virtual moment 0 on the same display (--loop, play again): the clock is
   // set anew by its first frame, and keys not yet taken are dropped.
@@ -46,6 +48,12 @@ class LivePlayer : public LiveDisplay {
   void TogglePause();
   // One step slower (-1) or faster (+1) through 1/8, 1/4, 1/2, 1, 2 and 4 times the pace.
   void ChangeSpeed(int step);
+  // A move to a moment (a click on a timeline, a link's moment): the run's next wait leaves it
+  // for `target`, and the run is played again up to there, its keys after it dropped.
+  void SeekTo(const SeekTarget& target) { seekTo_ = target; }
+
+  // The run's scenes so far and where it stands, as a timeline shows them.
+  const TimelineBar& Timeline() const { return timeline_; }
 
   // Where the run stands, for a title: "title 22.114285 s, frame:1548, 1/2x", or "" until the
   // user first moved in time or changed the speed.
@@ -111,6 +119,8 @@ class LivePlayer : public LiveDisplay {
   std::string_view scene_;
   int64_t positionNs_ = 0;
   std::optional<int64_t> shownFrameNs_;  // the frame on screen
+  std::optional<SeekTarget> seekTo_;
+  TimelineBar timeline_;
   int64_t positionToldAtNs_ = 0;  // real time the position was last told
 };
 

@@ -30,6 +30,7 @@ void SeekingDisplay::Present(const Frame& frame) {
     chain_.Present(frame);
     if (!QuitRequested()) shownNs_ = live_.ShownFrameNs().value_or(frame.atNs);
     live_.ShowPosition(scene_, shownNs_);
+    live_.ScenesSoFar(sceneStarts_);
     TakeCommand();
     // A move ahead to this very frame, handed over but never shown (the run stood paused
     // before it): it is shown now.

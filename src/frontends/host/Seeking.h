@@ -63,6 +63,8 @@ class LiveDisplay : public Display {
   // The moment of the frame whose picture is on screen, if the display knows better than "the
   // frame last handed to it" (a frame handed over while paused, left for a move, was never shown).
   virtual std::optional<int64_t> ShownFrameNs() { return std::nullopt; }
+  // The starts of the run's scenes so far (in the order of SceneNames()), for a timeline.
+  virtual void ScenesSoFar(const std::vector<int64_t>&) {}
 };
 
 // The run model: the clock and the keys of the run. Going back to T keeps only the keys before

@@ -184,6 +184,7 @@ void SdlDisplay::Show(const Frame& frame, bool afterMove) {
 
 void SdlDisplay::BetweenWaits() {
   TakeScreenshotsDue();
+  UpdateTimeline();
   // The window and the texts over the picture are kept up while the demo waits, too.
   if (overlay_.Expire(Clock().RealNow())) redraw_ = true;
   if (redraw_) Draw();

@@ -141,6 +141,21 @@ class SdlDisplay : public PlayerWindow {
 
   ScreenshotSink screenshotSink_;
   LinkMaker linkMaker_;
+  // The timeline over the picture: shown while the mouse moves over it or while paused; a click
+  // or a drag seeks (SdlEvents.cpp).
+  void MouseMoved(int x, int y);
+  void MouseReleased(int x, int y);
+  void UpdateTimeline();
+  // The picture's place in the output, and a window point in output pixels.
+  Rect PictureRect() const;
+  std::pair<int, int> OutputPoint(int x, int y) const;
+  std::vector<std::string> timelineLines_;
+  int64_t timelineUntilNs_ = 0;
+  int64_t timelineShownUntilNs_ = 0;
+  bool timelineHeld_ = false;  // real time the timeline goes (while the run plays)
+  bool dragging_ = false;
+  bool keptByPause_ = false;  // the timeline was up when the run paused, or came while paused
+  int64_t windowChangedAtNs_ = 0;  // real time of the window's last own event
   // Ctrl+L: the link to the moment shown, on the clipboard and standard error.
   void CopyLink();
 

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "frontends/host/FrameMoments.h"
+
 namespace gw {
 
 void SdlDisplay::HandleEvent(const SDL_Event& event) {
@@ -48,6 +50,20 @@ void SdlDisplay::HandleEvent(const SDL_Event& event) {
         case KeyTranslator::Command::None: break;
       }
       return;
+    case SDL_MOUSEMOTION:
+      MouseMoved(event.motion.x, event.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      // Before the first picture there is no timeline to press.
+      if (event.button.button == SDL_BUTTON_LEFT && shownAny_) {
+        const auto [x, y] = OutputPoint(event.button.x, event.button.y);
+        const std::optional<Overlay::Cell> cell = overlay_.CellAt(Overlay::Slot::Timeline, PictureRect(), x, y);
+        dragging_ = cell && cell->line == TimelineBar::kBarLine;
+      }
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.button == SDL_BUTTON_LEFT) MouseReleased(event.button.x, event.button.y);
+      break;
     case SDL_KEYUP:
       keys_.KeyUp(event.key.keysym);
       break;
@@ -70,6 +86,87 @@ void SdlDisplay::HandleEvent(const SDL_Event& event) {
       break;
   }
   keys_.OtherEvent();
+}
+
+namespace {
+
+constexpr int64_t kTimelineNs = 2'000'000'000;  // how long the timeline stays after the mouse stops
+
+}  // namespace
+
+Rect SdlDisplay::PictureRect() const {
+  int width = 0, height = 0;
+  if (scaleOnCpu_) {
+    if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+      width = surface->w;
+      height = surface->h;
+    }
+  } else {
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+  }
+  const PictureLayout layout = Layout(width, height);
+  return {layout.x, layout.y, layout.width, layout.height};
+}
+
+std::pair<int, int> SdlDisplay::OutputPoint(int x, int y) const {
+  // A high-density screen has more output pixels than window points.
+  int pointsWide = 0, pointsHigh = 0, width = 0, height = 0;
+  SDL_GetWindowSize(window_, &pointsWide, &pointsHigh);
+  if (scaleOnCpu_ || SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || pointsWide <= 0 || pointsHigh <= 0) {
+    return {x, y};
+  }
+  return {x * width / pointsWide, y * height / pointsHigh};
+}
+
+void SdlDisplay::MouseMoved(int x, int y) {
+  // Only the mouse moving counts, not the window appearing, moving or changing size under it,
+  // which SDL reports as motion too, right after the window's own event.
+  const bool windowJustChanged = Clock().RealNow() - windowChangedAtNs_ < 500'000'000;
+  if (!shownAny_ || (windowJustChanged && !dragging_)) return;  // without a picture, nowhere to be over
+  const auto [outX, outY] = OutputPoint(x, y);
+  const Rect picture = PictureRect();
+  const bool over = outX >= picture.x && outX < picture.x + picture.width && outY >= picture.y &&
+                    outY < picture.y + picture.height;
+  if (over || dragging_) timelineUntilNs_ = Clock().RealNow() + kTimelineNs;
+  UpdateTimeline();
+}
+
+void SdlDisplay::MouseReleased(int x, int y) {
+  if (!dragging_) return;
+  dragging_ = false;
+  const auto [outX, outY] = OutputPoint(x, y);
+  const Rect picture = PictureRect();
+  // Where the button goes up after a drag, or the bar's end on that side when off it.
+  const std::optional<Overlay::Cell> cell = overlay_.CellAt(Overlay::Slot::Timeline, picture, outX, outY);
+  const int column = cell ? cell->column : (outX < picture.x + picture.width / 2 ? 0 : TimelineBar::kColumns - 1);
+  SeekTarget target;
+  target.atNs = Timeline().MomentOf(column);
+  target.paused = Paused();
+  SeekTo(target);
+}
+
+void SdlDisplay::UpdateTimeline() {
+  // Once shown, a pause keeps it up, as in a video player; a pause alone does not bring it.
+  if (!Paused()) keptByPause_ = false;
+  const bool show = shownAny_ && (keptByPause_ || dragging_ || Clock().RealNow() < timelineUntilNs_);
+  if (Paused() && show) keptByPause_ = true;
+  if (!show) {
+    HideText(Overlay::Slot::Timeline);
+    return;
+  }
+  std::string position = std::string(Scene().empty() ? "start" : Scene()) + " " + MomentText(PositionNs());
+  std::vector<std::string> lines = Timeline().Lines(position);
+  const bool held = keptByPause_ || dragging_;
+  if (overlay_.Showing(Overlay::Slot::Timeline) && lines == timelineLines_ && held == timelineHeld_ &&
+      timelineUntilNs_ == timelineShownUntilNs_) {
+    return;
+  }
+  timelineLines_ = lines;
+  timelineHeld_ = held;
+  timelineShownUntilNs_ = timelineUntilNs_;
+  // Playing, it goes by itself once the mouse has stood still a while.
+  ShowText(Overlay::Slot::Timeline, std::move(lines),
+           held ? std::nullopt : std::optional<int64_t>(timelineUntilNs_ - Clock().RealNow()));
 }
 
 void SdlDisplay::CopyLink() {

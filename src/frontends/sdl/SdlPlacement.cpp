@@ -59,6 +59,7 @@ SDL_Rect SdlDisplay::ChooseSizes(const SdlDisplayOptions& options) {
 }
 
 void SdlDisplay::HandleWindowEvent(const SDL_WindowEvent& event) {
+  windowChangedAtNs_ = Clock().RealNow();
   switch (event.event) {
     case SDL_WINDOWEVENT_RESIZED:
     case SDL_WINDOWEVENT_MOVED:

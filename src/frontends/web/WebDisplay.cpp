@@ -84,16 +84,10 @@ void WebDisplay::GoLiveAt(int64_t atNs, bool paused) {
 void WebDisplay::Restart() {
   LivePlayer::Restart();
   keysReceived_.clear();
-  seekTo_.reset();
 }
 
 void WebDisplay::TakeEvents() {
-  // The page's keys and commands came in through its hooks; the timeline's move leaves the run.
-  if (seekTo_) {
-    const SeekTarget target = *seekTo_;
-    seekTo_.reset();
-    throw SeekRequest{target};
-  }
+  // The page's keys, commands and the timeline's moves came in through its hooks.
 }
 
 void WebDisplay::SleepUntil(std::optional<int64_t> realNs, bool wakeOnKey) {

@@ -47,8 +47,6 @@ class WebDisplay : public LivePlayer {
   // Moving in time (a link to a moment, the timeline, the time keys): the run goes on live from
   // there, its first frame shown at once.
   void GoLiveAt(int64_t atNs, bool paused) override;
-  // The timeline's move: the run's next wait leaves it for `target` (a SeekRequest).
-  void SeekTo(const SeekTarget& target) { seekTo_ = target; }
   // The page's clock when the run last went live after a move, in nanoseconds (the benchmark's).
   int64_t WentLiveNs() const { return wentLiveNs_; }
 
@@ -81,7 +79,6 @@ class WebDisplay : public LivePlayer {
   std::vector<uint8_t> rgba_;  // the picture in colour, as the canvas takes it
   std::string keysReceived_;
   int64_t wentLiveNs_ = 0;
-  std::optional<SeekTarget> seekTo_;
 };
 
 }  // namespace gw
