@@ -1,78 +1,24 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// gnarfelwump.html: the demo in a browser page. Wires the web display to the demo, runs it again
-// when asked, and reads ?clock=HH:MM:SS.cc from the page's address.
+// gnarfelwump.html: the demo in a browser page. Reads the page's address (?clock=, and a link's
+// keys= and t=), plays the run, and plays again when asked.
 #include <emscripten.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <exception>
-#include <iterator>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "PageHooks.h"
 #include "common/ClockOption.h"
 #include "common/MomentLink.h"
 #include "common/MomentOption.h"
 #include "driver/RunDemo.h"
-#include "frontends/host/FrameMoments.h"
-#include "frontends/host/LiveRun.h"
-#include "frontends/host/Seeking.h"
-#include "frontends/runfile/RunFile.h"
 #include "frontends/web/MessageText.h"
-#include "frontends/web/WebDisplay.h"
-#include "screen/Machine.h"
 
 namespace {
-
-// Each scene's start and end, for the page's timeline and test hook: "name start-ns end-ns"
-// lines, the scene playing now last with "-" for its end.
-class SceneTimes : public gw::RunObserver {
- public:
-  void SceneStarts(std::string_view name, int64_t atNs) override {
-    startNs_ = atNs;
-    current_ = name;
-  }
-  void SceneEnds(std::string_view name, int64_t atNs, const gw::Frame&) override {
-    text += std::string(name) + " " + std::to_string(startNs_) + " " + std::to_string(atNs) + "\n";
-    current_ = {};
-  }
-  void Clear() {
-    text.clear();
-    current_ = {};
-  }
-  std::string WithCurrent() const {
-    return current_.empty() ? text : text + std::string(current_) + " " + std::to_string(startNs_) + " -\n";
-  }
-  std::string text;
-
- private:
-  int64_t startNs_ = 0;
-  std::string_view current_;
-};
-
-gw::WebDisplay* gDisplay = nullptr;
-SceneTimes gSceneTimes;
-gw::Machine* gMachine = nullptr;
-int64_t gLastVirtualNs = 0;
-int gRunsEnded = 0;
-int64_t gSeekStartNs = 0;
-const gw::RunModel* gModel = nullptr;
-const gw::SeekingDisplay* gSeeking = nullptr;
-std::string gReply;  // the text last handed to the page
-int64_t gEndShownNs = 0;  // the moment of the last frame of the run that ended
-
-// Copies `text` into the reply, whose buffer stays (the heap in use then does not change with
-// the lengths of the texts the page asked for).
-void Reply(const std::string& text) {
-  if (gReply.capacity() < 4096) gReply.reserve(4096);
-  gReply.assign(text);
-}
 
 // A parameter of the page's address (malloc'ed UTF-8 of `*bytes` bytes, which may hold a
 // zero), or null when there is none.
@@ -86,8 +32,6 @@ EM_JS(char*, AddressParameter, (const char* name, int* bytes), {
   return p;
 });
 EM_JS(void, ShowError, (const char* text), { GwPage.showError(UTF8ToString(text)); });
-// Resolves with -1 to play again, or with a moment of the run just ended to go to (the timeline).
-EM_ASYNC_JS(double, OfferPlayAgain, (), { return await GwPage.offerPlayAgain(); });
 
 std::optional<std::string> Parameter(const char* name) {
   int bytes = 0;
@@ -98,171 +42,13 @@ std::optional<std::string> Parameter(const char* name) {
   return value;
 }
 
-// Each pass of the run on the page: the test hook and the timeline look at it.
-class PagePass : public gw::LivePass {
- public:
-  explicit PagePass(gw::RunModel& model) : model_(model) {}
-  gw::Display& Chain(const std::optional<gw::SeekTarget>&) override {
-    gSeekStartNs = gw::PageClock().NowNs();
-    return *gDisplay;
-  }
-  gw::RunObserver* Observer() override { return &gSceneTimes; }
-  void Begins(gw::Machine& machine, gw::SeekingDisplay& seeking) override {
-    gSceneTimes.Clear();
-    gMachine = &machine;
-    gModel = &model_;
-    gSeeking = &seeking;
-  }
-  void Over() override { gSeeking = nullptr; }
-  int Ended(gw::Machine& machine, gw::SeekingDisplay& seeking, int status, std::exception_ptr error) override {
-    gEndShownNs = seeking.ShownNs();
-    gLastVirtualNs = machine.Now();
-    gMachine = nullptr;
-    if (error) std::rethrow_exception(error);
-    return status;
-  }
-
- private:
-  gw::RunModel& model_;
-};
-
 std::string PageMessageText(std::string_view text) { return gw::MessageText(text); }
-
-gw::BrowserModifiers Modifiers(int bits) {
-  return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
-}
-
-// What the page's own keys and controls do with the run's time.
-enum class PageCommand { Back, Forward, PreviousScene, NextScene, ToStart, StepBack, StepForward, Pause, Slower, Faster };
-
-// The page's time keys: Shift with a cursor key, the space bar, or < and > (Shift with comma and
-// period on most keyboards). The browser keeps every Ctrl, Alt and system key chord (Alt+arrows
-// are back and forward), and the demo never wants Shift with one of these.
-std::optional<PageCommand> TimeKey(std::string_view key, gw::BrowserModifiers mods) {
-  if (!mods.shift || mods.ctrl || mods.alt || mods.meta) return std::nullopt;
-  if (key == "ArrowLeft") return PageCommand::Back;
-  if (key == "ArrowRight") return PageCommand::Forward;
-  if (key == "PageUp") return PageCommand::PreviousScene;
-  if (key == "PageDown") return PageCommand::NextScene;
-  if (key == "Home") return PageCommand::ToStart;
-  if (key == "<") return PageCommand::StepBack;
-  if (key == ">") return PageCommand::StepForward;
-  if (key == " ") return PageCommand::Pause;
-  if (key == "ArrowDown") return PageCommand::Slower;
-  if (key == "ArrowUp") return PageCommand::Faster;
-  return std::nullopt;
-}
-
-// Carries out a page command on the run playing (none between runs).
-void Carry(PageCommand command) {
-  if (gSeeking == nullptr) return;
-  switch (command) {
-    case PageCommand::Pause: gDisplay->TogglePause(); return;
-    case PageCommand::Slower: gDisplay->ChangeSpeed(-1); return;
-    case PageCommand::Faster: gDisplay->ChangeSpeed(+1); return;
-    case PageCommand::Back: gDisplay->AddTimeCommand(gw::TimeCommand::Back); return;
-    case PageCommand::Forward: gDisplay->AddTimeCommand(gw::TimeCommand::Forward); return;
-    case PageCommand::PreviousScene: gDisplay->AddTimeCommand(gw::TimeCommand::PreviousScene); return;
-    case PageCommand::NextScene: gDisplay->AddTimeCommand(gw::TimeCommand::NextScene); return;
-    case PageCommand::ToStart: gDisplay->AddTimeCommand(gw::TimeCommand::ToStart); return;
-    case PageCommand::StepBack: gDisplay->AddTimeCommand(gw::TimeCommand::StepBack); return;
-    case PageCommand::StepForward: gDisplay->AddTimeCommand(gw::TimeCommand::StepForward); return;
-  }
-}
 
 }  // namespace
 
-extern "C" {
-
-// Called by the page for every key-down: 1 when a key went to the demo, 2 for the page's own
-// full-screen key, 3 for the browser's own keys (the page leaves them to the browser), 4 for a
-// time key, 0 when nothing did (yet).
-EMSCRIPTEN_KEEPALIVE int gw_key_down(const char* key, int modifiers, int repeat, double atMs) {
-  if (const std::optional<PageCommand> command = TimeKey(key, Modifiers(modifiers))) {
-    // Held down, a time key acts once: each move plays the run again. Its Shift is its own.
-    gDisplay->Keyboard().Chord();
-    if (repeat == 0) Carry(*command);
-    return 4;
-  }
-  gw::PageKeyboard& keyboard = gDisplay->Keyboard();
-  switch (keyboard.KeyDown(key, Modifiers(modifiers), repeat != 0, int64_t(atMs * 1e6))) {
-    case gw::BrowserKey::Command::None: return 1;
-    case gw::BrowserKey::Command::ToggleFullscreen: return 2;
-    case gw::BrowserKey::Command::Ignore: return 0;
-    case gw::BrowserKey::Command::Browser: return 3;
-  }
-  return 0;
-}
-
-// Called by the page for every key-up: 1 when that let a held key go to the demo.
-EMSCRIPTEN_KEEPALIVE int gw_key_up(const char* key) {
-  const bool before = gDisplay->KeyWaiting(std::numeric_limits<int64_t>::max());
-  gDisplay->Keyboard().KeyUp(key);
-  return !before && gDisplay->KeyWaiting(std::numeric_limits<int64_t>::max()) ? 1 : 0;
-}
-
-// The controls under the picture: 0 pause or resume, 1 a frame back, 2 a frame on, 3 slower,
-// 4 faster.
-EMSCRIPTEN_KEEPALIVE void gw_control(int which) {
-  constexpr PageCommand kControls[] = {PageCommand::Pause, PageCommand::StepBack, PageCommand::StepForward,
-                                       PageCommand::Slower, PageCommand::Faster};
-  if (which >= 0 && which < int(std::size(kControls))) Carry(kControls[which]);
-}
-EMSCRIPTEN_KEEPALIVE int gw_paused() { return gDisplay->Paused() ? 1 : 0; }
-
-// Called by the page when it loses the keyboard.
-EMSCRIPTEN_KEEPALIVE void gw_blur() { gDisplay->Keyboard().Blur(); }
-
-// The test hook's view of the run.
-EMSCRIPTEN_KEEPALIVE int gw_started() { return gDisplay != nullptr ? 1 : 0; }
-EMSCRIPTEN_KEEPALIVE double gw_virtual_ns() { return double(gMachine ? gMachine->Now() : gLastVirtualNs); }
-EMSCRIPTEN_KEEPALIVE int gw_runs_ended() { return gRunsEnded; }
-// The module's heap bytes in use: what runs leave behind shows here.
-EMSCRIPTEN_KEEPALIVE double gw_heap_in_use() { return double(mallinfo().uordblks); }
-EMSCRIPTEN_KEEPALIVE const char* gw_scene_times() { return gSceneTimes.text.c_str(); }
-// The scenes so far with the one playing now (its end "-"), for the timeline.
-EMSCRIPTEN_KEEPALIVE const char* gw_scenes_now() {
-  Reply(gSceneTimes.WithCurrent());
-  return gReply.c_str();
-}
-// The query of a link to the moment shown now ("clock=...&keys=...&t=..."), or "" before the
-// run has a picture there.
-EMSCRIPTEN_KEEPALIVE const char* gw_moment_query() {
-  if (gModel == nullptr || (gSeeking != nullptr && !gSeeking->Live())) {
-    gReply.clear();
-  } else {
-    Reply(gw::MomentQuery(gModel->clockHundredths, gModel->keys, gSeeking ? gSeeking->ShownNs() : gEndShownNs));
-  }
-  return gReply.c_str();
-}
-// The timeline: the run goes to virtual moment `atNs` (its first frame there) as a link to it
-// would, in place. 0 when no run is playing.
-EMSCRIPTEN_KEEPALIVE int gw_seek_to(double atNs) {
-  if (!gSeeking || !gSeeking->Live()) return 0;
-  gw::SeekTarget target;
-  target.atNs = std::max<int64_t>(0, int64_t(atNs));
-  gDisplay->SeekTo(target);
-  return 1;
-}
-EMSCRIPTEN_KEEPALIVE const char* gw_keys_received() { return gDisplay->KeysReceived().c_str(); }
-// How long the last move in time took to go live, in milliseconds (the seek benchmark's).
-EMSCRIPTEN_KEEPALIVE double gw_last_seek_ms() { return double(gDisplay->WentLiveNs() - gSeekStartNs) / 1e6; }
-EMSCRIPTEN_KEEPALIVE double gw_picture_ns() { return double(gDisplay->Shown().atNs); }
-EMSCRIPTEN_KEEPALIVE int gw_picture_mode() { return gDisplay->Shown().mode; }
-EMSCRIPTEN_KEEPALIVE int gw_picture_width() { return gDisplay->Shown().width; }
-EMSCRIPTEN_KEEPALIVE int gw_picture_height() { return gDisplay->Shown().height; }
-EMSCRIPTEN_KEEPALIVE const uint8_t* gw_picture_pixels() { return gDisplay->Shown().pixels.data(); }
-// Red, green and blue of each of the 256 entries, one byte each.
-EMSCRIPTEN_KEEPALIVE const uint8_t* gw_picture_palette() {
-  static_assert(sizeof(gw::Rgb6) == 3);
-  return reinterpret_cast<const uint8_t*>(gDisplay->Shown().palette.data());
-}
-
-}  // extern "C"
-
 int main() {
   static gw::WebDisplay display;
-  gDisplay = &display;
+  gw::page::Serve(display);
 
   std::optional<int64_t> fixedClock;
   if (const std::optional<std::string> clockText = Parameter("clock")) {
@@ -303,13 +89,9 @@ int main() {
     gw::RunModel model;
     model.clockHundredths = settings.machine.clockAtStartHundredths;
     model.keys = linkKeys;
-    PagePass pass(model);
+    gw::page::PagePass pass(model);
     gw::PlayLive(display, model, settings, target, pass);
-    display.Finish();
-    ++gRunsEnded;
-    const double goTo = OfferPlayAgain();
-    gModel = nullptr;
-    display.Restart();
+    const double goTo = gw::page::EndOfRun();
     if (goTo >= 0) {
       // Back into the run just ended, from the timeline: the same clock and keys.
       runClock = model.clockHundredths;

@@ -154,6 +154,7 @@ TEST(KeyTranslator, HostKeysGiveTheirCommandAndNeitherTheyNorTheirModifiersReach
       {SDLK_LCTRL, SDLK_PAUSE, KMOD_LCTRL, Command::Quit, true},  // Ctrl+Break
       {SDLK_LALT, SDLK_PAUSE, KMOD_LALT, Command::Pause},
       {SDLK_LCTRL, SDLK_F5, KMOD_LCTRL, Command::Screenshot},
+      {SDLK_RCTRL, SDLK_l, KMOD_RCTRL, Command::CopyLink},
       {SDLK_LALT, SDLK_LEFT, KMOD_LALT, Command::Back, true},
       {SDLK_RALT, SDLK_RIGHT, KMOD_RALT, Command::Forward, true},
       {SDLK_LALT, SDLK_PAGEUP, KMOD_LALT, Command::PreviousScene, true},
