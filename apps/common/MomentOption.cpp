@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "Digits.h"
+#include "frontends/host/FrameMoments.h"
 
 namespace gw {
 
@@ -32,6 +33,15 @@ std::optional<int64_t> ParseSeconds(std::string_view text) {
 
 std::optional<Moment> ParseMoment(std::string_view text, std::span<const std::string_view> scenes) {
   if (std::find(scenes.begin(), scenes.end(), text) != scenes.end()) return Moment{std::nullopt, std::string(text)};
+  if (constexpr std::string_view kFrame = "frame:"; text.starts_with(kFrame)) {
+    const std::string_view digits = text.substr(kFrame.size());
+    int64_t index = 0;
+    if (digits.empty() || !AllDigits(digits)) return std::nullopt;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+    if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+    if (index > kLongestMomentSeconds * kDemoFramesPerSecond) return std::nullopt;
+    return Moment{FrameStartNs(index), ""};
+  }
   if (std::optional<int64_t> ns = ParseSeconds(text)) return Moment{ns, ""};
   return std::nullopt;
 }
@@ -47,8 +57,8 @@ std::string MomentProblem(std::string_view option, std::string_view text, std::s
   }
   std::string names;
   for (std::string_view n : scenes) names += (names.empty() ? "" : ", ") + std::string(n);
-  return std::string(option) + " wants seconds of virtual time like 12.5, or a scene: " + names + ", not '" +
-         std::string(text) + "'";
+  return std::string(option) + " wants seconds of virtual time like 12.5, a frame like frame:875, or a scene: " +
+         names + ", not '" + std::string(text) + "'";
 }
 
 }  // namespace gw

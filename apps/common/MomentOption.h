@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A moment of a run as the command lines name it (the render's --from and --to, the player's
-// --from): seconds of virtual time, or a scene by its name.
+// A moment of a run as the command lines and the page's links name it (the render's --from and
+// --to, the player's --from and --to, the page's t=): seconds of virtual time, a frame of the
+// demo's 70 a second as "frame:N" (the form the programs print beside every moment), or a scene
+// by its name.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +25,7 @@ struct Moment {
 // the first nine decimals count, the tenth rounds.
 std::optional<int64_t> ParseSeconds(std::string_view text);
 
-// Seconds, or one of `scenes`.
+// Seconds, frame:N, or one of `scenes`.
 std::optional<Moment> ParseMoment(std::string_view text, std::span<const std::string_view> scenes);
 
 // What is wrong with `text` as a moment for `option`, in one line.

@@ -26,6 +26,8 @@ constexpr const char* kKeys =
     "  Alt+=, Alt+-     the window's next or previous whole scale of 320x240, round from 1x\n"
     "                   to the largest the screen holds\n"
     "  Ctrl+F5          screenshot: the picture as shown and the native one, two PNG files\n"
+    "  Ctrl+L           a link to this moment, as the page's address holds it, on the clipboard\n"
+    "                   and standard error; --link opens it\n"
     "  Ctrl+F1          the list of these keys on the picture, until pressed again\n"
     "  Ctrl+Q, Ctrl+C, Ctrl+Break\n"
     "                   quit at once (so does closing the window)\n"
@@ -43,9 +45,13 @@ constexpr const char* kKeys =
     "  any other key    goes to the demo as on the PC: it ends a pause, ends the run after\n"
     "                   the current pass of the rings, and ends the closing message, which\n"
     "                   repeats until a key is pressed\n"
-    "These keys never reach the demo, nor does the Ctrl or Alt pressed for them. For three\n"
-    "seconds at start a line on the picture names Ctrl+F1; texts on the picture are never in a\n"
-    "screenshot or a run file.\n"
+    "These keys never reach the demo, nor does the Shift, Ctrl or Alt pressed for them, however\n"
+    "slowly typed. For three seconds at start a line on the picture names Ctrl+F1; texts on the\n"
+    "picture are never in a screenshot or a run file.\n"
+    "\n"
+    "Every moment printed (a screenshot's, the title's) names its frame as frame:N beside its\n"
+    "seconds; either gives that frame back: --from frame:1548, --from 22.114285,\n"
+    "gnarfelwump-render --replay run.txt --from frame:1548 --to frame:1549 frames/\n"
     "\n"
     "Standard input that is a file or a pipe stands in for the keyboard when the demo polls for a\n"
     "key, one byte a key, as on the PC; --keyboard keeps the keyboard in charge.\n"
@@ -69,7 +75,8 @@ ParsedPlayerOptions ParsePlayerOptions(int argc, char** argv) {
   app.set_help_flag("-h,--help", "print this help and exit");
   app.set_version_flag("--version", std::string("gnarfelwump ") + GNARF_VERSION);
   bool window = false, fullscreen = false, keyboard = false, force = false, integerScale = false, loop = false;
-  std::string clockText, monitorText, screenshotDir, recordPath, replayPath, scaleText, windowSizeText, fromText;
+  std::string clockText, monitorText, screenshotDir, recordPath, replayPath, scaleText, windowSizeText, fromText,
+      linkText;
   app.add_flag("--window", window, "start in a window instead of full screen");
   app.add_flag("--fullscreen", fullscreen, "start full screen (the default)");
   app.add_option("--scale", scaleText,
@@ -93,10 +100,15 @@ ParsedPlayerOptions ParsePlayerOptions(int argc, char** argv) {
                  "an existing FILE is kept unless --force)")
       ->type_name("FILE");
   app.add_flag("--force", force, "--record may replace an existing FILE");
-  app.add_option("--from", fromText, "start there: seconds of virtual time, or a scene by its name")
-      ->type_name("SECONDS|SCENE");
+  app.add_option("--from", fromText,
+                 "start there: seconds of virtual time, a frame as frame:N (70 a second), or a scene by its name")
+      ->type_name("SECONDS|frame:N|SCENE");
   app.add_option("--replay", replayPath, "play a run file's run again: its clock and keys, not the keyboard's")
       ->type_name("FILE");
+  app.add_option("--link", linkText,
+                 "open a link to a moment (the page's address, or its query clock=...&keys=...&t=..., as Ctrl+L "
+                 "gives it): that run, from that moment")
+      ->type_name("URL");
 
   ParsedPlayerOptions parsed;
   if (const std::optional<int> status = ParseCommandLine(app, argc, argv, "gnarfelwump")) {
@@ -173,6 +185,20 @@ ParsedPlayerOptions ParsePlayerOptions(int argc, char** argv) {
     o.from = ParseMoment(fromText, SceneNames());
     if (!o.from) {
       parsed.status = PlayerUsageError(MomentProblem("--from", fromText, SceneNames()));
+      return parsed;
+    }
+  }
+  if (app.count("--link") > 0) {
+    for (const char* other : {"--clock", "--replay", "--from"}) {
+      if (app.count(other) > 0) {
+        parsed.status = PlayerUsageError(std::string("--link holds the run and its moment, and ") + other + " cannot be given with it");
+        return parsed;
+      }
+    }
+    std::string problem;
+    o.link = ParseMomentLink(linkText, SceneNames(), problem, [](std::string_view text) { return std::string(text); });
+    if (!o.link) {
+      parsed.status = PlayerUsageError("--link: " + problem);
       return parsed;
     }
   }

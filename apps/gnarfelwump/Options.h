@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "common/MomentLink.h"
 #include "common/MomentOption.h"
 
 namespace gw {
@@ -25,6 +26,7 @@ struct PlayerOptions {
   bool force = false;                      // --record may replace an existing file
   std::optional<std::string> replayPath;
   std::optional<Moment> from;              // where the run starts to be shown
+  std::optional<MomentLink> link;          // --link: a run and a moment, as the page's address holds them
 };
 
 struct ParsedPlayerOptions {

@@ -122,9 +122,11 @@ class AccessTest(unittest.TestCase):
         self.assertLess(browser.hook('pictureNs()'), 7e9)
         self.assertEqual(focused_id(browser), 'timeline')
 
-        # Full screen by its button, and out again; the button says how to leave.
-        browser.press(Keys.TAB)
-        self.assertEqual(focused_id(browser), 'fullscreen')
+        # The time controls, then full screen by its button, and out again; the button says how
+        # to leave.
+        for control in ('pause', 'stepback', 'stepon', 'slower', 'faster', 'fullscreen'):
+            browser.press(Keys.TAB)
+            self.assertEqual(focused_id(browser), control)
         browser.press(Keys.ENTER)
         browser.wait_for(lambda: browser.fullscreen_element() == 'page', 30, 'full screen')
         self.assertIn('Esc', driver.find_element(By.ID, 'fullscreen').text)
@@ -251,7 +253,7 @@ class AccessTest(unittest.TestCase):
         driver.get(page_url('?clock=12:00:00'))
         wait_for(lambda: shown(browser, 'message'), 30, 'the message')
         self.assertIn('WebAssembly', driver.find_element(By.ID, 'message').text)
-        for element_id in ('start', 'keys', 'controls', 'timeline', 'again'):
+        for element_id in ('start', 'keys', 'controls', 'timecontrols', 'share', 'clip', 'timeline', 'again'):
             self.assertFalse(shown(browser, element_id), element_id + ' shows')
         self.assertEqual(driver.execute_script('return typeof WebAssembly'), 'undefined')
 
@@ -265,7 +267,7 @@ class AccessTest(unittest.TestCase):
         text = driver.find_element(By.TAG_NAME, 'body').text
         self.assertIn('allow JavaScript', text)
         self.assertNotIn('Any key', text)
-        for element_id in ('start', 'keys', 'controls', 'timeline', 'fullscreen', 'linkmoment', 'again'):
+        for element_id in ('start', 'keys', 'controls', 'timecontrols', 'share', 'clip', 'timeline', 'fullscreen', 'linkmoment', 'again'):
             self.assertFalse(driver.find_element(By.ID, element_id).is_displayed(), element_id + ' shows')
         # The program's icon, in the page.
         icon = driver.find_element(By.CSS_SELECTOR, 'link[rel=icon]').get_attribute('href')

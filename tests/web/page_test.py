@@ -538,7 +538,10 @@ class PageTest(unittest.TestCase):
             'var f = document.getElementById("link");'
             'return [f.hidden ? "" : f.value, gnarfelwump.picture(), gnarfelwump.pictureNs()]')
         self.assertIn('?clock=12:00:00.00&keys=%d:20&t=' % key_ns, link)
-        moment_ns = round(float(link.split('&t=')[1]) * 1e9)
+        # The moment as the frame's name: frame N begins at ceil(N / 70 s).
+        moment = link.split('&t=')[1]
+        self.assertTrue(moment.startswith('frame:'), link)
+        moment_ns = (int(moment[len('frame:'):]) * 10**9 + 69) // 70
         self.assertGreaterEqual(moment_ns, shown_ns)
         self.assertGreater(moment_ns, 8e9 - 0.5e9)
         self.assertEqual(browser.console_problems(), [])
@@ -606,8 +609,8 @@ class PageTest(unittest.TestCase):
 
     def test_time_keys_move_in_the_run(self):
         """Shift+PgUp goes to the previous scene's start and Shift+Right 5 s on, in the same run:
-        each time the render's frame of the run the page's link names (its keys, the Shift among
-        them, which ends pauses as any key does)."""
+        each time the render's frame of the run the page's link names, which holds the key typed
+        in the notice only: the Shift of a time key is the page's own."""
         browser = Browser(self)
         driver = browser.driver
         # In the title (13.7 s to 21.9 s with this key): its previous scene is the loading.
@@ -620,6 +623,7 @@ class PageTest(unittest.TestCase):
         self.assertGreaterEqual(shown_ns, starts['loading'])
         self.assertLess(shown_ns, starts['loading'] + 1e9)
         self.assert_link_is_the_renders(link, shown_ns, picture, 'after Shift+PgUp')
+        self.assertEqual(len(link.split('&keys=')[1].split('&')[0].split(',')), 1, link)
         before = browser.hook('pictureNs()')
         ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.ARROW_RIGHT).key_up(Keys.SHIFT).perform()
         browser.wait_for(lambda: browser.hook('pictureNs()') >= before + 5e9, 30, '5 s on')
@@ -627,6 +631,7 @@ class PageTest(unittest.TestCase):
             'return [gnarfelwump.pictureNs(), gnarfelwump.picture(), gnarfelwump.momentLink()]')
         self.assertLess(shown_ns, before + 5e9 + 2e9)
         self.assert_link_is_the_renders(link, shown_ns, picture, 'after Shift+Right')
+        self.assertEqual(len(link.split('&keys=')[1].split('&')[0].split(',')), 1, link)
         self.assertEqual(browser.console_problems(), [])
 
     def test_key_typed_just_before_a_move_ahead_stays_in_the_run(self):
@@ -662,6 +667,64 @@ class PageTest(unittest.TestCase):
             f.write('quit %d\n' % (shown_ns + 10**9))  # the user ended it there
         subprocess.run([RENDER, '--replay', run, '--native', folder + '/', '--quiet'], check=True)
         self.assert_renders_frame(folder, shown_ns, picture, what)
+
+    def test_pause_steps_and_speed_by_key_and_control(self):
+        """Shift+Space pauses, and the page's title names the scene and the frame; Shift+> and the
+        control under the picture step a frame on and back, paused there, each picture the
+        render's frame; Shift+Down and the control change the speed; the control plays on. None of
+        these keys reaches the demo."""
+        browser = Browser(self)
+        driver = browser.driver
+        browser.open(page_url('?clock=12:00:00'))
+        browser.wait_virtual(2.0)
+        ActionChains(driver).key_down(Keys.SHIFT).send_keys(' ').key_up(Keys.SHIFT).perform()
+        browser.wait_for(lambda: driver.title.endswith(' (paused)'), 20, 'the pause')
+        # Where the run stands, in the title as in a link: the scene, the seconds and the frame.
+        title = driver.title
+        self.assertTrue(title.startswith('Gnarfelwump: notice '), title)
+        frame = int(title.split(', frame:')[1].split(' ')[0])
+        time.sleep(0.5)
+        self.assertEqual(driver.title, title, 'the run moved while paused')
+        frame_ns = lambda k: (k * 10**9 + 69) // 70
+        control = lambda n: driver.execute_script('document.querySelector(\'#timecontrols [data-control="%d"]\').click()' % n)
+        driver.execute_script('for (const type of ["keydown", "keyup"])'
+                              ' window.dispatchEvent(new KeyboardEvent(type, {key: ">", shiftKey: true}));')
+        browser.wait_for(lambda: int(browser.hook('pictureNs()')) == frame_ns(frame + 1), 30, 'a frame on')
+        browser.wait_for(lambda: ', frame:%d (paused by a frame step)' % (frame + 1) in driver.title, 10, 'the title')
+        self.assert_frame_is_the_renders(frame + 1, browser.hook('picture()'), 'a frame on')
+        control(1)
+        browser.wait_for(lambda: int(browser.hook('pictureNs()')) == frame_ns(frame), 30, 'a frame back')
+        self.assert_frame_is_the_renders(frame, browser.hook('picture()'), 'a frame back')
+        ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.ARROW_DOWN).key_up(Keys.SHIFT).perform()
+        browser.wait_for(lambda: ', 1/2x (' in driver.title, 10, 'half the speed')
+        control(4)
+        control(4)
+        browser.wait_for(lambda: ', 2x (' in driver.title, 10, 'twice the speed')
+        control(0)
+        browser.wait_for(lambda: int(browser.hook('pictureNs()')) > frame_ns(frame) + 10**9, 30, 'playing on')
+        self.assertNotIn('paused', driver.title)
+        # The link's field, which takes the focus, gives it back to the picture for a time key.
+        driver.execute_script('document.getElementById("linkmoment").click()')
+        self.assertEqual(driver.execute_script('return document.activeElement.id'), 'link')
+        before = browser.hook('pictureNs()')
+        ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.ARROW_RIGHT).key_up(Keys.SHIFT).perform()
+        browser.wait_for(lambda: browser.hook('pictureNs()') >= before + 5e9, 30, '5 s on from the link field')
+        self.assertEqual(driver.execute_script('return document.activeElement.id'), 'picture')
+        self.assertEqual(browser.hook('keys()'), [], 'a key of the page reached the demo')
+        self.assertEqual(browser.console_problems(), [])
+
+    def assert_frame_is_the_renders(self, frame, picture, what):
+        """`picture` is frame `frame` of the run of clock 12:00:00 without keys, as rendered."""
+        folder = tempfile.mkdtemp(prefix='gnarf-web-')
+        self.addCleanup(shutil.rmtree, folder, True)
+        subprocess.run([RENDER, '--clock', '12:00:00', '--from', 'frame:%d' % frame, '--to', 'frame:%d' % (frame + 1),
+                        '--native', folder + '/', '--quiet'], check=True)
+        width, height, rgb = rgb_of_png(open(os.path.join(folder, 'frame-000001.png'), 'rb').read())
+        self.assertEqual((picture['width'], picture['height']), (width, height), what)
+        palette = picture['palette']
+        expand = lambda v: (v << 2) | (v >> 4)
+        page_rgb = bytes(expand(palette[3 * p + c]) for p in picture['pixels'] for c in range(3))
+        self.assertEqual(page_rgb, rgb, '%s: frame %d differs from the render' % (what, frame))
 
     def test_bad_clock_is_refused_as_text(self):
         """A clock that is not a time of day is named in the page's message, as text, shortened and

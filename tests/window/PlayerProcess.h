@@ -39,9 +39,8 @@ ChildProcess StartPlayer(const XvfbServer& x, std::vector<std::string> args = {}
                          ChildProcess::Input input = ChildProcess::Input::Terminal);
 
 // xdotool on that server; a chord ("key", "alt+Pause") goes out in one write through xchord
-// where it was built, else through xdotool without its 12 ms between key events: the player
-// holds a lone Ctrl or Alt back for one frame only, and xdotool asks the server between a
-// chord's keys, where a busy machine can keep it longer than that.
+// where it was built, else through xdotool without its 12 ms between key events, so that a
+// chord's keys come as close together as a machine makes them.
 bool Xdotool(const XvfbServer& x, std::vector<std::string> args);
 
 // Waits until `text` shows up in the player's standard output.

@@ -46,9 +46,9 @@ Shot TakeShot(const XvfbServer& x, ChildProcess& player, int& taken) {
     return {};
   }
   const std::string& line = lines[size_t(taken - 1)];
-  const size_t at = line.find(" at "), colon = line.find(" s: "), shown = line.find(" (as shown), ");
+  const size_t named = line.find(", frame:"), shown = line.find(" (as shown), ");
   Shot shot;
-  shot.frame = std::llround(std::stod(line.substr(at + 4, colon - at - 4)) * 70);
+  shot.frame = std::stoll(line.substr(named + 8));
   shot.native = line.substr(shown + 13, line.find(" (native)") - shown - 13);
   return shot;
 }
@@ -93,6 +93,8 @@ TEST(PlayerWindow, SeeksStepsAndSpeedsShowTheRendersFramesOfTheRunItRecorded) {
   ASSERT_TRUE(Xdotool(x, {"key", "alt+period"}));
   const Shot on = TakeShot(x, player, taken);
   EXPECT_EQ(on.frame, back.frame + 1);
+  // The title names the frame a step brings, and what paused the run.
+  EXPECT_TRUE(TitleSays(x, " s, frame:" + std::to_string(on.frame) + " \\(paused by a frame step")) << on.frame;
   ASSERT_TRUE(Xdotool(x, {"key", "alt+Left"}));
   const Shot earlier = TakeShot(x, player, taken);
   // 5 s is 350 frames.
@@ -179,8 +181,204 @@ TEST(PlayerWindow, FromStartsTheRunAtAMomentOrASceneAsTheRenderReadsIt) {
   }
   const ProcessResult bad = RunProcess({GNARF_PLAYER_PATH, "--from", "nowhere"});
   EXPECT_EQ(bad.status, 2);
-  EXPECT_NE(bad.err.find("--from wants seconds of virtual time like 12.5, or a scene: notice, loading,"), std::string::npos)
+  EXPECT_NE(bad.err.find("--from wants seconds of virtual time like 12.5, a frame like frame:875, or a scene: notice,"), std::string::npos)
       << bad.err;
+}
+
+// A chord typed at a person's speed: the modifier down, `gapMs` later the key, then both up.
+bool SlowChord(const XvfbServer& x, const std::string& modifier, const std::string& key, int gapMs) {
+  if (!Xdotool(x, {"keydown", modifier})) return false;
+  std::this_thread::sleep_for(milliseconds(gapMs));
+  const bool typed = Xdotool(x, {"key", key});
+  return Xdotool(x, {"keyup", modifier}) && typed;
+}
+
+// The moment of every screenshot the player reported so far, waiting for the `count`th.
+std::vector<int64_t> ShotMoments(ChildProcess& player, size_t count) {
+  std::vector<int64_t> moments;
+  const auto deadline = std::chrono::steady_clock::now() + seconds(20);
+  while (moments.size() < count && std::chrono::steady_clock::now() < deadline) {
+    moments.clear();
+    std::istringstream out(player.Stdout());
+    for (std::string line; std::getline(out, line);) {
+      // "... at 22.114285 s, frame:1548: ...": frame N begins at ceil(N / 70 s).
+      const size_t named = line.find(", frame:");
+      if (line.find("screenshot of the picture at ") != std::string::npos && named != std::string::npos) {
+        moments.push_back((std::stoll(line.substr(named + 8)) * 1'000'000'000 + 69) / 70);
+      }
+    }
+    if (moments.size() < count) std::this_thread::sleep_for(milliseconds(50));
+  }
+  return moments;
+}
+
+TEST(PlayerWindow, ChordsTypedSlowlyNeverReachTheRunAndALoneCtrlIsPutInAtItsMoment) {
+  if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  ScratchDir scratch;
+  const std::filesystem::path runFile = scratch / "run.txt";
+  XvfbServer x(1280, 800);
+  ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  ChildProcess player = StartPlayer(
+      x, {"--window", "--clock", "12:00:00", "--record", runFile.string(), "--screenshot-dir", scratch.Path().string()});
+  ASSERT_TRUE(TitleSays(x, "^Gnarfelwump$")) << player.Stderr();
+  size_t shots = 0;
+  // Screenshots, a pause and its end, and moves to the title, each with its modifier held a
+  // while before the key.
+  for (const int gap : {30, 60, 100, 250, 400}) {
+    SCOPED_TRACE(gap);
+    ASSERT_TRUE(SlowChord(x, "ctrl", "F5", gap));
+    ASSERT_EQ(ShotMoments(player, ++shots).size(), shots) << player.Stderr();
+  }
+  ASSERT_TRUE(SlowChord(x, "ctrl", "p", 250));
+  ASSERT_TRUE(TitleSays(x, "paused")) << player.Stderr();
+  ASSERT_TRUE(SlowChord(x, "ctrl", "p", 60));
+  ASSERT_TRUE(SlowChord(x, "alt", "Next", 100));
+  ASSERT_TRUE(TitleSays(x, "^Gnarfelwump: loading ")) << player.Stderr();
+  ASSERT_TRUE(SlowChord(x, "alt", "Next", 400));
+  ASSERT_TRUE(TitleSays(x, "^Gnarfelwump: title ")) << player.Stderr();
+
+  // A lone Ctrl held 200 ms, in the title, between two screenshots.
+  ASSERT_TRUE(SlowChord(x, "ctrl", "F5", 30));
+  ASSERT_EQ(ShotMoments(player, ++shots).size(), shots);
+  ASSERT_TRUE(Xdotool(x, {"keydown", "ctrl"}));
+  std::this_thread::sleep_for(milliseconds(200));
+  ASSERT_TRUE(Xdotool(x, {"keyup", "ctrl"}));
+  ASSERT_TRUE(Xdotool(x, {"key", "ctrl+F5"}));
+  // Once the title has ended (the Ctrl ends it early), a last one.
+  std::this_thread::sleep_for(milliseconds(6000));
+  ASSERT_TRUE(SlowChord(x, "alt", "Pause", 100));
+  ASSERT_TRUE(TitleSays(x, "paused")) << player.Stderr();
+  ASSERT_TRUE(SlowChord(x, "ctrl", "F5", 100));
+  const std::vector<int64_t> moments = ShotMoments(player, shots + 2);
+  ASSERT_EQ(moments.size(), shots + 2) << player.Stderr();
+  ASSERT_TRUE(SlowChord(x, "ctrl", "q", 250));
+  const std::optional<int> status = player.Wait(seconds(30));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0) << player.Stderr();
+
+  // The run holds the lone Ctrl alone, at the moment it went down: after the screenshot before
+  // it, and held 200 ms before the one after it.
+  const std::string run = ReadBytes(runFile);
+  std::vector<std::string> keys;
+  std::istringstream lines(run);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("key ", 0) == 0) keys.push_back(line);
+  }
+  ASSERT_EQ(keys.size(), 1u) << run;
+  EXPECT_EQ(keys[0].substr(keys[0].size() - 2), " -") << run;
+  const int64_t ctrlNs = std::stoll(keys[0].substr(4));
+  EXPECT_GE(ctrlNs, moments[shots - 1]) << run;
+  EXPECT_LE(ctrlNs, moments[shots] - 190'000'000) << run;
+
+  // The last picture is the render's of that run, in which the title ends earlier than it does
+  // without the key.
+  const ProcessResult timeline = RunRender({"--replay", runFile.string(), "--timeline"});
+  ASSERT_EQ(timeline.status, 0) << timeline.err;
+  const ProcessResult straight = RunRender({"--clock", "12:00:00", "--timeline"});
+  EXPECT_NE(timeline.out.substr(0, timeline.out.find("face")), straight.out.substr(0, straight.out.find("face")));
+  std::string native, seconds, frame;
+  std::istringstream out(player.Stdout());
+  for (std::string line; std::getline(out, line);) {
+    const size_t shown = line.find(" (as shown), ");
+    if (shown == std::string::npos) continue;
+    native = line.substr(shown + 13, line.find(" (native)") - shown - 13);
+    // "... at 22.114285 s, frame:1548: ..."
+    const size_t at = line.find(" at ") + 4, named = line.find(", frame:");
+    seconds = line.substr(at, named - 2 - at);
+    frame = line.substr(named + 2, line.find(": ", named) - named - 2);
+  }
+  const ProcessResult render = RunRender({"--replay", runFile.string(), "--native", (scratch / "frames/").string(), "--quiet"});
+  ASSERT_EQ(render.status, 0) << render.err;
+  char name[32];
+  std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(std::llround(double(moments.back()) * 70 / 1e9) + 1));
+  const PngImage shown = ReadPng(native), rendered = ReadPng(scratch / "frames" / name);
+  EXPECT_TRUE(shown.pixels == rendered.pixels) << name;
+  EXPECT_TRUE(shown.palette == rendered.palette) << name;
+
+  // The moment the player printed, in either of its forms, gives that very frame back.
+  const int64_t index = std::stoll(frame.substr(6));
+  EXPECT_EQ(index, std::llround(double(moments.back()) * 70 / 1e9));
+  const std::string next = "frame:" + std::to_string(index + 1);
+  for (const auto& [from, to] : {std::pair{frame, next}, std::pair{seconds, std::to_string(std::stod(seconds) + 0.000001)}}) {
+    SCOPED_TRACE(from);
+    const std::filesystem::path folder = scratch / "back/";
+    const ProcessResult back = RunRender({"--replay", runFile.string(), "--from", from, "--to", to, "--native", folder.string(), "--quiet"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    const PngImage again = ReadPng(folder / "frame-000001.png");
+    EXPECT_FALSE(std::filesystem::exists(folder / "frame-000002.png"));
+    EXPECT_TRUE(again.pixels == shown.pixels);
+    std::filesystem::remove_all(folder);
+  }
+}
+
+// The line a player wrote to standard error that holds `text`, once it has.
+std::string StderrLine(ChildProcess& player, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::istringstream err(player.Stderr());
+    for (std::string line; std::getline(err, line);) {
+      if (line.find(text) != std::string::npos) return line;
+    }
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  return "";
+}
+
+TEST(PlayerWindow, CtrlLGivesALinkToTheMomentThatLinkOpensAgain) {
+  if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  ScratchDir scratch;
+  XvfbServer x(1280, 800);
+  ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  std::string link;
+  {
+    ChildProcess player = StartPlayer(x, {"--window", "--clock", "12:00:00", "--screenshot-dir", scratch.Path().string()});
+    ASSERT_TRUE(TitleSays(x, "^Gnarfelwump$")) << player.Stderr();
+    // A key in the title, then paused there: the link holds the key and the frame shown.
+    ASSERT_TRUE(Xdotool(x, {"key", "alt+Next"}));
+    ASSERT_TRUE(Xdotool(x, {"key", "alt+Next"}));
+    ASSERT_TRUE(TitleSays(x, "^Gnarfelwump: title ")) << player.Stderr();
+    ASSERT_TRUE(Xdotool(x, {"key", "x"}));
+    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
+    ASSERT_TRUE(TitleSays(x, "paused")) << player.Stderr();
+    ASSERT_TRUE(Xdotool(x, {"key", "ctrl+l"}));
+    const std::string line = StderrLine(player, "link to this moment");
+    ASSERT_NE(line.find("(on the clipboard): gnarfelwump.html?clock=12:00:00.00&keys="), std::string::npos) << line;
+    link = line.substr(line.find(": ", line.find("link to this moment")) + 2);
+    int taken = 0;
+    const Shot shot = TakeShot(x, player, taken);
+    // The frame the run stands at; the screenshot names the first frame of the same picture.
+    ASSERT_NE(link.find("&t=frame:"), std::string::npos) << link;
+    EXPECT_GE(std::stoll(link.substr(link.find("&t=frame:") + 9)), shot.frame) << link;
+    EXPECT_NE(link.find(":78&t="), std::string::npos) << "the key typed is not in the link: " << link;
+    ASSERT_TRUE(Xdotool(x, {"key", "ctrl+q"}));
+    ASSERT_TRUE(player.Wait(seconds(20)).has_value());
+  }
+  // The link opened in the player: the same run from that frame, paused there to look.
+  const std::filesystem::path runFile = scratch / "linked.txt";
+  ChildProcess player = StartPlayer(x, {"--window", "--link", link, "--record", runFile.string(), "--screenshot-dir",
+                                        scratch.Path().string()});
+  ASSERT_TRUE(TitleSays(x, "^Gnarfelwump: ")) << player.Stderr();
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
+  ASSERT_TRUE(TitleSays(x, "paused")) << player.Stderr();
+  int taken = 0;
+  const Shot opened = TakeShot(x, player, taken);
+  ASSERT_TRUE(Xdotool(x, {"key", "ctrl+q"}));
+  ASSERT_TRUE(player.Wait(seconds(20)).has_value());
+  const int64_t linkedFrame = std::stoll(link.substr(link.find("&t=frame:") + 9));
+  EXPECT_GE(opened.frame, linkedFrame);
+  const std::string run = ReadBytes(runFile);
+  EXPECT_NE(run.find("clock 12:00:00.00"), std::string::npos) << run;
+  EXPECT_NE(run.find(" 78\n"), std::string::npos) << "the link's key is not in the run: " << run;
+  const ProcessResult render = RunRender({"--replay", runFile.string(), "--native", (scratch / "frames/").string(),
+                                          "--from", "frame:" + std::to_string(opened.frame), "--to",
+                                          "frame:" + std::to_string(opened.frame + 1), "--quiet"});
+  ASSERT_EQ(render.status, 0) << render.err << run;
+  EXPECT_TRUE(ReadPng(opened.native).pixels == ReadPng(scratch / "frames" / "frame-000001.png").pixels);
+
+  const ProcessResult bad = RunProcess({GNARF_PLAYER_PATH, "--link", "t=nowhere"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--link: t= wants seconds"), std::string::npos) << bad.err;
 }
 
 }  // namespace

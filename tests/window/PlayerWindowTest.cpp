@@ -25,6 +25,7 @@
 #include "frontends/presentation/PictureLayout.h"
 #include "frontends/presentation/SharpScaling.h"
 #include "frontends/host/Overlay.h"
+#include "frontends/host/TimelineBar.h"
 #include "frontends/sdl/KeyTranslator.h"
 #include "frontends/sdl/SdlDisplay.h"
 #include "screen/Machine.h"
@@ -524,10 +525,12 @@ TEST(PlayerWindow, HostKeysNeverReachTheRunAndTheRenderReplaysItFrameForFrame) {
   ASSERT_TRUE(Xdotool(x, {"key", "ctrl+F5"}));
   ASSERT_TRUE(WaitForOutput(player, "(native)\n", seconds(10))) << player.Stderr();
   const std::string line = player.Stdout();
-  const size_t at = line.find(" at "), colon = line.find(" s: "), shownEnd = line.find(" (as shown), ");
-  ASSERT_TRUE(at != std::string::npos && colon != std::string::npos && shownEnd != std::string::npos) << line;
-  const double shotSeconds = std::stod(line.substr(at + 4, colon - at - 4));
-  const std::filesystem::path shownFile = line.substr(colon + 4, shownEnd - colon - 4);
+  // "... at SECONDS s, frame:N: SHOWN (as shown), NATIVE (native)"
+  const size_t at = line.find(" at "), named = line.find(" s, frame:"), shownEnd = line.find(" (as shown), ");
+  ASSERT_TRUE(at != std::string::npos && named != std::string::npos && shownEnd != std::string::npos) << line;
+  const size_t colon = line.find(": ", named);
+  const double shotSeconds = std::stod(line.substr(at + 4, named - at - 4));
+  const std::filesystem::path shownFile = line.substr(colon + 2, shownEnd - colon - 2);
   const std::filesystem::path nativeFile = line.substr(shownEnd + 13, line.find(" (native)") - shownEnd - 13);
   EXPECT_EQ(shownFile.parent_path(), scratch.Path());
   EXPECT_EQ(nativeFile.string(), shownFile.string().substr(0, shownFile.string().size() - 4) + "-native.png");
@@ -825,9 +828,10 @@ TEST(PlayerUnderAWindowManager, TheKeyListAndThePausedLabelAreOnTheWindowOnlyNev
   ASSERT_TRUE(Xdotool(x, {"key", "ctrl+F5"}));
   ASSERT_TRUE(WaitForOutput(player, "(native)\n", seconds(10))) << player.Stderr();
   const std::string line = player.Stdout();
-  const size_t colon = line.find(" s: "), shownEnd = line.find(" (as shown), ");
+  // "... at SECONDS s, frame:N: SHOWN (as shown), ..."
+  const size_t colon = line.find(": ", line.find(" s, frame:")), shownEnd = line.find(" (as shown), ");
   ASSERT_TRUE(colon != std::string::npos && shownEnd != std::string::npos) << line;
-  const PngImage shown = ReadPng(line.substr(colon + 4, shownEnd - colon - 4));
+  const PngImage shown = ReadPng(line.substr(colon + 2, shownEnd - colon - 2));
   const PictureLayout l = LayoutIn(notice, window->width, window->height, false);
   ASSERT_EQ(shown.width, l.width);
   ASSERT_EQ(shown.height, l.height);
@@ -941,6 +945,64 @@ TEST(PlayerWindow, LoopPlaysTheDemoAgainEachTimeItEndsUntilItIsQuit) {
   ASSERT_TRUE(Xdotool(x, {"key", "ctrl+q"}));
   EXPECT_EQ(player.Wait(seconds(10)), 0);
   EXPECT_EQ(player.Stderr(), "");
+}
+
+TEST(PlayerWindow, TheTimelineShowsWhileTheMouseMovesStaysWhilePausedAndAClickOnItSeeks) {
+  NEEDS_XVFB();
+  const OwnedFrame notice = NoticeFrame();
+  XvfbServer x(kScreenWidth, kScreenHeight);
+  ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  ChildProcess player = StartPlayer(x, {"--window", "--clock", "12:00:00"});
+  const std::optional<Geometry> window = WaitForWindow(x, [](const Geometry& g) { return g.width < kScreenWidth; });
+  ASSERT_TRUE(window.has_value()) << "no window";
+  // Into the notice, then paused.
+  std::this_thread::sleep_for(milliseconds(2500));
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
+  // The bar's first column, where the window lays the timeline out over the notice.
+  Overlay overlay;
+  overlay.Show(Overlay::Slot::Timeline, std::vector<std::string>(3, std::string(TimelineBar::kColumns, ' ')));
+  const PictureLayout l = LayoutIn(notice, window->width, window->height, false);
+  const Rect picture{l.x, l.y, l.width, l.height};
+  const std::optional<std::pair<int, int>> first = overlay.MiddleOf(Overlay::Slot::Timeline, picture, {TimelineBar::kBarLine, 0});
+  ASSERT_TRUE(first.has_value());
+  const auto litAt = [&](std::pair<int, int> at) {
+    const std::optional<Screenshot> screen = TakeScreenshot(x);
+    return screen && screen->At(window->x + at.first, window->y + at.second) == 0xFFFFFF;
+  };
+  // The mouse moving over the picture brings it; paused, it stays. The played part of the bar
+  // is lit (a full block), the notice under it is black there.
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_FALSE(litAt(*first)) << "a timeline came with the pause alone";
+  for (const int step : {0, 10, 20}) {
+    ASSERT_TRUE(Xdotool(x, {"mousemove", std::to_string(window->x + window->width / 3 + step),
+                            std::to_string(window->y + window->height / 3)}));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + seconds(10);
+  while (!litAt(*first) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(100));
+  EXPECT_TRUE(litAt(*first)) << "no timeline after the mouse moved";
+  std::this_thread::sleep_for(milliseconds(2500));
+  EXPECT_TRUE(litAt(*first)) << "the timeline went while paused";
+  // A click on its first column: the start, still paused.
+  ASSERT_TRUE(Xdotool(x, {"mousemove", std::to_string(window->x + first->first), std::to_string(window->y + first->second)}));
+  ASSERT_TRUE(Xdotool(x, {"click", "1"}));
+  const auto titleSays = [&](const std::string& text) {
+    const auto until = std::chrono::steady_clock::now() + seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+      if (RunTool({"xdotool", "search", "--name", text}, {x.DisplayEnv()}).status == 0) return true;
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+    return false;
+  };
+  EXPECT_TRUE(titleSays("^Gnarfelwump: notice 0.000000 s, frame:0 \\(paused")) << player.Stderr();
+  // Playing with the mouse away from the picture, it goes within a few seconds.
+  ASSERT_TRUE(Xdotool(x, {"mousemove", "0", "0"}));
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
+  std::this_thread::sleep_for(milliseconds(2600));
+  EXPECT_FALSE(litAt(*first)) << "the timeline stayed";
+  ASSERT_TRUE(Xdotool(x, {"key", "ctrl+q"}));
+  const std::optional<int> status = player.Wait(seconds(20));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0) << player.Stderr();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "frontends/capture/Progress.h"
 #include "frontends/capture/RenderObserver.h"
 #include "frontends/capture/VideoPlugin.h"
+#include "frontends/host/FrameMoments.h"
 #include "frontends/runfile/ReplayDisplay.h"
 #include "headless/HeadlessDisplay.h"
 #include "screen/RunControl.h"
@@ -190,10 +191,12 @@ void CheckCut(Span span, const Pass& first, const RenderRequest& r) {
   if (std::none_of(first.moments.begin(), first.moments.end(), inside)) {
     const auto after = std::lower_bound(first.moments.begin(), first.moments.end(), span.fromNs);
     const bool before = after != first.moments.begin(), next = after != first.moments.end();
+    // Each frame named so that passing it back gives that frame.
+    const auto frame = [](int64_t ns) { return MomentText(ns); };
     std::string near;
-    if (before && next) near = "the frames nearest are at " + at(*(after - 1)) + " and " + at(*after);
-    else if (before) near = "the last frame is at " + at(*(after - 1));
-    else if (next) near = "the first frame is at " + at(*after);
+    if (before && next) near = "the frames nearest are at " + frame(*(after - 1)) + " and " + frame(*after);
+    else if (before) near = "the last frame is at " + frame(*(after - 1));
+    else if (next) near = "the first frame is at " + frame(*after);
     throw RequestError("nothing to write: the cut from " + at(span.fromNs) + " to " +
                        at(std::min(span.toNs, endNs)) + " holds no frame" + (near.empty() ? "" : " (" + near + ")"));
   }

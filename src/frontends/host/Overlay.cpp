@@ -118,47 +118,71 @@ std::optional<int64_t> Overlay::NextExpiry() const {
   return soonest;
 }
 
-std::vector<OverlayBox> Overlay::Boxes(const Rect& picture) const {
-  std::vector<OverlayBox> boxes;
+Overlay::Placement Overlay::Place(size_t i, const Rect& picture) const {
+  const Text& text = texts_[i];
   // Text 16 output pixels high up to a picture 899 pixels high, 32 from 900: small beside the
   // picture, readable on a large screen.
-  const int wanted = std::max(1, picture.height / 450);
+  int scale = std::max(1, picture.height / 450);
+  while (scale > 1 && (TextWidth(text.lines) * scale > picture.width || TextHeight(text.lines) * scale > picture.height)) {
+    --scale;
+  }
+  Rect a{0, 0, TextWidth(text.lines) * scale, TextHeight(text.lines) * scale};
+  const int gap = 2 * kMargin * scale;
+  switch (Slot(i)) {
+    case Slot::Paused:
+      a.x = picture.x + gap;
+      a.y = picture.y + gap;
+      break;
+    case Slot::Status:
+      a.x = picture.x + picture.width - gap - a.width;
+      a.y = picture.y + gap;
+      break;
+    case Slot::Timeline:
+    case Slot::Hint:
+      a.x = picture.x + (picture.width - a.width) / 2;
+      a.y = picture.y + picture.height - gap - a.height;
+      break;
+    case Slot::Keys:
+      a.x = picture.x + (picture.width - a.width) / 2;
+      a.y = picture.y + (picture.height - a.height) / 2;
+      break;
+  }
+  // Where the margin does not fit, the box starts at the picture's edge and is cut at the other.
+  a.x = std::max(a.x, picture.x);
+  a.y = std::max(a.y, picture.y);
+  return {a, scale};
+}
+
+std::vector<OverlayBox> Overlay::Boxes(const Rect& picture) const {
+  std::vector<OverlayBox> boxes;
   for (size_t i = 0; i < kSlots; ++i) {
-    const Text& text = texts_[i];
-    if (!text.shown) continue;
-    int scale = wanted;
-    while (scale > 1 &&
-           (TextWidth(text.lines) * scale > picture.width || TextHeight(text.lines) * scale > picture.height)) {
-      --scale;
-    }
-    OverlayBox box = PaintText(text.lines, scale);
-    const int gap = 2 * kMargin * scale;
-    Rect& a = box.area;
-    switch (Slot(i)) {
-      case Slot::Paused:
-        a.x = picture.x + gap;
-        a.y = picture.y + gap;
-        break;
-      case Slot::Status:
-        a.x = picture.x + picture.width - gap - a.width;
-        a.y = picture.y + gap;
-        break;
-      case Slot::Hint:
-        a.x = picture.x + (picture.width - a.width) / 2;
-        a.y = picture.y + picture.height - gap - a.height;
-        break;
-      case Slot::Keys:
-        a.x = picture.x + (picture.width - a.width) / 2;
-        a.y = picture.y + (picture.height - a.height) / 2;
-        break;
-    }
-    // Where the margin does not fit, the box starts at the picture's edge and is cut at the other.
-    a.x = std::max(a.x, picture.x);
-    a.y = std::max(a.y, picture.y);
+    if (!texts_[i].shown) continue;
+    const Placement placed = Place(i, picture);
+    OverlayBox box = PaintText(texts_[i].lines, placed.scale);
+    box.area.x = placed.area.x;
+    box.area.y = placed.area.y;
     box = Clip(std::move(box), picture);
     if (box.area.width > 0 && box.area.height > 0) boxes.push_back(std::move(box));
   }
   return boxes;
+}
+
+std::optional<Overlay::Cell> Overlay::CellAt(Slot slot, const Rect& picture, int x, int y) const {
+  if (!Showing(slot)) return std::nullopt;
+  const Placement placed = Place(size_t(slot), picture);
+  const int left = placed.area.x + kMargin * placed.scale, top = placed.area.y + kMargin * placed.scale;
+  if (x < left || y < top) return std::nullopt;
+  const Cell cell{(y - top) / (kGlyphHeight * placed.scale), (x - left) / (kGlyphWidth * placed.scale)};
+  const std::vector<std::string>& lines = texts_[size_t(slot)].lines;
+  if (cell.line >= int(lines.size()) || cell.column >= int(lines[size_t(cell.line)].size())) return std::nullopt;
+  return cell;
+}
+
+std::optional<std::pair<int, int>> Overlay::MiddleOf(Slot slot, const Rect& picture, Cell cell) const {
+  if (!Showing(slot)) return std::nullopt;
+  const Placement placed = Place(size_t(slot), picture);
+  return std::pair{placed.area.x + (kMargin + cell.column * kGlyphWidth + kGlyphWidth / 2) * placed.scale,
+                   placed.area.y + (kMargin + cell.line * kGlyphHeight + kGlyphHeight / 2) * placed.scale};
 }
 
 }  // namespace gw

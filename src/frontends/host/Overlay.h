@@ -39,10 +39,10 @@ void BlendBox(const OverlayBox& box, uint32_t* out, int pitch, int originX, int 
 
 class Overlay {
  public:
-  // Where each text goes on the picture: Paused at the top left, Status at the top right, Hint
-  // at the bottom, Keys in the middle; later ones are drawn over earlier ones.
-  enum class Slot { Paused, Status, Hint, Keys };
-  static constexpr size_t kSlots = 4;
+  // Where each text goes on the picture: Paused at the top left, Status at the top right,
+  // Timeline and Hint at the bottom, Keys in the middle; later ones are drawn over earlier ones.
+  enum class Slot { Paused, Status, Timeline, Hint, Keys };
+  static constexpr size_t kSlots = 5;
 
   // Shows `lines` (CP437 bytes) in the slot, until real time reaches `untilRealNs` if given.
   void Show(Slot slot, std::vector<std::string> lines, std::optional<int64_t> untilRealNs = std::nullopt);
@@ -59,6 +59,14 @@ class Overlay {
   // The boxes over a picture at `picture` in the output, each inside it: the text is as large
   // as the picture's height calls for, smaller where it would not fit, and cut off at scale 1.
   std::vector<OverlayBox> Boxes(const Rect& picture) const;
+  // The line and the column of the slot's text at output pixel (x, y), over a picture at
+  // `picture`, if its box is shown there.
+  struct Cell {
+    int line = 0, column = 0;
+  };
+  std::optional<Cell> CellAt(Slot slot, const Rect& picture, int x, int y) const;
+  // The output pixel in the middle of that cell (a test's click).
+  std::optional<std::pair<int, int>> MiddleOf(Slot slot, const Rect& picture, Cell cell) const;
 
  private:
   struct Text {
@@ -66,6 +74,12 @@ class Overlay {
     std::vector<std::string> lines;
     std::optional<int64_t> untilRealNs;
   };
+  // Where the slot's box goes over the picture, and its scale (before clipping).
+  struct Placement {
+    Rect area;
+    int scale = 1;
+  };
+  Placement Place(size_t slot, const Rect& picture) const;
   std::array<Text, kSlots> texts_;
   uint64_t changes_ = 0;
 };

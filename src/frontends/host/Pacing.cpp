@@ -81,15 +81,20 @@ int64_t Pacing::Resume() {
 int64_t Pacing::KeyMoment(int64_t keyRealNs) const { return std::max(keyFloorNs_, VirtualFor(keyRealNs)); }
 
 std::optional<int64_t> Pacing::KeyBy(std::optional<int64_t> keyRealNs, int64_t untilNs) {
-  if (keyRealNs) {
-    const int64_t atNs = KeyMoment(*keyRealNs);
-    if (atNs <= untilNs) {
-      keyFloorNs_ = atNs;
-      return atNs;
-    }
+  return KeyAt(keyRealNs ? std::optional<int64_t>(KeyMoment(*keyRealNs)) : std::nullopt, untilNs);
+}
+
+std::optional<int64_t> Pacing::KeyAt(std::optional<int64_t> keyAtNs, int64_t untilNs) {
+  if (keyAtNs && *keyAtNs >= keyFloorNs_ && *keyAtNs <= untilNs) {
+    keyFloorNs_ = *keyAtNs;
+    return keyAtNs;
   }
   keyFloorNs_ = std::max(keyFloorNs_, untilNs + 1);
   return std::nullopt;
+}
+
+int64_t Pacing::DownMoment(int64_t keyRealNs) const {
+  return std::max(keyFloorNs_, VirtualFor(paused_ ? std::min(keyRealNs, pausedSinceNs_) : keyRealNs));
 }
 
 }  // namespace gw

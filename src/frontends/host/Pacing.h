@@ -6,11 +6,7 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <optional>
-#include <vector>
-
-#include "platform/Keys.h"
 
 namespace gw {
 
@@ -78,15 +74,14 @@ class Pacing {
   // nothing when none waits): the key's virtual moment when it is one, else nothing. Either
   // answer is final: no later key is placed at or before a moment answered "none".
   std::optional<int64_t> KeyBy(std::optional<int64_t> keyRealNs, int64_t untilNs);
-  // Every key still waiting in `keys` (each with its real moment and code), taken from there and
-  // given its virtual moment: the keys typed before a move in time that the run goes on with.
-  template <typename WaitingKeys>
-  std::vector<KeyEvent> TakeWaiting(WaitingKeys& keys) {
-    std::vector<KeyEvent> taken;
-    for (auto& key : keys) taken.push_back({*KeyBy(key.realNs, std::numeric_limits<int64_t>::max()), std::move(key.code)});
-    keys.clear();
-    return taken;
-  }
+  // Answers the same for a key whose virtual moment is known already (`keyAtNs`); a moment the
+  // run has passed (below KeyFloor) is not given: the answer is nothing.
+  std::optional<int64_t> KeyAt(std::optional<int64_t> keyAtNs, int64_t untilNs);
+  // The earliest moment the next key may have: the run has been told no key came before it.
+  int64_t KeyFloor() const { return keyFloorNs_; }
+  // The virtual moment of a key that went down at real `keyRealNs`, fixed now: while paused,
+  // the moment the clock stands at.
+  int64_t DownMoment(int64_t keyRealNs) const;
 
  private:
   int64_t VirtualFor(int64_t realNs) const;

@@ -13,7 +13,7 @@ SeekingDisplay::SeekingDisplay(Display& chain, LiveDisplay& live, RunModel& mode
     : chain_(chain), live_(live), model_(model), log_(log), keys_(model.keys), target_(target),
       framesPerSecond_(framesPerSecond), checkpoints_(checkpoints) {
   if (checkpoints_) checkpoints_->ForRun(model_.clockHundredths, framesPerSecond_);
-  catchingUp_ = target_ && (target_->atNs > 0 || target_->scene || target_->paused);
+  catchingUp_ = target_ && (target_->atNs > 0 || target_->scene || target_->paused || target_->keepKeys);
   wasLive_ = !catchingUp_;
   if (!catchingUp_ && !model_.replay) {
     keys_.clear();
@@ -27,33 +27,44 @@ SeekingDisplay::SeekingDisplay(Display& chain, LiveDisplay& live, RunModel& mode
 }
 
 void SeekingDisplay::Present(const Frame& frame) {
-  if (catchingUp_) {
-    const bool there = target_->scene ? sceneStarts_.size() > *target_->scene && frame.atNs >= target_->atNs
-                                      : frame.atNs >= target_->atNs;
-    if (!there) {
-      live_.CatchingUp(frame.atNs, target_->scene ? std::nullopt : std::optional<int64_t>(target_->atNs));
-      TakeCommandOnTheWay(frame.atNs);
-      return;
-    }
-    // Going back: the keys from here on are the new run's. Those the run was given before this
-    // frame stay, also one at its very moment: the frame shows what they did.
-    catchingUp_ = false;
-    wasLive_ = true;
-    if (!model_.replay && !inPlace_) {
-      const int64_t at = frame.atNs;
-      keys_.erase(std::find_if(keys_.begin() + ptrdiff_t(nextKey_), keys_.end(),
-                               [at](const KeyEvent& k) { return k.atNs >= at; }),
-                  keys_.end());
-    }
-    if (!model_.replay) model_.keys = keys_;
-    inPlace_ = false;
-    if (log_) log_->Restart(keys_);
-    live_.GoLiveAt(frame.atNs, target_->paused);
+  if (catchingUp_ && !Arrived(frame)) {
+    live_.CatchingUp(frame.atNs, target_->scene ? std::nullopt : std::optional<int64_t>(target_->atNs));
+    TakeCommandOnTheWay(frame.atNs);
+    return;
   }
-  chain_.Present(frame);
-  if (!QuitRequested()) shownNs_ = frame.atNs;
-  live_.ShowPosition(scene_, shownNs_);
-  TakeCommand();
+  for (;;) {
+    if (catchingUp_) GoLive(frame);
+    chain_.Present(frame);
+    if (!QuitRequested()) shownNs_ = live_.ShownFrameNs().value_or(frame.atNs);
+    live_.ShowPosition(scene_, shownNs_);
+    live_.ScenesSoFar(sceneStarts_);
+    TakeCommand();
+    // A move ahead to this very frame, handed over but never shown (the run stood paused
+    // before it): it is shown now.
+    if (!catchingUp_ || !Arrived(frame)) return;
+  }
+}
+
+bool SeekingDisplay::Arrived(const Frame& frame) const {
+  return target_->scene ? sceneStarts_.size() > *target_->scene && frame.atNs >= target_->atNs
+                        : frame.atNs >= target_->atNs;
+}
+
+void SeekingDisplay::GoLive(const Frame& frame) {
+  // Going back: the keys from here on are the new run's. Those the run was given before this
+  // frame stay, also one at its very moment: the frame shows what they did.
+  catchingUp_ = false;
+  wasLive_ = true;
+  if (!model_.replay && !inPlace_ && !target_->keepKeys) {
+    const int64_t at = frame.atNs;
+    keys_.erase(std::find_if(keys_.begin() + ptrdiff_t(nextKey_), keys_.end(),
+                             [at](const KeyEvent& k) { return k.atNs >= at; }),
+                keys_.end());
+  }
+  if (!model_.replay) model_.keys = keys_;
+  inPlace_ = false;
+  if (log_) log_->Restart(keys_);
+  live_.GoLiveAt(frame.atNs, target_->paused);
 }
 
 int SeekingDisplay::Play(Machine& machine) {
@@ -115,6 +126,9 @@ void SeekingDisplay::Keep(Checkpoint checkpoint) {
 }
 
 void SeekingDisplay::TakeCommand() {
+  std::vector<KeyEvent> late = live_.TakeLateKeys();
+  // A replay takes no keys from the user, nor can a run whose keys are gone once read go back.
+  if (!late.empty() && seekable_ && !model_.replay) PutInPlace(std::move(late));
   while (std::optional<TimeCommand> command = live_.TakeTimeCommand()) {
     if (!seekable_) {
       if (!toldHeldStill_) live_.ShowProblem("keys from standard input: no moves in time");
@@ -158,6 +172,22 @@ void SeekingDisplay::TakeCommandOnTheWay(int64_t reachedNs) {
     if (!ahead) throw SeekRequest{*next};
     target_ = next;  // further on the way: this run goes on there
   }
+}
+
+void SeekingDisplay::PutInPlace(std::vector<KeyEvent> late) {
+  SeekTarget target;
+  target.atNs = shownNs_;
+  target.paused = live_.Paused();
+  target.keepKeys = true;
+  for (KeyEvent& key : late) {
+    // The run goes on from the frame it stands at, or the first after the last key put in, so
+    // that every key typed from then on comes after them.
+    target.atNs = std::max(target.atNs, key.atNs);
+    const auto at = std::upper_bound(model_.keys.begin(), model_.keys.end(), key.atNs,
+                                     [](int64_t atNs, const KeyEvent& k) { return atNs < k.atNs; });
+    model_.keys.insert(at, std::move(key));
+  }
+  throw SeekRequest{target};
 }
 
 int64_t SeekingDisplay::FrameMoment(int64_t index) const { return FrameMomentNs(index, framesPerSecond_); }

@@ -41,6 +41,8 @@ struct SeekTarget {
   int64_t atNs = 0;
   std::optional<size_t> scene;
   bool paused = false;  // the run stands still there
+  // The same run with keys put in: every key of the model stays, none is dropped after the target.
+  bool keepKeys = false;
 };
 
 // Leaves the run for the front end's loop, which plays it again up to the target.
@@ -58,6 +60,11 @@ class LiveDisplay : public Display {
   // The keys typed before the time command just taken and not yet given to the run, at their
   // moments (none earlier than a moment the run already asked for). A move ahead keeps them.
   virtual std::vector<KeyEvent> TakeKeysBeforeMove() { return {}; }
+  // Keys that belong at moments the run has passed without them (a Shift, Ctrl or Alt known to
+  // be no chord's only afterwards), with every key waiting after them, at their moments; the
+  // run is then played again with them, up to where it stands. A display's waits end early
+  // when there are such keys.
+  virtual std::vector<KeyEvent> TakeLateKeys() { return {}; }
   virtual bool Paused() = 0;
   // While a move plays the run on without showing (a first visit far ahead takes a while): at
   // each frame boundary passed, the moment reached and the target's (none for a scene not
@@ -73,6 +80,11 @@ class LiveDisplay : public Display {
   // Something the user must know while the run goes on (the recording stopped, moves are off),
   // kept in view (the title); displays without such a place show nothing.
   virtual void ShowProblem(const std::string& problem) { (void)problem; }
+  // The moment of the frame whose picture is on screen, if the display knows better than "the
+  // frame last handed to it" (a frame handed over while paused, left for a move, was never shown).
+  virtual std::optional<int64_t> ShownFrameNs() { return std::nullopt; }
+  // The starts of the run's scenes so far (in the order of SceneNames()), for a timeline.
+  virtual void ScenesSoFar(const std::vector<int64_t>&) {}
 };
 
 // The run model: the clock and the keys of the run. Going back to T keeps only the keys before
@@ -136,6 +148,11 @@ class SeekingDisplay : public Display, public RunObserver, public CheckpointKeep
   void TakeCommand();
   void TakeCommandOnTheWay(int64_t reachedNs);
   std::optional<SeekTarget> TargetFrom(TimeCommand command, int64_t fromNs);
+  // Whether the target is reached with `frame`, and going live there.
+  bool Arrived(const Frame& frame) const;
+  void GoLive(const Frame& frame);
+  // Puts late keys into the run and plays it again with them to where it stands.
+  void PutInPlace(std::vector<KeyEvent> late);
   int64_t FrameMoment(int64_t index) const;
   int64_t FrameIndexOf(int64_t atNs) const;
 

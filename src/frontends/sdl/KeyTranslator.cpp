@@ -101,6 +101,7 @@ KeyTranslator::Command KeyTranslator::HostCommand(const SDL_Keysym& key, bool re
     if (key.sym == SDLK_q || key.sym == SDLK_c || key.sym == SDLK_PAUSE) moves = Command::Quit;
     if (key.sym == SDLK_p) once = Command::Pause;
     if (key.sym == SDLK_F5) once = Command::Screenshot;
+    if (key.sym == SDLK_l) once = Command::CopyLink;
     if (key.sym == SDLK_F1) once = Command::ShowKeys;
   }
   if (moves != Command::None) return moves;
@@ -116,6 +117,7 @@ const std::vector<std::string>& KeyTranslator::HostKeyList() {
       "Alt+Pause       pause and resume",
       "Alt+=, Alt+-    window scale up, down",
       "Ctrl+F5         screenshot",
+      "Ctrl+L          link to this moment",
       "Ctrl+F1         this list",
       "Ctrl+Q, Ctrl+C  quit",
       "Ctrl+Break      quit",
@@ -133,8 +135,11 @@ const std::vector<std::string>& KeyTranslator::HostKeyList() {
 namespace {
 
 bool IsHeldModifier(SDL_Keycode key) {
-  return key == SDLK_LCTRL || key == SDLK_RCTRL || key == SDLK_LALT || key == SDLK_RALT;
+  return key == SDLK_LCTRL || key == SDLK_RCTRL || key == SDLK_LALT || key == SDLK_RALT || key == SDLK_LSHIFT ||
+         key == SDLK_RSHIFT;
 }
+
+std::string NameOf(SDL_Keycode key) { return std::to_string(int(key)); }
 
 // A repeat of a host key, which gives no command but must not reach the demo either.
 bool RepeatsHostKey(const SDL_Keysym& key, bool repeat) {
@@ -146,9 +151,9 @@ bool RepeatsHostKey(const SDL_Keysym& key, bool repeat) {
 KeyTranslator::Command KeyTranslator::KeyDown(const SDL_Keysym& key, bool repeat, int64_t realNs) {
   const Command command = HostCommand(key, repeat);
   if (command != Command::None || RepeatsHostKey(key, repeat)) {
-    // The Ctrl or Alt held back for it was part of the host key.
-    if (pending_ && pending_->modifier) pending_.reset();
     SettlePending();
+    // The modifiers held for it were part of the host key.
+    typed_.Chord();
     // Alt+= may type its '=' as well, which is the host key's too.
     echoMayFollow_ = true;
     return command;
@@ -156,31 +161,32 @@ KeyTranslator::Command KeyTranslator::KeyDown(const SDL_Keysym& key, bool repeat
   SettlePending();
   echoMayFollow_ = false;
   if (IsHeldModifier(key.sym)) {
-    pending_ = HostKey{realNs, "", true};
+    // Held down, it repeats nothing the demo could take.
+    if (!repeat) typed_.ModifierDown(NameOf(key.sym), realNs);
     return Command::None;
   }
   KeyMeaning meaning = MeaningOf(key.sym, key.mod);
   if (meaning.mayType) {
-    pending_ = HostKey{realNs, std::move(meaning.code)};
+    pending_ = Pending{realNs, std::move(meaning.code)};
   } else {
-    keys_.push_back({realNs, std::move(meaning.code)});
+    typed_.Add(realNs, std::move(meaning.code));
     echoMayFollow_ = true;
   }
   return Command::None;
 }
 
 void KeyTranslator::KeyUp(const SDL_Keysym& key) {
-  if (pending_ && pending_->modifier && IsHeldModifier(key.sym)) SettlePending();
+  if (IsHeldModifier(key.sym)) typed_.ModifierUp(NameOf(key.sym));
 }
 
 void KeyTranslator::Clear() {
   pending_.reset();
   echoMayFollow_ = false;
-  keys_.clear();
+  typed_.Clear();
 }
 
 void KeyTranslator::Postpone(int64_t fromNs, int64_t toNs) {
-  for (HostKey& key : keys_) key.realNs = key.realNs >= fromNs ? toNs : key.realNs;
+  typed_.Postpone(fromNs, toNs);
   if (pending_ && pending_->realNs >= fromNs) pending_->realNs = toNs;
 }
 
@@ -190,7 +196,6 @@ void KeyTranslator::TextInput(std::string_view utf8, int64_t realNs) {
     if (cp < 32 || cp == 127) continue;  // not typed text
     std::optional<uint8_t> byte = Cp437Of(cp);
     std::string code = byte ? std::string(1, char(*byte)) : std::string();
-    if (first && pending_ && pending_->modifier) SettlePending();  // text is no modifier's
     if (first && pending_) {
       // The text of the key that just went down.
       pending_->code = std::move(code);
@@ -199,7 +204,7 @@ void KeyTranslator::TextInput(std::string_view utf8, int64_t realNs) {
       // Belongs to a key already reported.
     } else {
       // Text without a key of its own (an input method): one key per character.
-      keys_.push_back({realNs, std::move(code)});
+      typed_.Add(realNs, std::move(code));
     }
     first = false;
   }
@@ -214,12 +219,12 @@ void KeyTranslator::Settle(int64_t realNs) {
 
 std::optional<int64_t> KeyTranslator::SettleDeadline() const {
   if (!pending_) return std::nullopt;
-  return pending_->realNs + (pending_->modifier ? kModifierHoldNs : kTextWaitNs);
+  return pending_->realNs + kTextWaitNs;
 }
 
 void KeyTranslator::SettlePending() {
   if (!pending_) return;
-  keys_.push_back(std::move(*pending_));
+  typed_.Add(pending_->realNs, std::move(pending_->code));
   pending_.reset();
 }
 

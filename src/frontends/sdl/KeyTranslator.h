@@ -6,21 +6,15 @@
 
 #include <SDL.h>
 
+#include "frontends/host/TypedKeys.h"
+
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace gw {
-
-// A key-down on the host's clock, not yet placed on the virtual one.
-struct HostKey {
-  int64_t realNs = 0;
-  std::string code;
-  bool modifier = false;  // Ctrl or Alt, held back while it may still become a host key
-};
 
 // What a key-down enters, as far as the key itself tells.
 struct KeyMeaning {
@@ -31,24 +25,25 @@ KeyMeaning MeaningOf(SDL_Keycode key, uint16_t mod);
 
 // SDL reports a typing key as a key-down followed by a text event. The translator pairs them so
 // that each key-down gives exactly one key: the typed character when the text comes, the key's
-// own code when it does not (a dead key, Ctrl+letter).
+// own code when it does not (a dead key, Ctrl+letter). The keys go to the TypedKeys given, which
+// holds Shift, Ctrl and Alt until it is known whether they were the player's.
 class KeyTranslator {
  public:
   // How long a key that may type waits for its text before it counts as typing nothing.
   static constexpr int64_t kTextWaitNs = 20'000'000;
-  // How long a Ctrl or Alt key-down is held back at most: one frame at 70 Hz. The next key
-  // event settles it sooner.
-  static constexpr int64_t kModifierHoldNs = 14'285'715;
+
+  explicit KeyTranslator(TypedKeys& typed) : typed_(typed) {}
 
   enum class Command {
     None, ToggleFullscreen, Quit, Pause, Screenshot, ShowKeys, LargerWindow, SmallerWindow,
-    Back, Forward, PreviousScene, NextScene, ToStart, StepBack, StepForward, Slower, Faster,
+    Back, Forward, PreviousScene, NextScene, ToStart, StepBack, StepForward, Slower, Faster, CopyLink,
   };
 
-  // The player's own keys, which never reach the demo, nor does the Ctrl or Alt held for them,
+  // The player's own keys, which never reach the demo, nor does the Shift, Ctrl or Alt held for them,
   // nor the text they type: Alt+Enter (full screen or window), Ctrl+Q, Ctrl+C and Ctrl+Break
   // (quit; a full-screen window leaves no terminal to press Ctrl+C in), Alt+Pause and Ctrl+P
-  // (pause and resume; Ctrl+P for keyboards without Pause), Ctrl+F5 (screenshot), Ctrl+F1 (the
+  // (pause and resume; Ctrl+P for keyboards without Pause), Ctrl+F5 (screenshot), Ctrl+L (a link
+  // to this moment, as the page's address holds it, on the clipboard), Ctrl+F1 (the
   // list of these keys on screen), Alt+= or Alt++ and Alt+- (the next and the previous whole
   // scale of the window); and the run's time: Alt+Left and Alt+Right (5 s back and on), Alt+Page
   // Up and Alt+Page Down (the scene before and the next), Alt+Home (the start), Alt+Comma and
@@ -60,7 +55,7 @@ class KeyTranslator {
 
   // A key-down: the player's command it gives, if any; otherwise the key is kept for the demo.
   Command KeyDown(const SDL_Keysym& key, bool repeat, int64_t realNs);
-  // A held Ctrl or Alt going up alone was no host key: it is kept for the demo.
+  // A held Shift, Ctrl or Alt going up with no host key since was the demo's.
   void KeyUp(const SDL_Keysym& key);
   void TextInput(std::string_view utf8, int64_t realNs);
   // Any other event: text after it no longer belongs to the key before.
@@ -73,8 +68,6 @@ class KeyTranslator {
   // Whether a key that went down at or before `realNs` still waits for its text.
   bool WaitingFor(int64_t realNs) const { return pending_ && pending_->realNs <= realNs; }
 
-  // The settled keys, oldest first.
-  std::deque<HostKey>& Keys() { return keys_; }
   // Keys that went down at or after `fromNs` count as going down at `toNs` (the player's pause
   // held them).
   void Postpone(int64_t fromNs, int64_t toNs);
@@ -82,12 +75,17 @@ class KeyTranslator {
   void Clear();
 
  private:
+  // A key-down waiting for the text it types.
+  struct Pending {
+    int64_t realNs = 0;
+    std::string code;
+  };
   void SettlePending();
 
-  std::optional<HostKey> pending_;
+  TypedKeys& typed_;
+  std::optional<Pending> pending_;
   // A key that types nothing was just reported; a text event right after it is its echo.
   bool echoMayFollow_ = false;
-  std::deque<HostKey> keys_;
 };
 
 }  // namespace gw

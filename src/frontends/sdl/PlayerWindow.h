@@ -9,10 +9,11 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "frontends/host/Seeking.h"
+#include "frontends/host/LivePlayer.h"
 #include "platform/Display.h"
 
 namespace gw {
@@ -45,14 +46,17 @@ struct ShownPicture {
 };
 
 // A live display: the run can move about in time on it.
-class PlayerWindow : public LiveDisplay {
+class PlayerWindow : public LivePlayer {
  public:
+  using LivePlayer::LivePlayer;
+
   // Gets the native picture on screen and the 4:3 picture as shown when Ctrl+F5 is pressed.
   using ScreenshotSink = std::function<void(const Frame& native, const ShownPicture& shown)>;
   virtual void SetScreenshotSink(ScreenshotSink sink) = 0;
-  // A new run begins at virtual moment 0 in the same window (--loop): the clock is set anew by
-  // its first frame, and keys not yet taken are dropped.
-  virtual void Restart() = 0;
+  // Gives the link to a virtual moment of the run playing when Ctrl+L is pressed, which the
+  // window puts on the clipboard and standard error.
+  using LinkMaker = std::function<std::string(int64_t atNs)>;
+  virtual void SetLinkMaker(LinkMaker maker) = 0;
 };
 
 // Opens the window; throws NoDisplayError when no display can be reached, NoSuchMonitorError

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The demo's screen as a real window: full-screen desktop at start (or a window of any size the
 // user or the window manager gives it), Alt+Enter to switch; the picture at 4:3 with sharp pixels
-// and black around it. Virtual time is held in step with real time here: Present waits for a
-// frame's moment, NextKeyEvent for a moment or a key. The player's own keys are served here too:
+// and black around it. The live player (LivePlayer) keeps the run's time; the window gives it
+// its events, its picture and its sleep. The player's own keys are served here too:
 // Alt+Pause or Ctrl+P stops the clock, Ctrl+F5 hands the picture to the screenshot sink, Ctrl+F1
 // shows the list of keys, Alt+= and Alt+- step through whole scales of the window, Ctrl+Q quits.
 // Texts over the picture (the paused label, the hint at start, the key list) are drawn on the
@@ -35,6 +35,8 @@ class SdlDisplay : public PlayerWindow {
   // The texts the window shows over the picture: for three seconds at start, and while paused.
   static constexpr const char* kHintText = "Ctrl+F1: the player's keys";
   static constexpr const char* kPausedText = "Paused (Ctrl+P)";
+  // The label after a frame step (Alt+Comma, Alt+Period) has paused the run, after the frame's name.
+  static constexpr const char* kSteppedText = " (a frame step; Ctrl+P plays on)";
 
   // Opens the window; throws NoDisplayError when no display can be reached, NoSuchMonitorError
   // for a monitor that is not there, and std::runtime_error when the window cannot be drawn in.
@@ -43,36 +45,29 @@ class SdlDisplay : public PlayerWindow {
   SdlDisplay(const SdlDisplay&) = delete;
   SdlDisplay& operator=(const SdlDisplay&) = delete;
 
-  // Waits until real time reaches the frame's moment, then shows it if it changed; a frame
-  // whose successor is already due is skipped.
-  void Present(const Frame& frame) override;
-  // Waits until real time reaches `untilNs` or a key goes down; a key is stamped with the
-  // virtual moment it went down at.
-  std::optional<KeyEvent> NextKeyEvent(int64_t untilNs) override;
   bool KeysMayStillCome() override { return !QuitRequested(); }
   // The window was closed, Ctrl+Q or Ctrl+C typed in it, or SIGINT or SIGTERM came.
   bool QuitRequested() override;
 
   void SetScreenshotSink(ScreenshotSink sink) override { screenshotSink_ = std::move(sink); }
-  void Restart() override;
   void ShowProblem(const std::string& problem) override;
+  void SetLinkMaker(LinkMaker maker) override { linkMaker_ = std::move(maker); }
 
-  // Moving in time: the player's time keys come out as commands, and the title shows where
-  // the run stands once one was used.
-  void GoLiveAt(int64_t atNs, bool paused) override;
-  std::optional<TimeCommand> TakeTimeCommand() override;
-  std::vector<KeyEvent> TakeKeysBeforeMove() override;
-  bool Paused() override { return pacing_.Paused(); }
-  void ShowPosition(std::string_view scene, int64_t atNs) override;
+ protected:
+  // What the window gives the live player (SdlDisplay.cpp).
+  void TakeEvents() override;
+  void SleepUntil(std::optional<int64_t> realNs, bool wakeOnKey) override;
+  // Shows the frame if it changed (the first after a move, with the screenshots asked for it).
+  void Show(const Frame& frame, bool afterMove) override;
+  void BetweenWaits() override;
+  void SettleKeys(int64_t realNs) override { keys_.Settle(realNs); }
+  bool KeyUnsettled(int64_t realNs) override { return keys_.WaitingFor(realNs); }
+  std::optional<int64_t> OwnDeadline() override;
+  void ClearKeys() override { keys_.Clear(); }
+  void PostponeKeys(int64_t fromNs, int64_t toNs) override { keys_.Postpone(fromNs, toNs); }
+  void PositionChanged() override;
 
  private:
-  // Handles events as they come until virtual moment `untilNs` has come (with none, only what
-  // has come in); with `untilKey`, returns as soon as a key that went down by then is settled.
-  // While the player is paused it only handles events.
-  void WaitUntil(std::optional<int64_t> untilNs, bool untilKey);
-  void TogglePause();
-  // One step slower (-1) or faster (+1).
-  void ChangeSpeed(int step);
   void UpdateTitle();
   void TakeScreenshot();
   void TakeScreenshotsDue();  // those waiting for the picture after a move, once it is shown
@@ -85,8 +80,11 @@ class SdlDisplay : public PlayerWindow {
   void DrawOverlayOnGpu(const PictureLayout& layout);
   void DropOverlayTextures();
   std::array<uint32_t, 256> ShownColours() const;
+  // The window's events (SdlEvents.cpp) and its own (SdlPlacement.cpp).
   void HandleEvent(const SDL_Event& event);
   void HandleWindowEvent(const SDL_WindowEvent& event);
+  // The desktop's bounds on the chosen monitor; sets the window's size out of full screen.
+  SDL_Rect ChooseSizes(const SdlDisplayOptions& options);
   void Keep(const Frame& frame);
   void Draw();
   void DrawBlack();
@@ -136,19 +134,32 @@ class SdlDisplay : public PlayerWindow {
   bool closed_ = false;
   bool redraw_ = false;  // the window needs the last picture again
 
-  SteadyClock clock_;
-  Pacing pacing_{clock_};
-  KeyTranslator keys_;
-  std::deque<TimeCommand> timeCommands_;
-  bool showAtOnce_ = false;    // the next frame is the first after a move in time
+  KeyTranslator keys_{Typed()};
   int screenshotsAfterMove_ = 0;  // Ctrl+F5 typed before the picture a move brings
-  bool showPosition_ = false;  // the title shows the scene, the moment and the speed
-  std::string_view scene_;
-  int64_t positionNs_ = 0;
+  std::string pausedLabel_;       // the paused label shown
+  bool labelPaused_ = false, labelStep_ = false;  // what the label was drawn for
   std::string title_ = "Gnarfelwump";
   std::string problem_;  // shown in the title after the rest
 
   ScreenshotSink screenshotSink_;
+  LinkMaker linkMaker_;
+  // The timeline over the picture: shown while the mouse moves over it or while paused; a click
+  // or a drag seeks (SdlEvents.cpp).
+  void MouseMoved(int x, int y);
+  void MouseReleased(int x, int y);
+  void UpdateTimeline();
+  // The picture's place in the output, and a window point in output pixels.
+  Rect PictureRect() const;
+  std::pair<int, int> OutputPoint(int x, int y) const;
+  std::vector<std::string> timelineLines_;
+  int64_t timelineUntilNs_ = 0;
+  int64_t timelineShownUntilNs_ = 0;
+  bool timelineHeld_ = false;  // real time the timeline goes (while the run plays)
+  bool dragging_ = false;
+  bool keptByPause_ = false;  // the timeline was up when the run paused, or came while paused
+  int64_t windowChangedAtNs_ = 0;  // real time of the window's last own event
+  // Ctrl+L: the link to the moment shown, on the clipboard and standard error.
+  void CopyLink();
 
   Overlay overlay_;
   bool hintShown_ = false;

@@ -90,35 +90,16 @@ namespace gw {
 BrowserKey::Command PageKeyboard::KeyDown(std::string_view key, BrowserModifiers mods, bool repeat, int64_t realNs) {
   BrowserKey meaning = MeaningOfBrowserKey(key, mods, repeat);
   if (meaning.command != BrowserKey::Command::None) {
-    held_.clear();  // the Ctrl or Alt held back was part of the page's or the browser's key
+    typed_.Chord();  // the modifiers held were part of the page's or the browser's key
     return meaning.command;
   }
-  if (key == "Control" || key == "Alt" || (!held_.empty() && IsModifier(key))) {
-    // Shift or another modifier pressed while Ctrl or Alt is held back waits with it.
-    held_.push_back({realNs, ""});
+  if (key == "Shift" || key == "Control" || key == "Alt" || (typed_.Holding() && IsModifier(key))) {
+    // Another modifier pressed with one held waits with it; held down, none says anything new.
+    if (!repeat) typed_.ModifierDown(key, realNs);
     return BrowserKey::Command::Ignore;
   }
-  LetHeldGo();
-  keys_.push_back({realNs, std::move(meaning.code)});
+  typed_.Add(realNs, std::move(meaning.code));
   return BrowserKey::Command::None;
-}
-
-void PageKeyboard::KeyUp(std::string_view key) {
-  if (key == "Control" || key == "Alt") LetHeldGo();
-}
-
-void PageKeyboard::Settle(int64_t realNs) {
-  if (std::optional<int64_t> deadline = SettleDeadline(); deadline && realNs >= *deadline) LetHeldGo();
-}
-
-std::optional<int64_t> PageKeyboard::SettleDeadline() const {
-  if (held_.empty()) return std::nullopt;
-  return held_.front().realNs + kModifierHoldNs;
-}
-
-void PageKeyboard::LetHeldGo() {
-  for (Key& key : held_) keys_.push_back(std::move(key));
-  held_.clear();
 }
 
 }  // namespace gw

@@ -5,11 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "frontends/host/TypedKeys.h"
 
 namespace gw {
 
@@ -29,43 +28,22 @@ struct BrowserKey {
 // `key` is KeyboardEvent.key in UTF-8: one character, or a key name such as "ArrowUp".
 BrowserKey MeaningOfBrowserKey(std::string_view key, BrowserModifiers mods, bool repeat);
 
-// Turns the page's key events into the demo's keys, as the player turns the window's: a Ctrl
-// or Alt key-down may still become part of a page or browser key, so it is held back, at most
-// one frame (1/70 s); the page's or the browser's key within that time takes it along, any
-// other key event lets it go first, at the moment it went down.
+// Turns the page's key events into the demo's keys, as the player turns the window's: Shift,
+// Ctrl and Alt may still become part of a page, time or browser key, so the TypedKeys given
+// hold them until that is known.
 class PageKeyboard {
  public:
-  // How long a Ctrl or Alt key-down is held back at most: one frame at 70 Hz.
-  static constexpr int64_t kModifierHoldNs = 14'285'715;
-
-  struct Key {
-    int64_t realNs = 0;
-    std::string code;
-  };
+  explicit PageKeyboard(TypedKeys& typed) : typed_(typed) {}
 
   BrowserKey::Command KeyDown(std::string_view key, BrowserModifiers mods, bool repeat, int64_t realNs);
-  void KeyUp(std::string_view key);
-  // Lets a held-back Ctrl or Alt go once `realNs` is past its hold.
-  void Settle(int64_t realNs);
-  // The moment a held-back Ctrl or Alt goes by itself, if one is held back.
-  std::optional<int64_t> SettleDeadline() const;
-  // Whether a Ctrl or Alt that went down at or before `realNs` is still held back.
-  bool WaitingFor(int64_t realNs) const { return !held_.empty() && held_.front().realNs <= realNs; }
-  // The page lost the keyboard (Alt+Tab to another window): a held-back Alt was the desktop's.
-  void Blur() { held_.clear(); }
-  void Clear() {
-    keys_.clear();
-    held_.clear();
-  }
-
-  // The demo's keys, oldest first.
-  std::deque<Key>& Keys() { return keys_; }
+  void KeyUp(std::string_view key) { typed_.ModifierUp(key); }
+  // One of the page's own chords (a time key): the modifiers held were its own.
+  void Chord() { typed_.Chord(); }
+  // The page lost the keyboard (Alt+Tab to another window): a held Alt was the desktop's.
+  void Blur() { typed_.Blur(); }
 
  private:
-  void LetHeldGo();
-
-  std::vector<Key> held_;  // a Ctrl or Alt and the modifiers pressed with it
-  std::deque<Key> keys_;
+  TypedKeys& typed_;
 };
 
 }  // namespace gw

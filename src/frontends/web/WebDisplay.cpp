@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
 
 #include "frontends/presentation/Colours.h"
 #include "frontends/presentation/PictureLayout.h"
@@ -27,38 +26,40 @@ EM_JS(void, PageDraw, (const uint8_t* rgba, int width, int height, int x, int y,
       { GwPage.draw(rgba, width, height, x, y, rectWidth, rectHeight, upWidth, upHeight); });
 // Resolves at the first refresh at or after `untilMs` on the page's clock, or, with `onKey`,
 // at the next key-down.
+EM_JS(void, PageSetTitle, (const char* text), { document.title = UTF8ToString(text); });
 EM_ASYNC_JS(void, PageWait, (double untilMs, int onKey), { await GwPage.wait(untilMs, onKey !== 0); });
 
 }  // namespace
 
 int64_t PageClock::NowNs() { return int64_t(PageNowMs() * 1e6); }
 
-WebDisplay::WebDisplay() = default;
+namespace {
 
-void WebDisplay::Present(const Frame& frame) {
-  const bool show = pacing_.PlanFrame(frame.atNs);
-  WaitUntil(frame.atNs, false);
-  if (!show) {
-    leftOut_ = OwnedFrame::Of(frame);
-    return;
-  }
+PageClock& ThePageClock() {
+  static PageClock clock;
+  return clock;
+}
+
+}  // namespace
+
+WebDisplay::WebDisplay() : LivePlayer(ThePageClock()) { AlwaysShowPosition(); }
+
+void WebDisplay::PositionChanged() {
+  std::string title = "Gnarfelwump: " + PositionText();
+  if (const std::string paused = PausedText(); !paused.empty()) title += " (" + paused + ")";
+  PageSetTitle(title.c_str());
+}
+
+void WebDisplay::Show(const Frame& frame, bool afterMove) {
   leftOut_.reset();
-  if (shownAny_ && shown_.SamePicture(frame)) return;
+  if (!afterMove && shownAny_ && shown_.SamePicture(frame)) return;
   shown_ = OwnedFrame::Of(frame);
   shownAny_ = true;
   dirty_ = true;
 }
 
-std::optional<KeyEvent> WebDisplay::NextKeyEvent(int64_t untilNs) {
-  WaitUntil(untilNs, true);
-  std::deque<PageKeyboard::Key>& keys = keyboard_.Keys();
-  const std::optional<int64_t> atNs =
-      pacing_.KeyBy(keys.empty() ? std::nullopt : std::optional<int64_t>(keys.front().realNs), untilNs);
-  if (!atNs) return std::nullopt;
-  KeyEvent key{*atNs, std::move(keys.front().code)};
-  keys.pop_front();
-  NoteReceived(key);
-  return key;
+void WebDisplay::Given(const KeyEvent& key) {
+  keysReceived_ += std::to_string(key.atNs) + (key.code.empty() ? " 0\n" : " 1\n");
 }
 
 void WebDisplay::Flush() {
@@ -75,58 +76,25 @@ void WebDisplay::Finish() {
   Flush();
 }
 
-void WebDisplay::GoLiveAt(int64_t, bool) {
-  // The clock starts anew at the next frame; keys typed before belong to the run left behind.
-  wentLiveNs_ = pacing_.RealNow();
-  pacing_.Reset();
-  keyboard_.Clear();
-}
-
-std::vector<KeyEvent> WebDisplay::TakeKeysBeforeMove() {
-  std::vector<KeyEvent> taken = pacing_.TakeWaiting(keyboard_.Keys());
-  for (const KeyEvent& key : taken) NoteReceived(key);
-  return taken;
-}
-
-std::optional<TimeCommand> WebDisplay::TakeTimeCommand() {
-  if (timeCommands_.empty()) return std::nullopt;
-  const TimeCommand command = timeCommands_.front();
-  timeCommands_.pop_front();
-  return command;
+void WebDisplay::GoLiveAt(int64_t atNs, bool paused) {
+  wentLiveNs_ = Clock().RealNow();
+  LivePlayer::GoLiveAt(atNs, paused);
 }
 
 void WebDisplay::Restart() {
-  pacing_.Reset();
-  keyboard_.Clear();
+  LivePlayer::Restart();
   keysReceived_.clear();
-  seekTo_.reset();
-  timeCommands_.clear();
 }
 
-void WebDisplay::WaitUntil(int64_t untilNs, bool untilKey) {
-  for (;;) {
-    if (seekTo_) {
-      const SeekTarget target = *seekTo_;
-      seekTo_.reset();
-      throw SeekRequest{target};
-    }
-    if (!timeCommands_.empty()) return;
-    keyboard_.Settle(pacing_.RealNow());
-    const std::deque<PageKeyboard::Key>& keys = keyboard_.Keys();
-    if (untilKey && !keys.empty() && pacing_.KeyMoment(keys.front().realNs) <= untilNs) return;
-    // A Ctrl or Alt that went down in time but is held back is worth its few milliseconds.
-    const int64_t realUntil = pacing_.RealFor(untilNs);
-    const bool held = untilKey && keyboard_.WaitingFor(realUntil);
-    if (pacing_.Come(untilNs) && !held) return;
-    int64_t wakeAt = held ? std::numeric_limits<int64_t>::max() : realUntil;
-    if (std::optional<int64_t> settle = keyboard_.SettleDeadline()) wakeAt = std::min(wakeAt, *settle);
-    Flush();
-    PageWait(double(wakeAt) / 1e6, untilKey ? 1 : 0);
-  }
+void WebDisplay::TakeEvents() {
+  // The page's keys, commands and the timeline's moves came in through its hooks.
 }
 
-void WebDisplay::NoteReceived(const KeyEvent& key) {
-  keysReceived_ += std::to_string(key.atNs) + (key.code.empty() ? " 0\n" : " 1\n");
+void WebDisplay::SleepUntil(std::optional<int64_t> realNs, bool wakeOnKey) {
+  // Each refresh shows the latest picture. Paused, the page looks again a while later.
+  Flush();
+  const int64_t until = realNs ? *realNs : Clock().RealNow() + 100'000'000;
+  PageWait(double(until) / 1e6, wakeOnKey ? 1 : 0);
 }
 
 void WebDisplay::Draw() {

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The demo's screen as a browser page: the picture on a canvas filling the page, 4:3 with sharp
-// pixels and black around it. Virtual time is held in step with the page's clock here: the run
+// pixels and black around it. The live player keeps the run's time on the page's clock; the run
 // is suspended (Asyncify) until the display's next refresh or a key, and never spins.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "frontends/host/LivePlayer.h"
 #include "frontends/host/Pacing.h"
 #include "frontends/host/Seeking.h"
 #include "frontends/web/BrowserKeys.h"
@@ -25,40 +25,28 @@ class PageClock : public RealClock {
   int64_t NowNs() override;
 };
 
-class WebDisplay : public LiveDisplay {
+class WebDisplay : public LivePlayer {
  public:
   WebDisplay();
 
-  // Suspends until the page's clock reaches the frame's moment, then keeps the frame to be
-  // drawn at this refresh; a frame whose successor is already due is skipped.
-  void Present(const Frame& frame) override;
-  // Suspends until the page's clock reaches `untilNs` or a key goes down; a key is stamped with
-  // the virtual moment it went down at.
-  std::optional<KeyEvent> NextKeyEvent(int64_t untilNs) override;
   bool KeysMayStillCome() override { return true; }
   // Closing the page ends everything; there is nothing to ask.
   bool QuitRequested() override { return false; }
 
   // The page's keyboard; its keys' moments are on the page's clock.
   PageKeyboard& Keyboard() { return keyboard_; }
+  // Whether a key waits for the run (the page's wait for a key may end).
+  bool KeyWaiting(int64_t untilNs) { return Typed().ReadyBy(untilNs) || Typed().Late(); }
   // Draws the kept picture now if it is not on the canvas yet.
   void Flush();
   // The end of a run: its last picture on the canvas, even one left out as late.
   void Finish();
   // A new run: the clock starts anew at the first frame and waiting keys are forgotten.
-  void Restart();
+  void Restart() override;
 
   // Moving in time (a link to a moment, the timeline, the time keys): the run goes on live from
   // there, its first frame shown at once.
   void GoLiveAt(int64_t atNs, bool paused) override;
-  std::optional<TimeCommand> TakeTimeCommand() override;
-  std::vector<KeyEvent> TakeKeysBeforeMove() override;
-  // A time key: the run's wait ends at once, for the command to be taken.
-  void AddTimeCommand(TimeCommand command) { timeCommands_.push_back(command); }
-  bool Paused() override { return false; }
-  void ShowPosition(std::string_view, int64_t) override {}
-  // The timeline's move: the run's next wait leaves it for `target` (a SeekRequest).
-  void SeekTo(const SeekTarget& target) { seekTo_ = target; }
   // The page's clock when the run last went live after a move, in nanoseconds (the benchmark's).
   int64_t WentLiveNs() const { return wentLiveNs_; }
 
@@ -68,16 +56,21 @@ class WebDisplay : public LiveDisplay {
   // entered is 1 for a key that enters a code, 0 for one that only ends pauses.
   const std::string& KeysReceived() const { return keysReceived_; }
 
+ protected:
+  // What the page gives the live player: the timeline's move, the refresh it waits for (the
+  // run is suspended, Asyncify, until then or a key), and the picture kept to draw there.
+  void TakeEvents() override;
+  void SleepUntil(std::optional<int64_t> realNs, bool wakeOnKey) override;
+  void Show(const Frame& frame, bool afterMove) override;
+  void LeftOut(const Frame& frame) override { leftOut_ = OwnedFrame::Of(frame); }
+  void Given(const KeyEvent& key) override;
+  // The page's title names the scene, the moment, the speed and a pause.
+  void PositionChanged() override;
+
  private:
-  // Suspends until virtual moment `untilNs` has come, or with `untilKey` until a key that went
-  // down by then is waiting. Draws the kept picture first, so each refresh shows the latest.
-  void WaitUntil(int64_t untilNs, bool untilKey);
-  void NoteReceived(const KeyEvent& key);
   void Draw();
 
-  PageClock clock_;
-  Pacing pacing_{clock_};
-  PageKeyboard keyboard_;
+  PageKeyboard keyboard_{Typed()};
 
   bool dirty_ = false;  // the kept picture is not on the canvas yet
   bool shownAny_ = false;
@@ -86,8 +79,6 @@ class WebDisplay : public LiveDisplay {
   std::vector<uint8_t> rgba_;  // the picture in colour, as the canvas takes it
   std::string keysReceived_;
   int64_t wentLiveNs_ = 0;
-  std::optional<SeekTarget> seekTo_;
-  std::deque<TimeCommand> timeCommands_;
 };
 
 }  // namespace gw

@@ -25,7 +25,7 @@ var GwPage = (function () {
   function showError(text) {
     message.textContent = text;
     message.hidden = false;
-    ['keys', 'share', 'clip', 'timeline', 'start'].forEach(function (id) { document.getElementById(id).hidden = true; });
+    ['keys', 'timecontrols', 'share', 'clip', 'timeline', 'start'].forEach(function (id) { document.getElementById(id).hidden = true; });
   }
 
   // Without WebAssembly the demo cannot run: say so instead of showing a black picture.
@@ -79,6 +79,7 @@ var GwPage = (function () {
     if (t - lastLookMs >= kLookEveryMs || dragNs !== null) {
       lastLookMs = t;
       updateTimeline();
+      updateControls();
       fitCanvas();  // the rows under the picture, the zoom or the monitor may have changed
     }
     if (waiter !== null && !document.hidden && t >= waiter.untilMs) wake(false);
@@ -148,7 +149,13 @@ var GwPage = (function () {
   function onKeyDown(event) {
     if (!runtimeInitialized) return;  // keys before the demo starts are not the demo's
     var target = event.target;
-    if (target && target.id === 'link') return;  // the link's field: selecting, copying
+    if (target && target.id === 'link') {
+      // The link's field keeps what selects and copies it; any other key gives the focus back to
+      // the picture, and counts there.
+      if (event.ctrlKey || event.metaKey || ['Shift', 'Control', 'Alt', 'Meta'].indexOf(event.key) >= 0) return;
+      canvas.focus();
+      target = canvas;
+    }
     var plain = !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey;
     // A focused button takes Enter and the space bar as a click.
     if (target && target.tagName === 'BUTTON' && plain && (event.key === 'Enter' || event.key === ' ')) return;
@@ -305,6 +312,22 @@ var GwPage = (function () {
   });
   timeline.addEventListener('pointercancel', function () { dragNs = null; });
 
+  // The controls under the picture: pause, a frame back or on, slower, faster.
+  var pauseButton = document.querySelector('#timecontrols [data-control="0"]');
+  Array.prototype.forEach.call(document.querySelectorAll('#timecontrols button'), function (button) {
+    button.addEventListener('click', function () {
+      if (!runtimeInitialized || Module._gw_started() !== 1) return;
+      Module._gw_control(Number(button.dataset.control));
+      // A pointer gives the focus back to the picture; from the keyboard the button keeps it.
+      if (event.detail > 0) canvas.focus();
+      wake(false);
+      updateControls();
+    });
+  });
+  function updateControls() {
+    if (runtimeInitialized && Module._gw_started() === 1) pauseButton.textContent = Module._gw_paused() === 1 ? 'Play' : 'Pause';
+  }
+
   window.addEventListener('keydown', onKeyDown);
   canvas.addEventListener('pointerdown', onPointerDown);
   canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
@@ -336,7 +359,7 @@ var GwPage = (function () {
     var byKeyboard = document.activeElement === document.getElementById('play') && event.detail === 0;
     document.getElementById('start').hidden = true;
     if (byKeyboard) canvas.focus({ preventScroll: true, focusVisible: true });
-    ['keys', 'share', 'clip', 'timeline'].forEach(function (id) { document.getElementById(id).hidden = false; });
+    ['keys', 'timecontrols', 'share', 'clip', 'timeline'].forEach(function (id) { document.getElementById(id).hidden = false; });
     fitCanvas();
     if (holding) removeRunDependency('gw-play');
   }

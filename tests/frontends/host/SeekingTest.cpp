@@ -32,6 +32,10 @@ class ScriptedLive : public LiveDisplay {
       pending_ = command;
       commandAtNs.reset();
     }
+    if (lateKnownAtNs && frame.atNs >= *lateKnownAtNs) {
+      pendingLate_ = std::exchange(late, {});
+      lateKnownAtNs.reset();
+    }
   }
   std::optional<KeyEvent> NextKeyEvent(int64_t untilNs) override {
     if (key && key->atNs <= untilNs && key->atNs >= liveFromNs) {
@@ -63,9 +67,12 @@ class ScriptedLive : public LiveDisplay {
       commandOnTheWayAtNs.reset();
     }
   }
+  std::vector<KeyEvent> TakeLateKeys() override { return std::exchange(pendingLate_, {}); }
 
   std::optional<KeyEvent> key;
   std::vector<KeyEvent> beforeMove;  // typed before the command, not yet given to the run
+  std::vector<KeyEvent> late;        // known only once the run is at lateKnownAtNs
+  std::optional<int64_t> lateKnownAtNs;
   std::optional<int64_t> commandAtNs;
   TimeCommand command = TimeCommand::Back;
   std::vector<int64_t> reached;  // on the way of a move, unshown
@@ -78,6 +85,7 @@ class ScriptedLive : public LiveDisplay {
 
  private:
   std::optional<TimeCommand> pending_;
+  std::vector<KeyEvent> pendingLate_;
   bool stopped_ = false;
 };
 
@@ -249,6 +257,32 @@ TEST(Seeking, TheFramesOfASpanAreTheStraightRunsForPlayingBackwards) {
   }
   EXPECT_GT(checkpoints.Count(), 8u);
   EXPECT_EQ(model.keys.size(), 2u);  // the model is not changed
+}
+
+TEST(Seeking, AKeyKnownLateIsPutInAtItsMomentAndTheRunGoesOnFromWhereItStood) {
+  // A lone modifier that went down at 17.47 s, during the title, known to be alone at 17.8 s
+  // (with a key typed at 17.85 s, whose moment the run has not reached): the run is played
+  // again with both, and goes on from the frame it stood at, as the straight run with them.
+  ScriptedLive live;
+  live.late = {KeyEvent{17'470'000'000, ""}, KeyEvent{17'850'000'000, ""}};
+  live.lateKnownAtNs = 17'800'000'000;
+  live.stopNs = 23 * kS;
+  RunModel model;
+  Play(live, model);
+  ASSERT_EQ(model.keys.size(), 2u);
+  EXPECT_EQ(model.keys[0].atNs, 17'470'000'000);
+  EXPECT_EQ(model.keys[1].atNs, 17'850'000'000);
+  ASSERT_LT(live.firstLive, live.shown.size());
+  // Where it stood, or the first frame after the last key put in.
+  EXPECT_EQ(live.shown[live.firstLive].atNs, 17'857'142'858);  // frame 1250
+  EXPECT_EQ(live.shown[live.firstLive - 1].atNs, 17'800'000'000);  // frame 1246
+  for (size_t i : {live.firstLive, live.shown.size() - 1}) {
+    const OwnedFrame straight = StraightFrame(model.keys, live.shown[i].atNs);
+    EXPECT_TRUE(straight.SamePicture(live.shown[i].View())) << live.shown[i].atNs;
+  }
+  // The key put in changed the run: it ended the title, which without it still stands at 23 s.
+  const int64_t last = live.shown.back().atNs;
+  EXPECT_FALSE(StraightFrame({}, last).SamePicture(live.shown.back().View()));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "frontends/host/Cp437.h"
+#include "frontends/host/Pacing.h"
+#include "frontends/host/TypedKeys.h"
 #include "frontends/sdl/KeyTranslator.h"
 
 namespace gw {
@@ -51,14 +53,37 @@ SDL_Keysym Sym(SDL_Keycode key, uint16_t mod = 0) {
   return s;
 }
 
-std::vector<std::string> Codes(KeyTranslator& t) {
-  std::vector<std::string> codes;
-  for (const HostKey& k : t.Keys()) codes.push_back(k.code);
-  return codes;
-}
+// Real time that moves only when the test moves it; the run's clock is the same from 0.
+class TestClock : public RealClock {
+ public:
+  int64_t NowNs() override { return 0; }
+};
+
+// A translator and the typed keys it feeds, on a run whose virtual moments are real ones.
+struct Keyboard {
+  Keyboard() { pacing.Start(0); }
+  TestClock clock;
+  Pacing pacing{clock};
+  TypedKeys typed{pacing};
+  KeyTranslator t{typed};
+  // The keys for the demo so far, taken: what they enter, and when.
+  std::vector<std::string> Codes() {
+    taken = typed.TakeAll();
+    std::vector<std::string> codes;
+    for (const KeyEvent& k : taken) codes.push_back(k.code);
+    return codes;
+  }
+  std::vector<int64_t> Times() const {
+    std::vector<int64_t> times;
+    for (const KeyEvent& k : taken) times.push_back(k.atNs);
+    return times;
+  }
+  std::vector<KeyEvent> taken;
+};
 
 TEST(KeyTranslator, EachKeyDownGivesExactlyOneKeyWithWhatItTyped) {
-  KeyTranslator t;
+  Keyboard k;
+  KeyTranslator& t = k.t;
   t.KeyDown(Sym(SDLK_LSHIFT), false, 100);
   t.OtherEvent();
   t.KeyDown(Sym(SDLK_a, KMOD_LSHIFT), false, 200);
@@ -70,36 +95,37 @@ TEST(KeyTranslator, EachKeyDownGivesExactlyOneKeyWithWhatItTyped) {
   t.TextInput("\xC3\xA9", 400);
   t.KeyDown(Sym(SDLK_F1), false, 500);
   t.KeyDown(Sym(SDLK_RETURN), false, 600);
-  EXPECT_EQ(Codes(t), (std::vector<std::string>{"", "A", "\x82", "\x82", Ext(59), "\r"}));
-  std::vector<int64_t> times;
-  for (const HostKey& k : t.Keys()) times.push_back(k.realNs);
-  EXPECT_EQ(times, (std::vector<int64_t>{100, 200, 300, 400, 500, 600}));
+  // The Shift was no chord's: it goes at its moment, before the key it came with.
+  EXPECT_EQ(k.Codes(), (std::vector<std::string>{"", "A", "\x82", "\x82", Ext(59), "\r"}));
+  EXPECT_EQ(k.Times(), (std::vector<int64_t>{100, 200, 300, 400, 500, 600}));
 }
 
 TEST(KeyTranslator, AKeyWhoseTextNeverComesSettlesAsTypingNothing) {
-  KeyTranslator t;
+  Keyboard k;
+  KeyTranslator& t = k.t;
   t.KeyDown(Sym(SDLK_QUOTE), false, 1000);  // a dead key
-  EXPECT_TRUE(t.Keys().empty());
+  EXPECT_FALSE(k.typed.ReadyBy(1'000'000'000));
   EXPECT_TRUE(t.WaitingFor(1000));
   EXPECT_FALSE(t.WaitingFor(999));
   EXPECT_EQ(t.SettleDeadline(), 1000 + KeyTranslator::kTextWaitNs);
   t.Settle(1000 + KeyTranslator::kTextWaitNs - 1);
-  EXPECT_TRUE(t.Keys().empty());
+  EXPECT_FALSE(k.typed.ReadyBy(1'000'000'000));
   t.Settle(1000 + KeyTranslator::kTextWaitNs);
-  EXPECT_EQ(Codes(t), (std::vector<std::string>{""}));
-  EXPECT_EQ(t.Keys().front().realNs, 1000);
+  EXPECT_EQ(k.Codes(), (std::vector<std::string>{""}));
+  EXPECT_EQ(k.Times(), (std::vector<int64_t>{1000}));
   EXPECT_FALSE(t.SettleDeadline());
 
   // The next key-down settles a waiting key at once.
-  KeyTranslator u;
-  u.KeyDown(Sym(SDLK_QUOTE), false, 10);
-  u.KeyDown(Sym(SDLK_b), false, 20);
-  u.TextInput("b", 20);
-  EXPECT_EQ(Codes(u), (std::vector<std::string>{"", "b"}));
+  Keyboard u;
+  u.t.KeyDown(Sym(SDLK_QUOTE), false, 10);
+  u.t.KeyDown(Sym(SDLK_b), false, 20);
+  u.t.TextInput("b", 20);
+  EXPECT_EQ(u.Codes(), (std::vector<std::string>{"", "b"}));
 }
 
 TEST(KeyTranslator, TextIsMatchedToItsKeyAndNeverCountedTwice) {
-  KeyTranslator t;
+  Keyboard k;
+  KeyTranslator& t = k.t;
   // Text right after a key that already gave its key belongs to that key.
   t.KeyDown(Sym(SDLK_KP_8), false, 10);
   t.TextInput("8", 10);
@@ -110,10 +136,10 @@ TEST(KeyTranslator, TextIsMatchedToItsKeyAndNeverCountedTwice) {
   // More characters than keys: the first is the key's, the rest are keys of their own.
   t.KeyDown(Sym(SDLK_x), false, 30);
   t.TextInput("xy", 30);
-  EXPECT_EQ(Codes(t), (std::vector<std::string>{Ext(72), "\xA4", "", "x", "y"}));
+  EXPECT_EQ(k.Codes(), (std::vector<std::string>{Ext(72), "\xA4", "", "x", "y"}));
 }
 
-TEST(KeyTranslator, HostKeysGiveTheirCommandAndNeitherTheyNorTheirModifierReachTheDemo) {
+TEST(KeyTranslator, HostKeysGiveTheirCommandAndNeitherTheyNorTheirModifiersReachTheDemo) {
   using Command = KeyTranslator::Command;
   const struct {
     SDL_Keycode modifierKey, key;
@@ -128,6 +154,7 @@ TEST(KeyTranslator, HostKeysGiveTheirCommandAndNeitherTheyNorTheirModifierReachT
       {SDLK_LCTRL, SDLK_PAUSE, KMOD_LCTRL, Command::Quit, true},  // Ctrl+Break
       {SDLK_LALT, SDLK_PAUSE, KMOD_LALT, Command::Pause},
       {SDLK_LCTRL, SDLK_F5, KMOD_LCTRL, Command::Screenshot},
+      {SDLK_RCTRL, SDLK_l, KMOD_RCTRL, Command::CopyLink},
       {SDLK_LALT, SDLK_LEFT, KMOD_LALT, Command::Back, true},
       {SDLK_RALT, SDLK_RIGHT, KMOD_RALT, Command::Forward, true},
       {SDLK_LALT, SDLK_PAGEUP, KMOD_LALT, Command::PreviousScene, true},
@@ -145,71 +172,87 @@ TEST(KeyTranslator, HostKeysGiveTheirCommandAndNeitherTheyNorTheirModifierReachT
       {SDLK_LALT, SDLK_MINUS, KMOD_LALT, Command::SmallerWindow},
       {SDLK_LALT, SDLK_KP_MINUS, KMOD_LALT, Command::SmallerWindow},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(SDL_GetKeyName(c.key));
-    KeyTranslator t;
-    EXPECT_EQ(t.KeyDown(Sym(c.modifierKey), false, 1000), Command::None);
-    EXPECT_TRUE(t.WaitingFor(1000));  // the modifier is held back
-    EXPECT_EQ(t.KeyDown(Sym(c.key, c.mod), false, 2000), c.command);
-    // The text a chord may type (Alt+= types '=') is the host key's.
-    const std::string typed = c.key >= 32 && c.key < 127 ? std::string(1, char(c.key)) : "";
-    if (!typed.empty()) t.TextInput(typed, 2000);
-    EXPECT_EQ(t.KeyDown(Sym(c.key, c.mod), true, 3000), c.repeats ? c.command : Command::None);
-    if (!typed.empty()) t.TextInput(typed, 3000);
-    t.KeyUp(Sym(c.key, c.mod));
-    t.KeyUp(Sym(c.modifierKey));
-    t.Settle(1'000'000'000);
-    EXPECT_EQ(Codes(t), std::vector<std::string>{});
-    EXPECT_FALSE(t.SettleDeadline());
+  // However long the modifier was held before the key (a person types slowly), and with a
+  // Shift held too.
+  for (const int64_t gap : {int64_t(1'000), int64_t(30'000'000), int64_t(400'000'000), int64_t(5'000'000'000)}) {
+    for (const bool withShift : {false, true}) {
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(SDL_GetKeyName(c.key)) + " after " + std::to_string(gap) + " ns" +
+                     (withShift ? " with Shift" : ""));
+        Keyboard k;
+        KeyTranslator& t = k.t;
+        const uint16_t mod = c.mod | (withShift ? KMOD_LSHIFT : 0);
+        if (withShift) t.KeyDown(Sym(SDLK_LSHIFT), false, 500);
+        EXPECT_EQ(t.KeyDown(Sym(c.modifierKey), false, 1000), Command::None);
+        EXPECT_TRUE(k.typed.Holding());
+        t.KeyDown(Sym(c.modifierKey, c.mod), true, 1000 + gap / 2);  // its auto-repeat
+        EXPECT_EQ(t.KeyDown(Sym(c.key, mod), false, 1000 + gap), c.command);
+        // The text a chord may type (Alt+= types '=') is the host key's.
+        const std::string typed = c.key >= 32 && c.key < 127 ? std::string(1, char(c.key)) : "";
+        if (!typed.empty()) t.TextInput(typed, 1000 + gap);
+        EXPECT_EQ(t.KeyDown(Sym(c.key, mod), true, 2000 + gap), c.repeats ? c.command : Command::None);
+        if (!typed.empty()) t.TextInput(typed, 2000 + gap);
+        t.KeyUp(Sym(c.key, mod));
+        t.KeyUp(Sym(c.modifierKey));
+        if (withShift) t.KeyUp(Sym(SDLK_LSHIFT));
+        t.Settle(100'000'000'000);
+        EXPECT_FALSE(k.typed.Holding());
+        EXPECT_EQ(k.Codes(), std::vector<std::string>{});
+        EXPECT_FALSE(t.SettleDeadline());
+      }
+    }
   }
 }
 
 TEST(KeyTranslator, AModifierThatIsNoHostKeyReachesTheDemoAtTheMomentItWentDown) {
   using Command = KeyTranslator::Command;
-  // Alone, it is held for one frame at most.
-  KeyTranslator alone;
-  alone.KeyDown(Sym(SDLK_LALT), false, 1000);
-  EXPECT_EQ(alone.SettleDeadline(), 1000 + KeyTranslator::kModifierHoldNs);
-  alone.Settle(1000 + KeyTranslator::kModifierHoldNs - 1);
-  EXPECT_TRUE(alone.Keys().empty());
-  alone.Settle(1000 + KeyTranslator::kModifierHoldNs);
-  ASSERT_EQ(Codes(alone), std::vector<std::string>{""});
-  EXPECT_EQ(alone.Keys().front().realNs, 1000);
+  // Alone, it is held however long it is held, and goes when it is released.
+  Keyboard alone;
+  alone.t.KeyDown(Sym(SDLK_LALT), false, 1000);
+  alone.t.Settle(10'000'000'000);
+  EXPECT_FALSE(alone.typed.ReadyBy(20'000'000'000));
+  alone.t.KeyUp(Sym(SDLK_LALT));
+  ASSERT_EQ(alone.Codes(), std::vector<std::string>{""});
+  EXPECT_EQ(alone.Times(), std::vector<int64_t>{1000});
 
-  // Its key-up, or another key that makes no host key with it, settles it at once.
-  KeyTranslator tapped;
-  tapped.KeyDown(Sym(SDLK_RCTRL), false, 10);
-  tapped.KeyUp(Sym(SDLK_RCTRL));
-  EXPECT_EQ(Codes(tapped), std::vector<std::string>{""});
-  KeyTranslator chord;
-  chord.KeyDown(Sym(SDLK_LCTRL), false, 10);
-  EXPECT_EQ(chord.KeyDown(Sym(SDLK_a, KMOD_LCTRL), false, 20), Command::None);
-  chord.KeyDown(Sym(SDLK_LALT), false, 30);
-  EXPECT_EQ(chord.KeyDown(Sym(SDLK_RETURN, KMOD_LALT | KMOD_LCTRL), false, 40), Command::None);  // Ctrl+Alt+Enter
-  std::vector<int64_t> times;
-  for (const HostKey& k : chord.Keys()) times.push_back(k.realNs);
-  EXPECT_EQ(Codes(chord), (std::vector<std::string>{"", "\x01", "", "\r"}));
-  EXPECT_EQ(times, (std::vector<int64_t>{10, 20, 30, 40}));
+  // Another key that makes no host key with it lets it go first.
+  Keyboard chord;
+  chord.t.KeyDown(Sym(SDLK_LCTRL), false, 10);
+  EXPECT_EQ(chord.t.KeyDown(Sym(SDLK_a, KMOD_LCTRL), false, 20), Command::None);
+  chord.t.KeyDown(Sym(SDLK_LALT), false, 30);
+  EXPECT_EQ(chord.t.KeyDown(Sym(SDLK_RETURN, KMOD_LALT | KMOD_LCTRL), false, 40), Command::None);  // Ctrl+Alt+Enter
+  EXPECT_EQ(chord.Codes(), (std::vector<std::string>{"", "\x01", "", "\r"}));
+  EXPECT_EQ(chord.Times(), (std::vector<int64_t>{10, 20, 30, 40}));
 
-  // Ctrl with AltGr is a character of the layout, not the quit command; Shift is never held.
-  KeyTranslator other;
-  EXPECT_EQ(other.KeyDown(Sym(SDLK_c, KMOD_LCTRL | KMOD_RALT), false, 7), Command::None);
-  other.TextInput("c", 7);
-  other.KeyDown(Sym(SDLK_LSHIFT), false, 8);
-  EXPECT_EQ(Codes(other), (std::vector<std::string>{"c", ""}));
-  EXPECT_FALSE(other.SettleDeadline());
+  // Shift and Ctrl held together go together when either is released alone; the other's
+  // release then says nothing more. A modifier let go before a chord stays the demo's.
+  Keyboard both;
+  both.t.KeyDown(Sym(SDLK_LSHIFT), false, 5);
+  both.t.KeyDown(Sym(SDLK_RCTRL), false, 6);
+  both.t.KeyUp(Sym(SDLK_LSHIFT));
+  EXPECT_EQ(both.t.KeyDown(Sym(SDLK_F5, KMOD_RCTRL), false, 7), Command::Screenshot);
+  both.t.KeyUp(Sym(SDLK_RCTRL));
+  EXPECT_EQ(both.Codes(), (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(both.Times(), (std::vector<int64_t>{5, 6}));
+
+  // Ctrl with AltGr is a character of the layout, not the quit command.
+  Keyboard other;
+  EXPECT_EQ(other.t.KeyDown(Sym(SDLK_c, KMOD_LCTRL | KMOD_RALT), false, 7), Command::None);
+  other.t.TextInput("c", 7);
+  EXPECT_EQ(other.Codes(), (std::vector<std::string>{"c"}));
+  EXPECT_FALSE(other.t.SettleDeadline());
 }
 
 TEST(KeyTranslator, KeysHeldByThePauseCountFromItsEnd) {
-  KeyTranslator t;
+  Keyboard k;
+  KeyTranslator& t = k.t;
   t.KeyDown(Sym(SDLK_F1), false, 100);
   t.KeyDown(Sym(SDLK_F2), false, 300);
   t.KeyDown(Sym(SDLK_QUOTE), false, 400);  // still waiting for its text
   t.Postpone(200, 900);
   t.Settle(900 + KeyTranslator::kTextWaitNs);
-  std::vector<int64_t> times;
-  for (const HostKey& k : t.Keys()) times.push_back(k.realNs);
-  EXPECT_EQ(times, (std::vector<int64_t>{100, 900, 900}));
+  k.Codes();
+  EXPECT_EQ(k.Times(), (std::vector<int64_t>{100, 900, 900}));
 }
 
 TEST(Cp437, TypedCharactersMapToTheirCodePageByte) {

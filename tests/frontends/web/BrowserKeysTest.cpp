@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "frontends/host/Pacing.h"
+#include "frontends/host/TypedKeys.h"
 #include "frontends/web/BrowserKeys.h"
 
 namespace gw {
@@ -101,66 +103,74 @@ TEST(BrowserKeys, AltEnterIsThePagesOwnAndEntersNothing) {
 namespace gw {
 namespace {
 
-std::vector<std::pair<int64_t, std::string>> Taken(PageKeyboard& k) {
-  std::vector<std::pair<int64_t, std::string>> keys;
-  for (const PageKeyboard::Key& key : k.Keys()) keys.emplace_back(key.realNs, key.code);
-  k.Keys().clear();
-  return keys;
-}
+class TestClock : public RealClock {
+ public:
+  int64_t NowNs() override { return 0; }
+};
 
 using Keys = std::vector<std::pair<int64_t, std::string>>;
 
-TEST(PageKeyboard, CtrlOrAltIsHeldBackOneFrameForThePagesAndTheBrowsersKeys) {
+// The page's keyboard on a run whose virtual moments are the page's clock's.
+struct Page {
+  Page() { pacing.Start(0); }
+  Keys Taken() {
+    Keys keys;
+    for (const KeyEvent& key : typed.TakeAll()) keys.emplace_back(key.atNs, key.code);
+    return keys;
+  }
+  TestClock clock;
+  Pacing pacing{clock};
+  TypedKeys typed{pacing};
+  PageKeyboard k{typed};
+};
+
+TEST(PageKeyboard, ShiftCtrlOrAltIsHeldUntilItIsKnownNotToBeThePagesOrTheBrowsers) {
   const BrowserModifiers none, alt{false, false, true, false}, ctrl{false, true, false, false},
       ctrlShift{true, true, false, false}, shift{true, false, false, false};
-  const int64_t hold = PageKeyboard::kModifierHoldNs;
-  PageKeyboard k;
-  // Alt+Enter within the frame: neither key reaches the demo, nor a repeat of Enter.
+  const int64_t s = 1'000'000'000;
+  Page page;
+  PageKeyboard& k = page.k;
+  // Alt+Enter, however slowly typed: neither key reaches the demo, nor a repeat of Enter.
   EXPECT_EQ(k.KeyDown("Alt", alt, false, 10), BrowserKey::Command::Ignore);
-  EXPECT_TRUE(k.WaitingFor(10));
-  EXPECT_FALSE(k.WaitingFor(9));
-  EXPECT_EQ(k.SettleDeadline(), 10 + hold);
-  EXPECT_EQ(k.KeyDown("Enter", alt, false, 10 + hold - 1), BrowserKey::Command::ToggleFullscreen);
-  EXPECT_EQ(k.KeyDown("Enter", alt, true, 10 + hold + 5), BrowserKey::Command::Ignore);
+  EXPECT_TRUE(page.typed.Holding());
+  EXPECT_EQ(k.KeyDown("Alt", alt, true, s), BrowserKey::Command::Ignore);
+  EXPECT_EQ(k.KeyDown("Enter", alt, false, 2 * s), BrowserKey::Command::ToggleFullscreen);
+  EXPECT_EQ(k.KeyDown("Enter", alt, true, 3 * s), BrowserKey::Command::Ignore);
   k.KeyUp("Enter");
   k.KeyUp("Alt");
-  EXPECT_EQ(k.SettleDeadline(), std::nullopt);
-  EXPECT_EQ(Taken(k), Keys{});
-  // Ctrl+Shift+T and Ctrl+Plus within the frame: the browser's, with their Ctrl and Shift.
+  EXPECT_FALSE(page.typed.Holding());
+  EXPECT_EQ(page.Taken(), Keys{});
+  // Ctrl+Shift+T and Ctrl+Plus: the browser's, with their Ctrl and Shift.
   k.KeyDown("Control", ctrl, false, 100);
   EXPECT_EQ(k.KeyDown("Shift", ctrlShift, false, 105), BrowserKey::Command::Ignore);
-  EXPECT_EQ(k.KeyDown("T", ctrlShift, false, 110), BrowserKey::Command::Browser);
+  EXPECT_EQ(k.KeyDown("T", ctrlShift, false, s), BrowserKey::Command::Browser);
   k.KeyDown("Control", ctrl, false, 200);
-  EXPECT_EQ(k.KeyDown("+", ctrl, false, 210), BrowserKey::Command::Browser);
+  EXPECT_EQ(k.KeyDown("+", ctrl, false, s), BrowserKey::Command::Browser);
   k.KeyUp("Control");
-  EXPECT_EQ(Taken(k), Keys{});
-  // A lone Ctrl reaches the demo at the moment it went down: when its frame is over ...
+  EXPECT_EQ(page.Taken(), Keys{});
+  // A time key (Shift+Right, which the page tells as its own chord): its Shift is its own.
+  k.KeyDown("Shift", shift, false, 300);
+  k.Chord();
+  k.KeyUp("Shift");
+  EXPECT_EQ(page.Taken(), Keys{});
+  // A lone Ctrl reaches the demo at the moment it went down, when it is released or a key of
+  // the demo's goes down, however long after.
   k.KeyDown("Control", ctrl, false, 1000);
-  k.Settle(1000 + hold - 1);
-  EXPECT_EQ(Taken(k), Keys{});
-  k.Settle(1000 + hold);
-  EXPECT_EQ(Taken(k), (Keys{{1000, ""}}));
-  // ... or sooner, when it is released or a key of the demo's goes down.
-  k.KeyDown("Alt", alt, false, 2000);
-  k.KeyUp("Alt");
+  EXPECT_EQ(page.Taken(), Keys{});
+  k.KeyUp("Control");
   k.KeyDown("Alt", alt, false, 3000);
-  EXPECT_EQ(k.KeyDown("x", none, false, 3005), BrowserKey::Command::None);
-  EXPECT_EQ(Taken(k), (Keys{{2000, ""}, {3000, ""}, {3005, "x"}}));
-  // Held past its frame, Ctrl has reached the demo; the browser's key still does not.
-  k.KeyDown("Control", ctrl, false, 4000);
-  k.Settle(4000 + hold);
-  EXPECT_EQ(k.KeyDown("w", ctrl, false, 4000 + 10 * hold), BrowserKey::Command::Browser);
-  EXPECT_EQ(Taken(k), (Keys{{4000, ""}}));
-  // Alt held back when the page loses the keyboard was the desktop's (Alt+Tab).
-  k.KeyDown("Alt", alt, false, 5000);
+  EXPECT_EQ(k.KeyDown("x", none, false, 5 * s), BrowserKey::Command::None);
+  EXPECT_EQ(page.Taken(), (Keys{{1000, ""}, {3000, ""}, {5 * s, "x"}}));
+  // Alt held when the page loses the keyboard was the desktop's (Alt+Tab).
+  k.KeyDown("Alt", alt, false, 6000);
   k.Blur();
   k.KeyUp("Alt");
-  EXPECT_EQ(Taken(k), Keys{});
-  // Shift, and its repeats, reach the demo at once, as keys that enter nothing.
-  k.KeyDown("Shift", shift, false, 6000);
-  k.KeyDown("Shift", shift, true, 6030);
-  k.KeyDown("a", none, false, 6100);
-  EXPECT_EQ(Taken(k), (Keys{{6000, ""}, {6030, ""}, {6100, "a"}}));
+  EXPECT_EQ(page.Taken(), Keys{});
+  // Shift typing a capital: the Shift is the demo's, at its moment, once the letter comes.
+  k.KeyDown("Shift", shift, false, 7000);
+  k.KeyDown("Shift", shift, true, 7030);
+  k.KeyDown("A", shift, false, 7100);
+  EXPECT_EQ(page.Taken(), (Keys{{7000, ""}, {7100, "A"}}));
 }
 
 }  // namespace
