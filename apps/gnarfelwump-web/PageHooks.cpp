@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "common/MomentLink.h"
+#include "driver/RunDemo.h"
 #include "frontends/host/Seeking.h"
 #include "frontends/web/WebDisplay.h"
 #include "screen/Machine.h"

@@ -29,6 +29,7 @@
 #include "frontends/sdl/PlayerWindow.h"
 #include "frontends/sdl/XConnectionLost.h"
 #include "frontends/signals/StopSignals.h"
+#include "headless/Timeline.h"
 #include "platform/StandardInput.h"
 #include "screen/Machine.h"
 
