@@ -29,15 +29,16 @@ files=$(grep -c '^+++ b/' <<<"$changes" || true)
 touched=$(awk '/^\+\+\+ b\// { file = substr($2, 3) }
   /^@@ / { split($3, a, ","); n = (a[2] == "" ? 1 : a[2]); for (i = 0; i < (n ? n : 1); i++) print file ":" (substr(a[1], 2) + i) }' \
   <<<"$changes")
-wrong=$($format_diff -p1 -binary clang-format-14 <<<"$changes" | awk -v touched="$touched" '
-  BEGIN { n = split(touched, t, "\n"); for (i = 1; i <= n; i++) mine[t[i]] = 1 }
+# (The touched lines go to awk as a file: a large change is more than an argument may hold.)
+wrong=$($format_diff -p1 -binary clang-format-14 <<<"$changes" | awk '
+  NR == FNR { mine[$0] = 1; next }
   function flush() { if (hit) printf "%s", hunk; hunk = ""; hit = 0 }
   /^--- / { flush(); file = $2; header = $0 "\n"; next }
   /^\+\+\+ / { header = header $0 "\n"; next }
   /^@@ / { flush(); split($2, a, ","); line = -a[1]; hunk = header $0 "\n"; next }
   { hunk = hunk $0 "\n"
     if (/^-/) { if ((file ":" line) in mine) hit = 1; line++ } else if (!/^\+/) line++ }
-  END { flush() }')
+  END { flush() }' <(printf '%s\n' "$touched") -)
 if [ -n "$wrong" ]; then
   echo "$wrong"
   echo "format: FAIL: lines of this change are not laid out as .clang-format says (above, as they should be;" \
