@@ -137,8 +137,8 @@ struct Typed {
 };
 // Before the rings a key that enters a character ends the run after their first pass, Shift
 // only ends a pause; from the rings on any key ends the run after the pass or at the scroller.
-constexpr Typed kTypeable[] = {{3 * kS, " "},   {9'500'000'000, ""}, {20 * kS, ""},
-                               {31 * kS, "b"},  {52 * kS, "c"},      {90 * kS, "d"}};
+constexpr Typed kTypeable[] = {{3 * kS, " "},  {9'500'000'000, ""}, {20 * kS, ""},
+                               {31 * kS, "b"}, {52 * kS, "c"},      {90 * kS, "d"}};
 
 // The live display of one sequence: a random move each time the one before is done.
 class RandomLive : public LiveDisplay {
@@ -162,9 +162,9 @@ class RandomLive : public LiveDisplay {
         Fail(std::string(moveName_) + ": the first frame is at " + std::to_string(frame.atNs) + " ns, not " +
              std::to_string(*expectFirst_));
       }
-      if (*expectFirst_ == kSceneStart &&
-          std::none_of(run.sceneStarts.begin(), run.sceneStarts.end(),
-                       [&](int64_t s) { return FirstFrameIndexAtOrAfter(s) == index; })) {
+      if (*expectFirst_ == kSceneStart && std::none_of(run.sceneStarts.begin(), run.sceneStarts.end(), [&](int64_t s) {
+            return FirstFrameIndexAtOrAfter(s) == index;
+          })) {
         Fail(std::string(moveName_) + ": the first frame at " + std::to_string(frame.atNs) + " ns starts no scene");
       }
       expectFirst_.reset();
@@ -367,9 +367,10 @@ int main(int argc, char** argv) {
     kept += c.Count();
     bytes += c.Bytes();
   }
-  std::printf("seek-check: %d sequences (%lld replays), %lld moves, %lld keys typed, %lld frames equal to %zu "
-              "straight runs; %zu checkpoints kept, %.1f MB\n",
-              sequences, (long long)replays, (long long)moves, (long long)typed, (long long)frames, straight.Count(),
-              kept, double(bytes) / 1e6);
+  std::printf(
+      "seek-check: %d sequences (%lld replays), %lld moves, %lld keys typed, %lld frames equal to %zu "
+      "straight runs; %zu checkpoints kept, %.1f MB\n",
+      sequences, (long long)replays, (long long)moves, (long long)typed, (long long)frames, straight.Count(), kept,
+      double(bytes) / 1e6);
   return 0;
 }

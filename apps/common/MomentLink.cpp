@@ -35,7 +35,8 @@ std::string MomentQuery(int64_t clockHundredths, const std::vector<KeyEvent>& ke
   return query + text;
 }
 
-std::optional<std::vector<KeyEvent>> LinkKeys(const std::string& text, std::string& problem, const MessageShown& shown) {
+std::optional<std::vector<KeyEvent>> LinkKeys(const std::string& text, std::string& problem,
+                                              const MessageShown& shown) {
   std::string run = "gnarfelwump-run 1\nclock 00:00:00.00\n";
   std::vector<std::string> items;
   size_t from = 0;

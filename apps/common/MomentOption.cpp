@@ -50,15 +50,15 @@ std::string MomentProblem(std::string_view option, std::string_view text, std::s
   // A number, only too large: the run would have to be played that far before anything shows.
   const size_t point = text.find('.');
   const std::string_view whole = text.substr(0, point);
-  if (!whole.empty() && AllDigits(whole) &&
-      (point == std::string_view::npos || AllDigits(text.substr(point + 1)))) {
+  if (!whole.empty() && AllDigits(whole) && (point == std::string_view::npos || AllDigits(text.substr(point + 1)))) {
     return std::string(option) + " goes at most to " + std::to_string(kLongestMomentSeconds) +
            " seconds, a day of virtual time, not '" + std::string(text) + "'";
   }
   std::string names;
   for (std::string_view n : scenes) names += (names.empty() ? "" : ", ") + std::string(n);
-  return std::string(option) + " wants seconds of virtual time like 12.5, a frame like frame:875, or a scene: " +
-         names + ", not '" + std::string(text) + "'";
+  return std::string(option) +
+         " wants seconds of virtual time like 12.5, a frame like frame:875, or a scene: " + names + ", not '" +
+         std::string(text) + "'";
 }
 
 }  // namespace gw

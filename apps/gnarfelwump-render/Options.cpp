@@ -104,7 +104,8 @@ ParsedOptions ParseOptions(int argc, char** argv) {
        [&r](const std::string& text) -> std::string {
          const std::optional<OutputKind> kind = OutputKindOf(text);
          if (!kind || text.empty()) {
-           return "cannot tell what to write to '" + text + "': OUTPUT ends in / (PNG frames), .gif, .mkv, .mp4, .webm, .avi or .png (with --at)";
+           return "cannot tell what to write to '" + text +
+                  "': OUTPUT ends in / (PNG frames), .gif, .mkv, .mp4, .webm, .avi or .png (with --at)";
          }
          r.kind = *kind;
          r.output = text;
@@ -126,8 +127,8 @@ ParsedOptions ParseOptions(int argc, char** argv) {
        },
        nullptr, true},
       {"--scroller-frames", "N",
-       "a key goes down once the closing scroller has drawn N frames (default " + std::to_string(kScrollerFramesPerPass) +
-           ": one pass of its text)",
+       "a key goes down once the closing scroller has drawn N frames (default " +
+           std::to_string(kScrollerFramesPerPass) + ": one pass of its text)",
        whole("--scroller-frames", 0, kMostScrollerFrames, [&r](int64_t n) { r.scrollerFrames = n; })},
       {"--snapshots", "DIR", "write the screen at the end of every scene into DIR as NN-name.png",
        [&r](const std::string& text) -> std::string {
@@ -153,7 +154,10 @@ ParsedOptions ParseOptions(int argc, char** argv) {
          r.snapshotSize = *size;
          return "";
        }},
-      {"--native", nullptr, "PNG frames, snapshots and --at's picture at the screen's own sizes, indexed (the default for snapshots)", {},
+      {"--native",
+       nullptr,
+       "PNG frames, snapshots and --at's picture at the screen's own sizes, indexed (the default for snapshots)",
+       {},
        &native},
       {"--from", "SECONDS|frame:N|SCENE",
        "OUTPUT starts at this moment of virtual time (seconds, or frame:N, the demo's frame N at 70 a second: "
@@ -161,13 +165,18 @@ ParsedOptions ParseOptions(int argc, char** argv) {
        moment("--from", r.from)},
       {"--to", "SECONDS|frame:N|SCENE", "OUTPUT ends at this moment of virtual time, or where this scene ends",
        moment("--to", r.to)},
-      {"--at", "SECONDS|frame:N|SCENE", "OUTPUT.png is the one frame at this moment (the first at or after it), or where this scene starts",
+      {"--at", "SECONDS|frame:N|SCENE",
+       "OUTPUT.png is the one frame at this moment (the first at or after it), or where this scene starts",
        moment("--at", r.at)},
-      {"--constant-rate", nullptr,
-       "video: store every frame, repeats included (by default a repeat lengthens the frame before it)", {},
+      {"--constant-rate",
+       nullptr,
+       "video: store every frame, repeats included (by default a repeat lengthens the frame before it)",
+       {},
        &r.constantRate},
       // Its range depends on OUTPUT: checked once the whole line is read.
-      {"--crf", "N", "quality of .mp4 (0 to 51, default 16) and .webm (0 to 63, default 24): lower is better and larger",
+      {"--crf",
+       "N",
+       "quality of .mp4 (0 to 51, default 16) and .webm (0 to 63, default 24): lower is better and larger",
        {}},
       {"--quiet", nullptr, "no progress bar and no closing line on standard error", {}, &quiet},
   };
@@ -239,10 +248,13 @@ ParsedOptions ParseOptions(int argc, char** argv) {
        }},
       {given("--from") && r.kind == OutputKind::None, [] { return "--from cuts OUTPUT, and there is none"; }},
       {given("--to") && r.kind == OutputKind::None, [] { return "--to cuts OUTPUT, and there is none"; }},
-      {r.from && r.to && r.from->ns && r.to->ns && *r.from->ns >= *r.to->ns, [] { return "--to must come after --from"; }},
+      {r.from && r.to && r.from->ns && r.to->ns && *r.from->ns >= *r.to->ns,
+       [] { return "--to must come after --from"; }},
       {native && given("--size"), [] { return "--native and --size cannot be given together"; }},
       {r.kind == OutputKind::Picture && !given("--at"),
-       [&] { return r.output + " is one picture: give --at SECONDS|SCENE for its moment (PNG frames: a folder ending in /)"; }},
+       [&] {
+         return r.output + " is one picture: give --at SECONDS|SCENE for its moment (PNG frames: a folder ending in /)";
+       }},
       {given("--at") && r.kind != OutputKind::Picture, [] { return "--at writes one picture: OUTPUT ends in .png"; }},
       {given("--at") && (given("--from") || given("--to")), [] { return "--at cannot be given with --from or --to"; }},
   };

@@ -25,10 +25,9 @@ namespace {
 
 // One GIF frame: `width` x `height` indexed pixels at (left, top), the palette's 6-bit
 // components, shown for `delay` hundredths.
-EM_JS(void, GifFrame, (const uint8_t* pixels, int left, int top, int width, int height, const uint8_t* palette, int colours,
-                       int delay), {
-  GwClipWorker.gifFrame(pixels, left, top, width, height, palette, colours, delay);
-});
+EM_JS(void, GifFrame,
+      (const uint8_t* pixels, int left, int top, int width, int height, const uint8_t* palette, int colours, int delay),
+      { GwClipWorker.gifFrame(pixels, left, top, width, height, palette, colours, delay); });
 // How far the run has got, in virtual ns.
 EM_JS(void, Progress, (double atNs), { GwClipWorker.progress(atNs); });
 
@@ -94,15 +93,18 @@ class GifClip {
     const int width = right - left + 1, height = bottom - top + 1;
     part_.resize(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y) {
-      std::copy_n(&p.pixels[size_t(top + y) * size_t(p.width) + size_t(left)], width, &part_[size_t(y) * size_t(width)]);
+      std::copy_n(&p.pixels[size_t(top + y) * size_t(p.width) + size_t(left)], width,
+                  &part_[size_t(y) * size_t(width)]);
     }
-    GifFrame(part_.data(), left, top, width, height, reinterpret_cast<const uint8_t*>(p.palette.data()), p.paletteSize, delay);
+    GifFrame(part_.data(), left, top, width, height, reinterpret_cast<const uint8_t*>(p.palette.data()), p.paletteSize,
+             delay);
     last_ = p;
     shown_ = true;
   }
 
   static bool SameColours(const gw::OwnedFrame& a, const gw::OwnedFrame& b) {
-    return a.paletteSize == b.paletteSize && std::equal(a.palette.begin(), a.palette.begin() + a.paletteSize, b.palette.begin());
+    return a.paletteSize == b.paletteSize &&
+           std::equal(a.palette.begin(), a.palette.begin() + a.paletteSize, b.palette.begin());
   }
 
   gw::NearestScaler scaler_;
@@ -163,14 +165,18 @@ EMSCRIPTEN_KEEPALIVE double gw_clip(const char* text, int bytes, double fromNs, 
     gw::ReplayDisplay replay(display, run);
     std::optional<GifClip> gifClip;
     gVideo.reset();
-    if (gif != 0) gifClip.emplace(width, height);
-    else gVideo.emplace();
+    if (gif != 0)
+      gifClip.emplace(width, height);
+    else
+      gVideo.emplace();
     int64_t frames = 0;
     display.SetFrameSink([&](const gw::Frame& frame) {
       if (frame.atNs >= to) throw SpanOver{};
       if (frame.atNs >= from) {
-        if (gifClip) gifClip->Write(frame);
-        else gVideo->Write(frame);
+        if (gifClip)
+          gifClip->Write(frame);
+        else
+          gVideo->Write(frame);
       }
       if (++frames % 35 == 0) Progress(double(frame.atNs));
     });
@@ -184,8 +190,10 @@ EMSCRIPTEN_KEEPALIVE double gw_clip(const char* text, int bytes, double fromNs, 
       endNs = std::min(machine.Now(), to);
     } catch (const SpanOver&) {
     }
-    if (gifClip) gifClip->Finish(endNs);
-    else gVideo->Finish(endNs);
+    if (gifClip)
+      gifClip->Finish(endNs);
+    else
+      gVideo->Finish(endNs);
     return double(endNs);
   } catch (const std::exception& e) {
     gProblem = e.what();

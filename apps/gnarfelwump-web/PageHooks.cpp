@@ -69,8 +69,8 @@ int gRunsEnded = 0;
 int64_t gSeekStartNs = 0;
 const gw::RunModel* gModel = nullptr;
 const gw::SeekingDisplay* gSeeking = nullptr;
-std::string gReply;  // the text last handed to the page
-int64_t gEndShownNs = 0;  // the moment of the last frame of the run that ended
+std::string gReply;                    // the text last handed to the page
+int64_t gEndShownNs = 0;               // the moment of the last frame of the run that ended
 std::optional<gw::RunModel> gNextRun;  // a run the page opened: the next move plays it instead
 
 // Copies `text` into the reply, whose buffer stays (the heap in use then does not change with
@@ -88,7 +88,18 @@ gw::BrowserModifiers Modifiers(int bits) {
 }
 
 // What the page's own keys and controls do with the run's time.
-enum class PageCommand { Back, Forward, PreviousScene, NextScene, ToStart, StepBack, StepForward, Pause, Slower, Faster };
+enum class PageCommand {
+  Back,
+  Forward,
+  PreviousScene,
+  NextScene,
+  ToStart,
+  StepBack,
+  StepForward,
+  Pause,
+  Slower,
+  Faster
+};
 
 // The page's time keys: Shift with a cursor key, the space bar, or < and > (Shift with comma and
 // period on most keyboards). The browser keeps every Ctrl, Alt and system key chord (Alt+arrows
@@ -166,7 +177,9 @@ std::optional<int64_t> ShownNs() {
   if (gModel == nullptr || (gSeeking != nullptr && !gSeeking->Live())) return std::nullopt;
   return gSeeking ? gSeeking->ShownNs() : gEndShownNs;
 }
-std::optional<int64_t> EndedNs() { return gModel != nullptr && gSeeking == nullptr ? std::optional(gLastVirtualNs) : std::nullopt; }
+std::optional<int64_t> EndedNs() {
+  return gModel != nullptr && gSeeking == nullptr ? std::optional(gLastVirtualNs) : std::nullopt;
+}
 const WebDisplay& Display() { return *gDisplay; }
 void PlayNext(RunModel run) { gNextRun = std::move(run); }
 

@@ -49,13 +49,15 @@ std::string PageMessageText(std::string_view text) { return gw::MessageText(text
 std::string PastTheEnd(const gw::SeekTarget& target, int64_t endNs) {
   char text[96];
   if (target.scene) {
-    std::snprintf(text, sizeof text, "%.*s", int(gw::SceneNames()[*target.scene].size()), gw::SceneNames()[*target.scene].data());
+    std::snprintf(text, sizeof text, "%.*s", int(gw::SceneNames()[*target.scene].size()),
+                  gw::SceneNames()[*target.scene].data());
   } else {
     std::snprintf(text, sizeof text, "%.3f s", double(target.atNs) / 1e9);
   }
   std::string moment = text;
   std::snprintf(text, sizeof text, "%.3f s", double(endNs) / 1e9);
-  return "?t=: " + moment + " is past the end of this run, which ends at " + text + " (without t= it plays from the start)";
+  return "?t=: " + moment + " is past the end of this run, which ends at " + text +
+         " (without t= it plays from the start)";
 }
 
 }  // namespace

@@ -191,7 +191,8 @@ ParsedPlayerOptions ParsePlayerOptions(int argc, char** argv) {
   if (app.count("--link") > 0) {
     for (const char* other : {"--clock", "--replay", "--from"}) {
       if (app.count(other) > 0) {
-        parsed.status = PlayerUsageError(std::string("--link holds the run and its moment, and ") + other + " cannot be given with it");
+        parsed.status = PlayerUsageError(std::string("--link holds the run and its moment, and ") + other +
+                                         " cannot be given with it");
         return parsed;
       }
     }

@@ -163,15 +163,13 @@ class WindowPass : public gw::LivePass {
 
 }  // namespace
 
-
 namespace gw {
 
 int PlayInWindow(const PlayerOptions& o, bool standardInputRedirected) {
   // A replayed run takes its keys from its file.
   const bool keysFromStandardInput = standardInputRedirected && !o.keyboard && !o.replayPath;
   if (keysFromStandardInput && o.recordPath) {
-    return PlayerUsageError(
-        "--record keeps keyboard runs, and keys would come from standard input (add --keyboard)");
+    return PlayerUsageError("--record keeps keyboard runs, and keys would come from standard input (add --keyboard)");
   }
   // Standard input ends once; every run after it would end at its first look for a key.
   if (keysFromStandardInput && o.loop) {
@@ -183,7 +181,8 @@ int PlayInWindow(const PlayerOptions& o, bool standardInputRedirected) {
   CatchStopSignals(RepeatedSignal::EndsProcess, {SIGHUP, SIGINT, SIGTERM});
   std::optional<RunRecord> replay;
   if (o.replayPath) {
-    if (o.clockHundredths) return PlayerUsageError("--clock cannot be given with --replay: the run file holds the clock");
+    if (o.clockHundredths)
+      return PlayerUsageError("--clock cannot be given with --replay: the run file holds the clock");
     try {
       replay = ReadRunFile(*o.replayPath);
     } catch (const RunFileError& e) {
@@ -201,7 +200,8 @@ int PlayInWindow(const PlayerOptions& o, bool standardInputRedirected) {
   const std::optional<Moment>& from = o.link ? o.link->moment : o.from;
   // A replay that quits (or was cut short) ends at its file's moment: a --from after it is
   // refused before the window opens.
-  if (replay && replay->quit && from && from->ns && *from->ns > replay->endNs) return FromPastTheEnd(*from, replay->endNs);
+  if (replay && replay->quit && from && from->ns && *from->ns > replay->endNs)
+    return FromPastTheEnd(*from, replay->endNs);
   // A link's clock stands as --clock does; without one the host's clock is read, as always.
   const std::optional<int64_t> fixedClock = o.link ? o.link->clockHundredths : o.clockHundredths;
   int64_t clock = replay ? replay->clockHundredths : fixedClock.value_or(LocalTimeHundredths());
@@ -217,14 +217,14 @@ int PlayInWindow(const PlayerOptions& o, bool standardInputRedirected) {
       return 1;
     }
   }
-  const std::filesystem::path screenshots = o.screenshotDir ? std::filesystem::path(*o.screenshotDir) : DefaultScreenshotFolder();
+  const std::filesystem::path screenshots =
+      o.screenshotDir ? std::filesystem::path(*o.screenshotDir) : DefaultScreenshotFolder();
 
   // Before the window opens (the server may go while it does), and again once it is open.
   WhenXConnectionIsLost(DisplayLost);
   std::unique_ptr<PlayerWindow> display;
   try {
-    display = OpenPlayerWindow(
-        SdlDisplayOptions{o.fullscreen, o.monitor, o.windowScale, o.windowSize, o.integerScale});
+    display = OpenPlayerWindow(SdlDisplayOptions{o.fullscreen, o.monitor, o.windowScale, o.windowSize, o.integerScale});
   } catch (const NoDisplayError& e) {
     std::fprintf(stderr, "gnarfelwump: no display available (%s); try gnarfelwump-render to render the demo to files\n",
                  e.what());
@@ -243,9 +243,8 @@ int PlayInWindow(const PlayerOptions& o, bool standardInputRedirected) {
       display->ShowProblem("not recording: " + reason);
     });
   }
-  display->SetScreenshotSink([&screenshots](const Frame& native, const ShownPicture& shown) {
-    SaveScreenshot(screenshots, native, shown);
-  });
+  display->SetScreenshotSink(
+      [&screenshots](const Frame& native, const ShownPicture& shown) { SaveScreenshot(screenshots, native, shown); });
   if (keysFromStandardInput) {
     std::fprintf(stderr, "gnarfelwump: keys come from standard input (--keyboard keeps the keyboard in charge)\n");
   }
@@ -274,7 +273,8 @@ int PlayInWindow(const PlayerOptions& o, bool standardInputRedirected) {
     target.emplace();
     target->atNs = from->ns.value_or(0);
     const auto scenes = SceneNames();
-    if (!from->scene.empty()) target->scene = size_t(std::find(scenes.begin(), scenes.end(), from->scene) - scenes.begin());
+    if (!from->scene.empty())
+      target->scene = size_t(std::find(scenes.begin(), scenes.end(), from->scene) - scenes.begin());
   }
   WindowPass pass(*display, model, replay, recorder, o, from);
   for (;;) {

@@ -15,9 +15,9 @@ namespace gw {
 
 struct Checkpoint {
   MachineState machine;
-  size_t scene = 0;                  // index into SceneNames()
-  std::any loop;                     // empty: at the scene's start
-  std::vector<ScenePlayed> scenes;   // in the run's order; the scene being played last
+  size_t scene = 0;                 // index into SceneNames()
+  std::any loop;                    // empty: at the scene's start
+  std::vector<ScenePlayed> scenes;  // in the run's order; the scene being played last
 };
 
 // Told of checkpoints as the run plays: at every scene's start, and at the top of a long scene's

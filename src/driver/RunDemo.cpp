@@ -23,9 +23,7 @@ class DemoRun : public LoopKeeper {
   DemoRun(Machine& machine, CheckpointKeeper* keeper) : machine_(machine), keeper_(keeper) {}
 
   bool Due(int64_t atNs) override { return keeper_ && keeper_->Due(atNs); }
-  void Keep(std::any loop) override {
-    keeper_->Keep(Checkpoint{machine_.Keep(), scene, std::move(loop), scenes});
-  }
+  void Keep(std::any loop) override { keeper_->Keep(Checkpoint{machine_.Keep(), scene, std::move(loop), scenes}); }
   void KeepSceneStart() {
     if (keeper_) keeper_->Keep(Checkpoint{machine_.Keep(), scene, {}, scenes});
   }

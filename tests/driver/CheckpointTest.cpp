@@ -76,8 +76,8 @@ TEST(Checkpoint, EveryCheckpointOfARunGoesOnWithTheStraightRunsFrames) {
     for (const OwnedFrame& frame : resumed) {
       ASSERT_LT(i, straight.size());
       ASSERT_EQ(frame.atNs, straight[i].atNs);
-      ASSERT_TRUE(frame.SamePicture(straight[i].View())) << "scene " << c.scene << " from " << c.machine.nowNs
-                                                          << " ns, frame at " << frame.atNs;
+      ASSERT_TRUE(frame.SamePicture(straight[i].View()))
+          << "scene " << c.scene << " from " << c.machine.nowNs << " ns, frame at " << frame.atNs;
       ++i;
     }
   }

@@ -68,8 +68,8 @@ TEST(PlayerWindow, SeeksStepsAndSpeedsShowTheRendersFramesOfTheRunItRecorded) {
   const std::filesystem::path runFile = scratch / "run.txt";
   XvfbServer x(1280, 800);
   ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
-  ChildProcess player = StartPlayer(
-      x, {"--window", "--clock", "12:00:00", "--record", runFile.string(), "--screenshot-dir", scratch.Path().string()});
+  ChildProcess player = StartPlayer(x, {"--window", "--clock", "12:00:00", "--record", runFile.string(),
+                                        "--screenshot-dir", scratch.Path().string()});
   ASSERT_TRUE(TitleSays(x, "^Gnarfelwump$")) << player.Stderr();
   std::vector<Shot> shots;
   int taken = 0;
@@ -129,7 +129,8 @@ TEST(PlayerWindow, SeeksStepsAndSpeedsShowTheRendersFramesOfTheRunItRecorded) {
   EXPECT_EQ(keys[0].substr(keys[0].size() - 3), " 78") << run;
   EXPECT_NE(run.find("\nend "), std::string::npos) << run;
 
-  const ProcessResult render = RunRender({"--replay", runFile.string(), "--native", (scratch / "frames/").string(), "--quiet"});
+  const ProcessResult render =
+      RunRender({"--replay", runFile.string(), "--native", (scratch / "frames/").string(), "--quiet"});
   ASSERT_EQ(render.status, 0) << render.err;
   for (const Shot& shot : shots) {
     char name[32];
@@ -158,8 +159,8 @@ TEST(PlayerWindow, FromStartsTheRunAtAMomentOrASceneAsTheRenderReadsIt) {
   for (const auto& [from, firstFrame] : cases) {
     SCOPED_TRACE(from);
     const std::filesystem::path runFile = scratch / (std::string(from) + ".txt");
-    ChildProcess player = StartPlayer(x, {"--window", "--clock", "12:00:00", "--from", from, "--record", runFile.string(),
-                                          "--screenshot-dir", scratch.Path().string()});
+    ChildProcess player = StartPlayer(x, {"--window", "--clock", "12:00:00", "--from", from, "--record",
+                                          runFile.string(), "--screenshot-dir", scratch.Path().string()});
     // Paused once the run is there (the title then tells where), so that the picture stands
     // still for the screenshot.
     ASSERT_TRUE(TitleSays(x, "^Gnarfelwump: ")) << player.Stderr();
@@ -169,8 +170,8 @@ TEST(PlayerWindow, FromStartsTheRunAtAMomentOrASceneAsTheRenderReadsIt) {
     const Shot shot = TakeShot(x, player, taken);
     ASSERT_TRUE(Xdotool(x, {"key", "ctrl+q"}));
     ASSERT_TRUE(player.Wait(seconds(20)).has_value());
-    const ProcessResult render = RunRender({"--replay", runFile.string(), "--native",
-                                            (scratch / (std::string(from) + "/")).string(), "--quiet"});
+    const ProcessResult render = RunRender(
+        {"--replay", runFile.string(), "--native", (scratch / (std::string(from) + "/")).string(), "--quiet"});
     ASSERT_EQ(render.status, 0) << render.err << ReadBytes(runFile);
     EXPECT_GE(shot.frame, firstFrame);
     char name[32];
@@ -181,7 +182,8 @@ TEST(PlayerWindow, FromStartsTheRunAtAMomentOrASceneAsTheRenderReadsIt) {
   }
   const ProcessResult bad = RunProcess({GNARF_PLAYER_PATH, "--from", "nowhere"});
   EXPECT_EQ(bad.status, 2);
-  EXPECT_NE(bad.err.find("--from wants seconds of virtual time like 12.5, a frame like frame:875, or a scene: notice,"), std::string::npos)
+  EXPECT_NE(bad.err.find("--from wants seconds of virtual time like 12.5, a frame like frame:875, or a scene: notice,"),
+            std::string::npos)
       << bad.err;
 }
 
@@ -218,8 +220,8 @@ TEST(PlayerWindow, ChordsTypedSlowlyNeverReachTheRunAndALoneCtrlIsPutInAtItsMome
   const std::filesystem::path runFile = scratch / "run.txt";
   XvfbServer x(1280, 800);
   ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
-  ChildProcess player = StartPlayer(
-      x, {"--window", "--clock", "12:00:00", "--record", runFile.string(), "--screenshot-dir", scratch.Path().string()});
+  ChildProcess player = StartPlayer(x, {"--window", "--clock", "12:00:00", "--record", runFile.string(),
+                                        "--screenshot-dir", scratch.Path().string()});
   ASSERT_TRUE(TitleSays(x, "^Gnarfelwump$")) << player.Stderr();
   size_t shots = 0;
   // Screenshots, a pause and its end, and moves to the title, each with its modifier held a
@@ -287,10 +289,12 @@ TEST(PlayerWindow, ChordsTypedSlowlyNeverReachTheRunAndALoneCtrlIsPutInAtItsMome
     seconds = line.substr(at, named - 2 - at);
     frame = line.substr(named + 2, line.find(": ", named) - named - 2);
   }
-  const ProcessResult render = RunRender({"--replay", runFile.string(), "--native", (scratch / "frames/").string(), "--quiet"});
+  const ProcessResult render =
+      RunRender({"--replay", runFile.string(), "--native", (scratch / "frames/").string(), "--quiet"});
   ASSERT_EQ(render.status, 0) << render.err;
   char name[32];
-  std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(std::llround(double(moments.back()) * 70 / 1e9) + 1));
+  std::snprintf(name, sizeof name, "frame-%06lld.png",
+                static_cast<long long>(std::llround(double(moments.back()) * 70 / 1e9) + 1));
   const PngImage shown = ReadPng(native), rendered = ReadPng(scratch / "frames" / name);
   EXPECT_TRUE(shown.pixels == rendered.pixels) << name;
   EXPECT_TRUE(shown.palette == rendered.palette) << name;
@@ -299,10 +303,12 @@ TEST(PlayerWindow, ChordsTypedSlowlyNeverReachTheRunAndALoneCtrlIsPutInAtItsMome
   const int64_t index = std::stoll(frame.substr(6));
   EXPECT_EQ(index, std::llround(double(moments.back()) * 70 / 1e9));
   const std::string next = "frame:" + std::to_string(index + 1);
-  for (const auto& [from, to] : {std::pair{frame, next}, std::pair{seconds, std::to_string(std::stod(seconds) + 0.000001)}}) {
+  for (const auto& [from, to] :
+       {std::pair{frame, next}, std::pair{seconds, std::to_string(std::stod(seconds) + 0.000001)}}) {
     SCOPED_TRACE(from);
     const std::filesystem::path folder = scratch / "back/";
-    const ProcessResult back = RunRender({"--replay", runFile.string(), "--from", from, "--to", to, "--native", folder.string(), "--quiet"});
+    const ProcessResult back =
+        RunRender({"--replay", runFile.string(), "--from", from, "--to", to, "--native", folder.string(), "--quiet"});
     ASSERT_EQ(back.status, 0) << back.err;
     const PngImage again = ReadPng(folder / "frame-000001.png");
     EXPECT_FALSE(std::filesystem::exists(folder / "frame-000002.png"));
@@ -331,7 +337,8 @@ TEST(PlayerWindow, CtrlLGivesALinkToTheMomentThatLinkOpensAgain) {
   ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
   std::string link;
   {
-    ChildProcess player = StartPlayer(x, {"--window", "--clock", "12:00:00", "--screenshot-dir", scratch.Path().string()});
+    ChildProcess player =
+        StartPlayer(x, {"--window", "--clock", "12:00:00", "--screenshot-dir", scratch.Path().string()});
     ASSERT_TRUE(TitleSays(x, "^Gnarfelwump$")) << player.Stderr();
     // A key in the title, then paused there: the link holds the key and the frame shown.
     ASSERT_TRUE(Xdotool(x, {"key", "alt+Next"}));
@@ -356,8 +363,8 @@ TEST(PlayerWindow, CtrlLGivesALinkToTheMomentThatLinkOpensAgain) {
   }
   // The link opened in the player: the same run from that frame, paused there to look.
   const std::filesystem::path runFile = scratch / "linked.txt";
-  ChildProcess player = StartPlayer(x, {"--window", "--link", link, "--record", runFile.string(), "--screenshot-dir",
-                                        scratch.Path().string()});
+  ChildProcess player = StartPlayer(
+      x, {"--window", "--link", link, "--record", runFile.string(), "--screenshot-dir", scratch.Path().string()});
   ASSERT_TRUE(TitleSays(x, "^Gnarfelwump: ")) << player.Stderr();
   ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
   ASSERT_TRUE(TitleSays(x, "paused")) << player.Stderr();

@@ -963,7 +963,8 @@ TEST(PlayerWindow, TheTimelineShowsWhileTheMouseMovesStaysWhilePausedAndAClickOn
   overlay.Show(Overlay::Slot::Timeline, std::vector<std::string>(3, std::string(TimelineBar::kColumns, ' ')));
   const PictureLayout l = LayoutIn(notice, window->width, window->height, false);
   const Rect picture{l.x, l.y, l.width, l.height};
-  const std::optional<std::pair<int, int>> first = overlay.MiddleOf(Overlay::Slot::Timeline, picture, {TimelineBar::kBarLine, 0});
+  const std::optional<std::pair<int, int>> first =
+      overlay.MiddleOf(Overlay::Slot::Timeline, picture, {TimelineBar::kBarLine, 0});
   ASSERT_TRUE(first.has_value());
   const auto litAt = [&](std::pair<int, int> at) {
     const std::optional<Screenshot> screen = TakeScreenshot(x);
@@ -983,7 +984,8 @@ TEST(PlayerWindow, TheTimelineShowsWhileTheMouseMovesStaysWhilePausedAndAClickOn
   std::this_thread::sleep_for(milliseconds(2500));
   EXPECT_TRUE(litAt(*first)) << "the timeline went while paused";
   // A click on its first column: the start, still paused.
-  ASSERT_TRUE(Xdotool(x, {"mousemove", std::to_string(window->x + first->first), std::to_string(window->y + first->second)}));
+  ASSERT_TRUE(
+      Xdotool(x, {"mousemove", std::to_string(window->x + first->first), std::to_string(window->y + first->second)}));
   ASSERT_TRUE(Xdotool(x, {"click", "1"}));
   const auto titleSays = [&](const std::string& text) {
     const auto until = std::chrono::steady_clock::now() + seconds(10);

@@ -28,7 +28,8 @@ void PictureFile::Finish(int64_t endNs) {
   } catch (const std::exception& e) {
     const std::string failure = e.what();
     const size_t reason = failure.rfind(": ");
-    throw CaptureError("cannot write " + Quoted(staged_.Target()) + (reason != std::string::npos ? failure.substr(reason) : ""));
+    throw CaptureError("cannot write " + Quoted(staged_.Target()) +
+                       (reason != std::string::npos ? failure.substr(reason) : ""));
   }
   staged_.Commit();
 }

@@ -194,9 +194,12 @@ void CheckCut(Span span, const Pass& first, const RenderRequest& r) {
     // Each frame named so that passing it back gives that frame.
     const auto frame = [](int64_t ns) { return MomentText(ns); };
     std::string near;
-    if (before && next) near = "the frames nearest are at " + frame(*(after - 1)) + " and " + frame(*after);
-    else if (before) near = "the last frame is at " + frame(*(after - 1));
-    else if (next) near = "the first frame is at " + frame(*after);
+    if (before && next)
+      near = "the frames nearest are at " + frame(*(after - 1)) + " and " + frame(*after);
+    else if (before)
+      near = "the last frame is at " + frame(*(after - 1));
+    else if (next)
+      near = "the first frame is at " + frame(*after);
     throw RequestError("nothing to write: the cut from " + at(span.fromNs) + " to " +
                        at(std::min(span.toNs, endNs)) + " holds no frame" + (near.empty() ? "" : " (" + near + ")"));
   }
@@ -207,7 +210,8 @@ Span PictureSpan(const CutPoint& at, const Pass& first) {
   const int64_t atNs = Resolve(at, true, first.scenes);
   const auto frame = std::lower_bound(first.moments.begin(), first.moments.end(), atNs);
   if (frame == first.moments.end()) {
-    const std::string last = first.moments.empty() ? "" : ", its last frame at " + VirtualSeconds(first.moments.back()) + " s";
+    const std::string last =
+        first.moments.empty() ? "" : ", its last frame at " + VirtualSeconds(first.moments.back()) + " s";
     throw RequestError("nothing to write: --at " + VirtualSeconds(atNs) + " s is after the run's end at " +
                        VirtualSeconds(first.result.endNs) + " s" + last);
   }

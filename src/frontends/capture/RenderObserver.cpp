@@ -86,9 +86,9 @@ void RenderObserver::Finish(const std::vector<std::string>& written) {
   }
   if (settings_.timeline && (std::fflush(settings_.timeline) != 0 || std::ferror(settings_.timeline))) {
     const int error = errno;
-    throw CaptureError(std::string("cannot write the timeline to standard output: ") + std::strerror(error) +
-                       (pictures.empty() ? "" : "; " + pictures + (written.size() > 1 || snapshots_ ? " were" : " was") +
-                                                    " written"));
+    throw CaptureError(
+        std::string("cannot write the timeline to standard output: ") + std::strerror(error) +
+        (pictures.empty() ? "" : "; " + pictures + (written.size() > 1 || snapshots_ ? " were" : " was") + " written"));
   }
 }
 

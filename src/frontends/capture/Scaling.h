@@ -34,7 +34,7 @@ class SharpScaler {
   int width_, height_;
   Rect area_;
   FramebufferScaler scaler_;
-  std::vector<uint8_t> row_;    // one row of the area, before it is compared and stored
+  std::vector<uint8_t> row_;  // one row of the area, before it is compared and stored
   bool changed_ = true;
   std::vector<uint32_t> argb_;  // the picture area, as the scaler wrote it
   std::vector<uint8_t> rgb_;

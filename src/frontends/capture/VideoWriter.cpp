@@ -135,8 +135,9 @@ VideoWriter::VideoWriter(const fs::path& target, OutputKind kind, int width, int
   // fed, and more would only hold more pictures (each job holds its RGB and its converted copy).
   const bool slowEncoder = kind == OutputKind::Mp4 || kind == OutputKind::Webm;
   const int converters = slowEncoder ? 1 : std::clamp(AvailableCores() / 3, 1, kMostConverters);
-  pipeline_.emplace(staged_.Target().string(), converters, slowEncoder ? 1 : 2,
-                    [this](FrameJob& job) { Convert(job); }, [this](FrameJob& job) { Encode(job); });
+  pipeline_.emplace(
+      staged_.Target().string(), converters, slowEncoder ? 1 : 2, [this](FrameJob& job) { Convert(job); },
+      [this](FrameJob& job) { Encode(job); });
 }
 
 void VideoWriter::OpenEncoder(OutputKind kind, int fps, std::optional<int> crf) {

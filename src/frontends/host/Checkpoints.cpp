@@ -146,8 +146,7 @@ std::vector<uint8_t> PackRuns(const std::vector<uint8_t>& bytes) {
     }
     // Bytes as they are, up to the next run of two or more.
     size_t literal = 1;
-    while (i + literal < n && literal < 128 &&
-           !(i + literal + 1 < n && bytes[i + literal] == bytes[i + literal + 1])) {
+    while (i + literal < n && literal < 128 && !(i + literal + 1 < n && bytes[i + literal] == bytes[i + literal + 1])) {
       ++literal;
     }
     out.push_back(uint8_t(literal - 1));

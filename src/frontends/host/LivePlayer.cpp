@@ -129,7 +129,9 @@ std::vector<KeyEvent> LivePlayer::TakeKeysBeforeMove() {
   return taken;
 }
 
-std::vector<KeyEvent> LivePlayer::TakeLateKeys() { return typed_.Late() ? TakeKeysBeforeMove() : std::vector<KeyEvent>{}; }
+std::vector<KeyEvent> LivePlayer::TakeLateKeys() {
+  return typed_.Late() ? TakeKeysBeforeMove() : std::vector<KeyEvent>{};
+}
 
 void LivePlayer::TogglePause() {
   pausedByStep_ = false;

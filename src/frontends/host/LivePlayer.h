@@ -112,10 +112,10 @@ class LivePlayer : public LiveDisplay {
   Pacing pacing_;
   TypedKeys typed_{pacing_};
   std::deque<TimeCommand> timeCommands_;
-  bool showAtOnce_ = false;     // the next frame is the first after a move in time
-  bool showPosition_ = false;   // the user moved: the position is worth showing
-  bool stepAsked_ = false;      // a frame step is on its way
-  bool pausedByStep_ = false;   // the pause is a frame step's, not the pause keys'
+  bool showAtOnce_ = false;    // the next frame is the first after a move in time
+  bool showPosition_ = false;  // the user moved: the position is worth showing
+  bool stepAsked_ = false;     // a frame step is on its way
+  bool pausedByStep_ = false;  // the pause is a frame step's, not the pause keys'
   std::string_view scene_;
   int64_t positionNs_ = 0;
   std::optional<int64_t> shownFrameNs_;  // the frame on screen

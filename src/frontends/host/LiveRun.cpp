@@ -5,7 +5,6 @@
 
 #include "frontends/host/Checkpoints.h"
 
-
 namespace gw {
 
 namespace {

@@ -123,7 +123,8 @@ Overlay::Placement Overlay::Place(size_t i, const Rect& picture) const {
   // Text 16 output pixels high up to a picture 899 pixels high, 32 from 900: small beside the
   // picture, readable on a large screen.
   int scale = std::max(1, picture.height / 450);
-  while (scale > 1 && (TextWidth(text.lines) * scale > picture.width || TextHeight(text.lines) * scale > picture.height)) {
+  while (scale > 1 &&
+         (TextWidth(text.lines) * scale > picture.width || TextHeight(text.lines) * scale > picture.height)) {
     --scale;
   }
   Rect a{0, 0, TextWidth(text.lines) * scale, TextHeight(text.lines) * scale};

@@ -10,8 +10,14 @@ namespace gw {
 
 SeekingDisplay::SeekingDisplay(Display& chain, LiveDisplay& live, RunModel& model, RunLog* log,
                                std::optional<SeekTarget> target, int framesPerSecond, Checkpoints* checkpoints)
-    : chain_(chain), live_(live), model_(model), log_(log), keys_(model.keys), target_(target),
-      framesPerSecond_(framesPerSecond), checkpoints_(checkpoints) {
+    : chain_(chain),
+      live_(live),
+      model_(model),
+      log_(log),
+      keys_(model.keys),
+      target_(target),
+      framesPerSecond_(framesPerSecond),
+      checkpoints_(checkpoints) {
   if (checkpoints_) checkpoints_->ForRun(model_.clockHundredths, framesPerSecond_);
   catchingUp_ = target_ && (target_->atNs > 0 || target_->scene || target_->paused || target_->keepKeys);
   wasLive_ = !catchingUp_;

@@ -26,7 +26,8 @@ std::optional<PlantedLink> FindPlantedLink(const fs::path& path) {
     todo.pop_back();
     if (name.empty() || name == ".") continue;
     const fs::path next = at / name;
-    struct stat info {}, folder {};
+    struct stat info {
+    }, folder{};
     if (::lstat(next.c_str(), &info) != 0) return std::nullopt;
     if (!S_ISLNK(info.st_mode)) {
       at = next;

@@ -35,8 +35,24 @@ class KeyTranslator {
   explicit KeyTranslator(TypedKeys& typed) : typed_(typed) {}
 
   enum class Command {
-    None, ToggleFullscreen, Quit, Pause, Screenshot, ShowKeys, LargerWindow, SmallerWindow,
-    Back, Forward, PreviousScene, NextScene, ToStart, StepBack, StepForward, Slower, Faster, CopyLink,
+    None,
+    ToggleFullscreen,
+    Quit,
+    Pause,
+    Screenshot,
+    ShowKeys,
+    LargerWindow,
+    SmallerWindow,
+    Back,
+    Forward,
+    PreviousScene,
+    NextScene,
+    ToStart,
+    StepBack,
+    StepForward,
+    Slower,
+    Faster,
+    CopyLink,
   };
 
   // The player's own keys, which never reach the demo, nor does the Shift, Ctrl or Alt held for them,

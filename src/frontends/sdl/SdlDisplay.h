@@ -156,7 +156,7 @@ class SdlDisplay : public PlayerWindow {
   int64_t timelineShownUntilNs_ = 0;
   bool timelineHeld_ = false;  // real time the timeline goes (while the run plays)
   bool dragging_ = false;
-  bool keptByPause_ = false;  // the timeline was up when the run paused, or came while paused
+  bool keptByPause_ = false;       // the timeline was up when the run paused, or came while paused
   int64_t windowChangedAtNs_ = 0;  // real time of the window's last own event
   // Ctrl+L: the link to the moment shown, on the clipboard and standard error.
   void CopyLink();

@@ -72,7 +72,8 @@ void SdlDisplay::Draw() {
   if (Paused()) {
     const std::string label = PausedByStep() ? FrameName(shown_.atNs).value_or(SecondsCut(shown_.atNs)) + kSteppedText
                                              : std::string(kPausedText);
-    if (!overlay_.Showing(Overlay::Slot::Paused) || label != pausedLabel_) overlay_.Show(Overlay::Slot::Paused, {label});
+    if (!overlay_.Showing(Overlay::Slot::Paused) || label != pausedLabel_)
+      overlay_.Show(Overlay::Slot::Paused, {label});
     pausedLabel_ = label;
   } else {
     overlay_.Hide(Overlay::Slot::Paused);
@@ -145,7 +146,8 @@ void SdlDisplay::DrawOnCpu(const std::array<uint32_t, 256>& colour) {
   const SDL_Rect rect{layout.x, layout.y, layout.width, layout.height};
   // The black around the picture is drawn only when the picture moves, and all of it when the
   // texts over it change: the framebuffer keeps them blended into the rows not written again.
-  const bool moved = surface != cpuSurface_ || !SDL_RectEquals(&rect, &cpuRect_) || overlayOnCpuFor_ != overlay_.Changes();
+  const bool moved =
+      surface != cpuSurface_ || !SDL_RectEquals(&rect, &cpuRect_) || overlayOnCpuFor_ != overlay_.Changes();
   if (moved) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   cpuSurface_ = surface;
   cpuRect_ = rect;
@@ -160,8 +162,9 @@ void SdlDisplay::DrawOnCpu(const std::array<uint32_t, 256>& colour) {
   // The framebuffer keeps the last picture: only rows whose source rows changed are written.
   std::vector<FramebufferScaler::Band> bands;
   if (direct) {
-    bands = scaler_.Scale(shown_.pixels.data(), shown_.width, shown_.height, colour.data(), layout.scaleX,
-                          layout.scaleY, rect.w, rect.h, reinterpret_cast<uint32_t*>(target), surface->pitch / 4, !moved);
+    bands =
+        scaler_.Scale(shown_.pixels.data(), shown_.width, shown_.height, colour.data(), layout.scaleX, layout.scaleY,
+                      rect.w, rect.h, reinterpret_cast<uint32_t*>(target), surface->pitch / 4, !moved);
     for (const FramebufferScaler::Band& b : bands) {
       for (const OverlayBox& box : cpuBoxes_) {
         BlendBox(box, reinterpret_cast<uint32_t*>(target), surface->pitch / 4, rect.x, rect.y, rect.y + b.begin,
@@ -173,7 +176,8 @@ void SdlDisplay::DrawOnCpu(const std::array<uint32_t, 256>& colour) {
     cpuScratch_.resize(size_t(rect.w) * size_t(rect.h));
     scaler_.Scale(shown_.pixels.data(), shown_.width, shown_.height, colour.data(), layout.scaleX, layout.scaleY,
                   rect.w, rect.h, cpuScratch_.data(), rect.w);
-    for (const OverlayBox& box : cpuBoxes_) BlendBox(box, cpuScratch_.data(), rect.w, rect.x, rect.y, rect.y, rect.y + rect.h);
+    for (const OverlayBox& box : cpuBoxes_)
+      BlendBox(box, cpuScratch_.data(), rect.w, rect.x, rect.y, rect.y, rect.y + rect.h);
     const int bpp = surface->format->BytesPerPixel;
     target = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(rect.y) * surface->pitch + ptrdiff_t(rect.x) * bpp;
     SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_ARGB8888, cpuScratch_.data(), rect.w * 4, format, target,

@@ -10,9 +10,7 @@ namespace gw {
 
 void SdlDisplay::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT:
-      closed_ = true;
-      break;
+    case SDL_QUIT: closed_ = true; break;
     case SDL_KEYDOWN:
       switch (keys_.KeyDown(event.key.keysym, event.key.repeat != 0, Clock().RealNow())) {
         case KeyTranslator::Command::ToggleFullscreen: ToggleFullscreen(); break;
@@ -50,9 +48,7 @@ void SdlDisplay::HandleEvent(const SDL_Event& event) {
         case KeyTranslator::Command::None: break;
       }
       return;
-    case SDL_MOUSEMOTION:
-      MouseMoved(event.motion.x, event.motion.y);
-      break;
+    case SDL_MOUSEMOTION: MouseMoved(event.motion.x, event.motion.y); break;
     case SDL_MOUSEBUTTONDOWN:
       // Before the first picture there is no timeline to press.
       if (event.button.button == SDL_BUTTON_LEFT && shownAny_) {
@@ -64,15 +60,9 @@ void SdlDisplay::HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP:
       if (event.button.button == SDL_BUTTON_LEFT) MouseReleased(event.button.x, event.button.y);
       break;
-    case SDL_KEYUP:
-      keys_.KeyUp(event.key.keysym);
-      break;
-    case SDL_TEXTINPUT:
-      keys_.TextInput(event.text.text, Clock().RealNow());
-      return;
-    case SDL_WINDOWEVENT:
-      HandleWindowEvent(event.window);
-      break;
+    case SDL_KEYUP: keys_.KeyUp(event.key.keysym); break;
+    case SDL_TEXTINPUT: keys_.TextInput(event.text.text, Clock().RealNow()); return;
+    case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       // The textures' contents are gone; they are made anew from the kept picture.
@@ -82,8 +72,7 @@ void SdlDisplay::HandleEvent(const SDL_Event& event) {
       DropOverlayTextures();
       WholeWindowAgain();
       break;
-    default:
-      break;
+    default: break;
   }
   keys_.OtherEvent();
 }
@@ -125,8 +114,8 @@ void SdlDisplay::MouseMoved(int x, int y) {
   if (!shownAny_ || (windowJustChanged && !dragging_)) return;  // without a picture, nowhere to be over
   const auto [outX, outY] = OutputPoint(x, y);
   const Rect picture = PictureRect();
-  const bool over = outX >= picture.x && outX < picture.x + picture.width && outY >= picture.y &&
-                    outY < picture.y + picture.height;
+  const bool over =
+      outX >= picture.x && outX < picture.x + picture.width && outY >= picture.y && outY < picture.y + picture.height;
   if (over || dragging_) timelineUntilNs_ = Clock().RealNow() + kTimelineNs;
   UpdateTimeline();
 }

@@ -85,14 +85,9 @@ void SdlDisplay::HandleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_RESTORED:
-      WholeWindowAgain();
-      break;
-    case SDL_WINDOWEVENT_CLOSE:
-      closed_ = true;
-      break;
-    default:
-      break;
+    case SDL_WINDOWEVENT_RESTORED: WholeWindowAgain(); break;
+    case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
+    default: break;
   }
 }
 

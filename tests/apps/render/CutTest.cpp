@@ -80,16 +80,19 @@ TEST(Cut, NothingToWriteIsAnErrorAndLeavesNothing) {
 // would miss.
 TEST(Cut, TheFramesNamedBesideACutWithoutOneGiveThoseFramesBack) {
   ScratchDir dir;
-  const ProcessResult none = RunRender(ShortRun({"--native", "--from", "10.001", "--to", "10.002", "none/"}), {.cwd = dir.Path()});
+  const ProcessResult none =
+      RunRender(ShortRun({"--native", "--from", "10.001", "--to", "10.002", "none/"}), {.cwd = dir.Path()});
   EXPECT_EQ(none.status, 2);
   EXPECT_NE(none.err.find("(the frames nearest are at 10.000000 s, frame:700 and 10.014285 s, frame:701)"),
             std::string::npos)
       << none.err;
-  const ProcessResult one = RunRender(ShortRun({"--native", "--from", "10.01", "--to", "10.02", "one/"}), {.cwd = dir.Path()});
+  const ProcessResult one =
+      RunRender(ShortRun({"--native", "--from", "10.01", "--to", "10.02", "one/"}), {.cwd = dir.Path()});
   ASSERT_EQ(one.status, 0) << one.err;
   ASSERT_EQ(Count(dir / "one"), 1);
   for (const auto& [from, to] : {std::pair{"frame:701", "frame:702"}, std::pair{"10.014285", "10.014286"}}) {
-    const ProcessResult back = RunRender(ShortRun({"--native", "--from", from, "--to", to, "back/"}), {.cwd = dir.Path()});
+    const ProcessResult back =
+        RunRender(ShortRun({"--native", "--from", from, "--to", to, "back/"}), {.cwd = dir.Path()});
     ASSERT_EQ(back.status, 0) << from << ": " << back.err;
     ASSERT_EQ(Count(dir / "back"), 1) << from;
     EXPECT_EQ(ReadBytes(dir / "back" / FrameFileName(1)), ReadBytes(dir / "one" / FrameFileName(1))) << from;

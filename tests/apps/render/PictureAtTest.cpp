@@ -47,7 +47,8 @@ TEST(PictureAt, IsTheFrameThePngFramesHoldAtThatMoment) {
     ASSERT_EQ(picture.status, 0) << c.at << ": " << picture.err;
     const ProcessResult cut = RunRender(ShortRun(frames), {.cwd = dir.Path()});
     ASSERT_EQ(cut.status, 0) << cut.err;
-    EXPECT_EQ(ReadBytes(dir / "shot.png"), ReadBytes(dir / "frames" / FrameFileName(1))) << c.at << " " << c.size.size();
+    EXPECT_EQ(ReadBytes(dir / "shot.png"), ReadBytes(dir / "frames" / FrameFileName(1)))
+        << c.at << " " << c.size.size();
     fs::remove_all(dir / "frames");
   }
   EXPECT_EQ(ReadPng(dir / "shot.png").width, 320);

@@ -181,9 +181,11 @@ TEST(Video, EachFormatHasItsCodecRateCountAndSize) {
 // those, the file is half as large again at the same quality).
 TEST(Video, AviPicturesHaveHuffmanTablesOfTheirOwn) {
   ScratchDir dir;
-  ASSERT_EQ(RunRender(ShortRun({"--size", "320x240", "--from", "4.5", "--to", "5", "a.avi"}), {.cwd = dir.Path()}).status, 0);
-  const std::string jpeg = RunProcess({"ffmpeg", "-v", "error", "-i", "file:" + (dir / "a.avi").string(), "-frames:v", "1",
-                                       "-c", "copy", "-f", "mjpeg", "-"}).out;
+  ASSERT_EQ(
+      RunRender(ShortRun({"--size", "320x240", "--from", "4.5", "--to", "5", "a.avi"}), {.cwd = dir.Path()}).status, 0);
+  const std::string jpeg = RunProcess({"ffmpeg", "-v", "error", "-i", "file:" + (dir / "a.avi").string(), "-frames:v",
+                                       "1", "-c", "copy", "-f", "mjpeg", "-"})
+                               .out;
   // The first table (DC, luma) after its marker, length and class: the count of codes of each length.
   const size_t at = jpeg.find("\xFF\xC4");
   ASSERT_NE(at, std::string::npos);

@@ -40,13 +40,13 @@ TEST(Checkpoints, KeyHistoriesOfOneRunAgreeUpToWhereTheEarlierAsked) {
     bool same;
   };
   const Case cases[] = {
-      {{{}, 1 * kS}, {{a}, 3 * kS}, true},         // the later got a key after the earlier asked
-      {{{}, 3 * kS}, {{a}, 4 * kS}, false},        // the earlier asked past that key and got none
+      {{{}, 1 * kS}, {{a}, 3 * kS}, true},   // the later got a key after the earlier asked
+      {{{}, 3 * kS}, {{a}, 4 * kS}, false},  // the earlier asked past that key and got none
       {{{a}, 3 * kS}, {{a, b}, 6 * kS}, true},
-      {{{a}, 3 * kS}, {{b}, 6 * kS}, false},       // another first key
+      {{{a}, 3 * kS}, {{b}, 6 * kS}, false},  // another first key
       {{{a, b}, 6 * kS}, {{a, shift}, 6 * kS}, false},
       {{{a}, 3 * kS}, {{a}, 3 * kS}, true},
-      {{{a, b}, 6 * kS}, {{a}, 7 * kS}, false},    // the later lacks a key the earlier had
+      {{{a, b}, 6 * kS}, {{a}, 7 * kS}, false},  // the later lacks a key the earlier had
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SameRun(c.x, c.y), c.same) << c.x.askedUntilNs << " " << c.y.askedUntilNs;
@@ -82,11 +82,11 @@ TEST(Checkpoints, TheNearestIsTheLatestBeforeTheTargetOfTheSameKeys) {
     return found ? found->checkpoint.machine.nowNs : -1;
   };
   EXPECT_EQ(nearest(20 * kS, {key}), 12 * kS);
-  EXPECT_EQ(nearest(20 * kS, {}), 8 * kS);       // without the key, the one that had it is another run's
+  EXPECT_EQ(nearest(20 * kS, {}), 8 * kS);  // without the key, the one that had it is another run's
   EXPECT_EQ(nearest(20 * kS, {{9 * kS, "y"}}), 8 * kS);
   EXPECT_EQ(nearest(20 * kS, {{7 * kS, "y"}}), 5 * kS);  // a key before 8 s: that one is another run's
-  EXPECT_EQ(nearest(8 * kS, {key}), 8 * kS);  // the frame of 8 s comes after it
-  EXPECT_EQ(nearest(7'985'714'286, {key}), 5 * kS);  // that of 7.9857 s was shown before it
+  EXPECT_EQ(nearest(8 * kS, {key}), 8 * kS);             // the frame of 8 s comes after it
+  EXPECT_EQ(nearest(7'985'714'286, {key}), 5 * kS);      // that of 7.9857 s was shown before it
   // A scene target starts from a checkpoint before that scene, or at its very start.
   std::optional<Checkpoints::Found> scene = store.Nearest(SeekTarget{0, 1, false}, {key});
   ASSERT_TRUE(scene);

@@ -241,8 +241,10 @@ TEST(Seeking, TheFramesOfASpanAreTheStraightRunsForPlayingBackwards) {
   model.clockHundredths = kDefaultClockHundredths;  // as the straight runs here
   model.keys = {{9'500'000'000, ""}, {100 * kS, " "}};
   Checkpoints checkpoints;
-  for (const auto& [from, until] : {std::pair<int64_t, int64_t>{90 * kS, 91 * kS}, {9 * kS, 10 * kS},
-                                     {30 * kS, 30'500'000'000}, {99'500'000'000, 100'100'000'000}}) {
+  for (const auto& [from, until] : {std::pair<int64_t, int64_t>{90 * kS, 91 * kS},
+                                    {9 * kS, 10 * kS},
+                                    {30 * kS, 30'500'000'000},
+                                    {99'500'000'000, 100'100'000'000}}) {
     const std::vector<OwnedFrame> span = FramesOfSpan(model, checkpoints, 70, from, until);
     ASSERT_FALSE(span.empty());
     EXPECT_GE(span.front().atNs, from);
@@ -274,7 +276,7 @@ TEST(Seeking, AKeyKnownLateIsPutInAtItsMomentAndTheRunGoesOnFromWhereItStood) {
   EXPECT_EQ(model.keys[1].atNs, 17'850'000'000);
   ASSERT_LT(live.firstLive, live.shown.size());
   // Where it stood, or the first frame after the last key put in.
-  EXPECT_EQ(live.shown[live.firstLive].atNs, 17'857'142'858);  // frame 1250
+  EXPECT_EQ(live.shown[live.firstLive].atNs, 17'857'142'858);      // frame 1250
   EXPECT_EQ(live.shown[live.firstLive - 1].atNs, 17'800'000'000);  // frame 1246
   for (size_t i : {live.firstLive, live.shown.size() - 1}) {
     const OwnedFrame straight = StraightFrame(model.keys, live.shown[i].atNs);

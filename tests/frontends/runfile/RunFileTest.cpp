@@ -89,9 +89,9 @@ TEST(RunFile, RefusesDamagedAndForeignFilesAtTheFaultyLine) {
 
 TEST(RunFile, ReadsWhatEditorsOnOtherSystemsWrite) {
   const std::string plain = kHead + "key 20 20\nquit 30\n";
-  for (const std::string& text : {"\xEF\xBB\xBF" + plain, std::string("gnarfelwump-run 1\r\nclock 12:00:00.00\r\nkey 20 20\r\nquit 30\r\n"),
-                                  std::string("gnarfelwump-run 1 \nclock 12:00:00.00\t\nkey 20 20  \nquit 30 \n"),
-                                  plain + "\n\r\n  \n"}) {
+  for (const std::string& text :
+       {"\xEF\xBB\xBF" + plain, std::string("gnarfelwump-run 1\r\nclock 12:00:00.00\r\nkey 20 20\r\nquit 30\r\n"),
+        std::string("gnarfelwump-run 1 \nclock 12:00:00.00\t\nkey 20 20  \nquit 30 \n"), plain + "\n\r\n  \n"}) {
     SCOPED_TRACE(text);
     const RunRecord run = ParseRunFile(text);
     ASSERT_EQ(run.keys.size(), 1u);
@@ -136,8 +136,8 @@ TEST(RunFile, ACutShortFileKeepsItsWholeLinesAndEndsAtTheLast) {
     EXPECT_EQ(CutShortWarning("a\nb.run", run),
               "a\\nb.run stops after line " + std::to_string(c.after) +
                   " without its 'end' or 'quit' line (the recording was cut short" + torn +
-                  "): it plays as far as that and ends there, at " + (c.endNs == 0 ? "0.000000000" : "0.0000000" + std::to_string(c.endNs)) +
-                  " s, as a quit would");
+                  "): it plays as far as that and ends there, at " +
+                  (c.endNs == 0 ? "0.000000000" : "0.0000000" + std::to_string(c.endNs)) + " s, as a quit would");
   }
 }
 
@@ -214,7 +214,8 @@ TEST(RunFile, ARecordingWhoseWriteFailsIsKeptAndToldAtOnce) {
   const std::string path = (folder / "run.txt").string();
   std::vector<std::string> told;
   {
-    struct sigaction ignore {}, before {};
+    struct sigaction ignore {
+    }, before{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &before);
     rlimit limit{}, was{};
@@ -223,9 +224,8 @@ TEST(RunFile, ARecordingWhoseWriteFailsIsKeptAndToldAtOnce) {
     limit.rlim_cur = 60;  // the header (36 bytes), one key line (18) and a part of the next
     setrlimit(RLIMIT_FSIZE, &limit);
     RunFileWriter writer(path, kNoon, false);
-    writer.OnFirstError([&told](const std::string& message, const std::string& reason) {
-      told.push_back(reason + " | " + message);
-    });
+    writer.OnFirstError(
+        [&told](const std::string& message, const std::string& reason) { told.push_back(reason + " | " + message); });
     writer.Key({1'500'000'000, " "});
     EXPECT_TRUE(told.empty());
     writer.Key({1'600'000'000, " "});
@@ -233,8 +233,10 @@ TEST(RunFile, ARecordingWhoseWriteFailsIsKeptAndToldAtOnce) {
     setrlimit(RLIMIT_FSIZE, &was);
     sigaction(SIGXFSZ, &before, nullptr);
     writer.End(2'000'000'000, true);
-    EXPECT_EQ(writer.Error(), "cannot write the run file " + path + ".recording: File too large; the run as far as it "
-                              "was written is kept in " + path + ".recording (--replay plays it)");
+    EXPECT_EQ(writer.Error(), "cannot write the run file " + path +
+                                  ".recording: File too large; the run as far as it "
+                                  "was written is kept in " +
+                                  path + ".recording (--replay plays it)");
   }
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0], "File too large | cannot write the run file " + path +

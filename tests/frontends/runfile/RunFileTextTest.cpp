@@ -16,7 +16,8 @@ TEST(RunFileText, ReadsBackAsTheSameRun) {
     run.endNs = 71'234'567'890;
     const std::string text = RunFileText(run);
     EXPECT_EQ(text, std::string("gnarfelwump-run 1\nclock 13:05:23.45\nkey 5492540116 20\nkey 6100000000 003b\n"
-                                "key 7000000000 -\n") + (quit ? "quit" : "end") + " 71234567890\n");
+                                "key 7000000000 -\n") +
+                        (quit ? "quit" : "end") + " 71234567890\n");
     const RunRecord back = ParseRunFile(text);
     EXPECT_EQ(back.clockHundredths, run.clockHundredths);
     ASSERT_EQ(back.keys.size(), run.keys.size());

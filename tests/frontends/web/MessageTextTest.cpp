@@ -20,14 +20,20 @@ TEST(MessageText, InvisibleCharactersAreEscapedAndLongTextIsCut) {
       {"a\tb\nc\x7f", "a%09b%0Ac%7F"},
       {"50%", "50%25"},
       // Zero-width space, right-to-left override, byte order mark, no-break space.
-      {"1\xe2\x80\x8b" "2", "1%E2%80%8B2"},
-      {"\xe2\x80\xae" "00:00", "%E2%80%AE00:00"},
+      {"1\xe2\x80\x8b"
+       "2",
+       "1%E2%80%8B2"},
+      {"\xe2\x80\xae"
+       "00:00",
+       "%E2%80%AE00:00"},
       {"\xef\xbb\xbf", "%EF%BB%BF"},
       {"\xc2\xa0", "%C2%A0"},
       // Visible characters stay as they are, whatever their script.
       {"z\xc3\xa9ro \xe6\x99\x82 \xf0\x9f\x95\x90", "z\xc3\xa9ro \xe6\x99\x82 \xf0\x9f\x95\x90"},
       // Malformed UTF-8, byte by byte: a stray continuation, a cut sequence, a surrogate.
-      {"\x80" "a", "%80a"},
+      {"\x80"
+       "a",
+       "%80a"},
       {"\xe2\x80", "%E2%80"},
       {"\xed\xa0\x80", "%ED%A0%80"},
       // Past U+10FFFF, and an overlong slash.
