@@ -114,7 +114,7 @@ void RunDemoFrom(const Checkpoint* from, CheckpointKeeper* keeper) {
   struct Installed {
     Machine& m;
     ~Installed() { m.loopKeeper = nullptr; }
-  } installed{m};
+  } installed{m};  // NOLINT(clang-analyzer-deadcode.DeadStores): a guard, its destructor is its use
   m.loopKeeper = &run;
   for (; run.scene < kScenes.size(); ++run.scene) {
     RunScene(run, kScenes[run.scene].name, kScenes[run.scene].run, std::exchange(resumed, false));
