@@ -12,22 +12,13 @@
 namespace gw {
 
 std::string MomentQuery(int64_t clockHundredths, const std::vector<KeyEvent>& keys, int64_t atNs) {
-  static const char kHex[] = "0123456789abcdef";
-  const int64_t h = clockHundredths;
-  char text[64];
-  std::snprintf(text, sizeof text, "clock=%02d:%02d:%02d.%02d", int(h / 360'000 % 24), int(h / 6000 % 60),
-                int(h / 100 % 60), int(h % 100));
-  std::string query = text;
-  query += "&keys=";
+  // The clock and the keys as a run file writes them, a key's moment and bytes joined by ':'.
+  std::string query = "clock=" + ClockText(clockHundredths) + "&keys=";
   for (size_t i = 0; i < keys.size(); ++i) {
     if (i > 0) query += ',';
-    query += std::to_string(keys[i].atNs) + ':';
-    if (keys[i].code.empty()) query += '-';
-    for (unsigned char c : keys[i].code) {
-      query += kHex[c >> 4];
-      query += kHex[c & 15];
-    }
+    query += std::to_string(keys[i].atNs) + ':' + KeyBytesText(keys[i].code);
   }
+  char text[64];
   // The frame's name, which gives that frame back wherever a moment is read.
   if (const std::optional<std::string> frame = FrameName(atNs)) return query + "&t=" + *frame;
   std::snprintf(text, sizeof text, "&t=%lld.%09lld", static_cast<long long>(atNs / 1'000'000'000),
@@ -37,37 +28,31 @@ std::string MomentQuery(int64_t clockHundredths, const std::vector<KeyEvent>& ke
 
 std::optional<std::vector<KeyEvent>> LinkKeys(const std::string& text, std::string& problem,
                                               const MessageShown& shown) {
-  std::string run = "gnarfelwump-run 1\nclock 00:00:00.00\n";
-  std::vector<std::string> items;
+  std::vector<KeyEvent> keys;
   size_t from = 0;
   while (from < text.size()) {
     size_t comma = text.find(',', from);
     if (comma == std::string::npos) comma = text.size();
-    std::string item = text.substr(from, comma - from);
+    const std::string item = text.substr(from, comma - from);
     const size_t colon = item.find(':');
-    if (colon == std::string::npos || item.find_first_of("\n\r") != std::string::npos) {
+    if (colon == std::string::npos) {
       problem = "?keys= wants NANOSECONDS:BYTES items joined by commas, not '" + shown(item) + "'";
       return std::nullopt;
     }
-    items.push_back(item);
-    item[colon] = ' ';
-    run += "key " + item + "\n";
+    try {
+      // Read as a run file's key line reads its moment and bytes.
+      keys.push_back(ReadKey(std::string_view(item).substr(0, colon), std::string_view(item).substr(colon + 1),
+                             keys.empty() ? 0 : keys.back().atNs, int(keys.size()) + 1));
+    } catch (const RunFileError& e) {
+      // The run file's words, in the link's own form; only the user's item is shortened.
+      std::string why = e.what();
+      if (why.rfind("expected 'key", 0) == 0) why = "expected NANOSECONDS:BYTES, like 5492540116:20";
+      problem = "?keys=: key " + std::to_string(e.line) + " ('" + shown(item) + "'): " + why;
+      return std::nullopt;
+    }
     from = comma + 1;
   }
-  run += "end 86400000000000\n";
-  try {
-    return ParseRunFile(run).keys;
-  } catch (const RunFileError& e) {
-    // The parser's words for a run file's line, in the link's own form; the message is whole,
-    // only the user's item in it is shortened.
-    const size_t index = size_t(std::max(e.line - 3, 0));
-    std::string why = e.what();
-    if (why.rfind("expected 'key", 0) == 0) why = "expected NANOSECONDS:BYTES, like 5492540116:20";
-    if (why == "the line is too long") why = "too long for a key";
-    problem = "?keys=: key " + std::to_string(index + 1) + " ('" +
-              shown(index < items.size() ? items[index] : std::string()) + "'): " + why;
-    return std::nullopt;
-  }
+  return keys;
 }
 
 namespace {

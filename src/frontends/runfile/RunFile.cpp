@@ -81,13 +81,6 @@ std::pair<std::string_view, std::string_view> Word(std::string_view line) {
   return {line.substr(0, space), line.substr(space + 1)};
 }
 
-std::string Hundredths(int64_t h) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", int(h / 360'000 % 24), int(h / 6000 % 60), int(h / 100 % 60),
-                int(h % 100));
-  return text;
-}
-
 // "5.492540116 s".
 std::string Seconds(int64_t ns) {
   char text[32];
@@ -97,6 +90,22 @@ std::string Seconds(int64_t ns) {
 }
 
 }  // namespace
+
+std::string ClockText(int64_t h) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", int(h / 360'000 % 24), int(h / 6000 % 60), int(h / 100 % 60),
+                int(h % 100));
+  return text;
+}
+
+KeyEvent ReadKey(std::string_view moment, std::string_view bytes, int64_t lastNs, int line) {
+  const std::optional<int64_t> ns = Nanoseconds(moment);
+  const std::optional<std::string> code = KeyBytes(bytes);
+  if (ns == kTooLate) throw RunFileError(line, kTooLateMessage);
+  if (!ns || !code) throw RunFileError(line, "expected 'key NANOSECONDS BYTES', like 'key 5492540116 20'");
+  if (*ns < lastNs) throw RunFileError(line, "the key is earlier than the one before it");
+  return {*ns, *code};
+}
 
 std::string Describe(const std::string& path, const RunFileError& error) {
   if (error.line > 0) return Shown(path) + ", line " + std::to_string(error.line) + ": " + error.what();
@@ -154,13 +163,8 @@ RunRecord ParseRunFile(std::string_view text) {
     if (line.empty()) throw RunFileError(number, "an empty line; expected a 'key', 'end' or 'quit' line");
     if (word == "key") {
       const auto [moment, bytes] = Word(rest);
-      const std::optional<int64_t> ns = Nanoseconds(moment);
-      const std::optional<std::string> code = KeyBytes(bytes);
-      if (ns == kTooLate) throw RunFileError(number, kTooLateMessage);
-      if (!ns || !code) throw RunFileError(number, "expected 'key NANOSECONDS BYTES', like 'key 5492540116 20'");
-      if (*ns < lastNs) throw RunFileError(number, "the key is earlier than the one before it");
-      lastNs = *ns;
-      run.keys.push_back({*ns, *code});
+      run.keys.push_back(ReadKey(moment, bytes, lastNs, number));
+      lastNs = run.keys.back().atNs;
     } else if (word == "end" || word == "quit") {
       const std::optional<int64_t> ns = Nanoseconds(rest);
       if (ns == kTooLate) throw RunFileError(number, kTooLateMessage);
@@ -241,7 +245,7 @@ RunFileWriter::RunFileWriter(const std::string& path, int64_t clockHundredths, b
   }
   if (fd_ < 0) throw std::runtime_error("cannot write the run file " + shown + ": " + std::strerror(errno));
   Line(std::string(kVersionLine));
-  Line("clock " + Hundredths(clockHundredths));
+  Line("clock " + ClockText(clockHundredths));
   if (!error_.empty()) {
     close(fd_);
     unlink(temp_.c_str());
@@ -272,19 +276,21 @@ RunFileWriter::~RunFileWriter() {
   if (!ended_ && !keysWritten_) unlink(temp_.c_str());
 }
 
-std::string KeyLine(const KeyEvent& key) {
+std::string KeyBytesText(const std::string& code) {
   static const char kHex[] = "0123456789abcdef";
   std::string bytes;
-  for (unsigned char c : key.code) {
+  for (unsigned char c : code) {
     bytes += kHex[c >> 4];
     bytes += kHex[c & 15];
   }
   if (bytes.empty()) bytes.push_back('-');  // not = "-": g++ 12 at -O3 takes that for an overlapping copy
-  return "key " + std::to_string(key.atNs) + " " + bytes;
+  return bytes;
 }
 
+std::string KeyLine(const KeyEvent& key) { return "key " + std::to_string(key.atNs) + " " + KeyBytesText(key.code); }
+
 std::string RunFileText(const RunRecord& run) {
-  std::string text = std::string(kVersionLine) + "\nclock " + Hundredths(run.clockHundredths) + "\n";
+  std::string text = std::string(kVersionLine) + "\nclock " + ClockText(run.clockHundredths) + "\n";
   for (const KeyEvent& key : run.keys) text += KeyLine(key) + "\n";
   return text + (run.quit ? "quit " : "end ") + std::to_string(run.endNs) + "\n";
 }

@@ -63,6 +63,13 @@ RunRecord ReadRunFile(const std::string& path);
 
 // A key's line as a run file holds it: "key NANOSECONDS BYTES" (no line end).
 std::string KeyLine(const KeyEvent& key);
+// A key's BYTES as that line writes them: two lower-case hex digits a byte, "-" for none.
+std::string KeyBytesText(const std::string& code);
+// The clock at start as a run file writes it: "HH:MM:SS.cc".
+std::string ClockText(int64_t hundredths);
+// A key read from its NANOSECONDS and BYTES, as a key line holds them, at `lastNs` or later (the
+// key before it); throws RunFileError(line, ...) saying what is wrong.
+KeyEvent ReadKey(std::string_view moment, std::string_view bytes, int64_t lastNs, int line);
 // The whole text of a run file for `run`, as the player writes it.
 std::string RunFileText(const RunRecord& run);
 
