@@ -43,7 +43,7 @@ constexpr int kFps = 70;
 // Moves go no further: the scroller's first pass of its text ends at 120.49 s.
 constexpr int64_t kHorizonNs = 125 * kS;
 
-int64_t FrameMoment(int64_t index) { return (index * kS + kFps - 1) / kFps; }
+int64_t FrameMoment(int64_t index) { return FrameMomentNs(index, kFps); }
 int64_t FirstFrameIndexAtOrAfter(int64_t atNs) {
   int64_t i = atNs * kFps / kS;
   while (FrameMoment(i) < atNs) ++i;

@@ -96,7 +96,7 @@ void Checkpoints::Add(Checkpoint checkpoint, const KeyHistory& keys) {
   std::vector<uint8_t>().swap(pixels);
   const int64_t frameIndex = checkpoint.machine.frameIndex;
   if (frameIndex > 0) {
-    entry.lastFrameNs = ((frameIndex - 1) * 1'000'000'000 + framesPerSecond_ - 1) / framesPerSecond_;
+    entry.lastFrameNs = FrameMomentNs(frameIndex - 1, framesPerSecond_);
   }
   // The loop's arrays are all the arrays the machine holds; its strings are short.
   entry.bytes = sizeof(Entry) + entry.pixels.capacity() + size_t(checkpoint.machine.arrayBytesInUse) + 1024 +

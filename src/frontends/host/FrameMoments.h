@@ -10,23 +10,20 @@
 #include <optional>
 #include <string>
 
+#include "platform/Display.h"
+
 namespace gw {
 
 // The demo's frames a second, in which frame:N counts.
 inline constexpr int kDemoFramesPerSecond = 70;
 
-// The frame a moment falls in, and the moment frame `index` begins at.
-inline int64_t FrameIndexAt(int64_t atNs, int framesPerSecond = kDemoFramesPerSecond) {
-  return atNs * framesPerSecond / 1'000'000'000;
-}
-inline int64_t FrameStartNs(int64_t index, int framesPerSecond = kDemoFramesPerSecond) {
-  return (index * 1'000'000'000 + framesPerSecond - 1) / framesPerSecond;
-}
+// The moment the demo's frame `index` begins at.
+inline int64_t FrameStartNs(int64_t index) { return FrameMomentNs(index, kDemoFramesPerSecond); }
 
 // "frame:N" for the frame beginning at `atNs`, or nothing when no frame of the demo's begins
 // there (a run at another pace).
 inline std::optional<std::string> FrameName(int64_t atNs) {
-  const int64_t index = FrameIndexAt(atNs);
+  const int64_t index = FrameIndexAt(atNs, kDemoFramesPerSecond);
   if (FrameStartNs(index) != atNs) return std::nullopt;
   return "frame:" + std::to_string(index);
 }
