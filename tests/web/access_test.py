@@ -93,11 +93,12 @@ class AccessTest(unittest.TestCase):
         # The picture has the focus after Play; Tab goes on to every control and out of the
         # page, Shift+Tab back.
         order = [focused_id(browser)]
-        for _ in range(3):
+        for _ in range(8):
             browser.press(Keys.TAB)
             order.append(focused_id(browser))
-        self.assertEqual(order, ['picture', 'timeline', 'fullscreen', 'linkmoment'])
-        for _ in range(3):
+        self.assertEqual(order, ['picture', 'timeline', 'pause', 'stepback', 'stepon', 'slower', 'faster',
+                                 'fullscreen', 'linkmoment'])
+        for _ in range(8):
             ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
         self.assertEqual(browser.keys_entered(), [], 'Tab reached the demo')
 
@@ -108,7 +109,9 @@ class AccessTest(unittest.TestCase):
         self.assertNotEqual(outline[0], 'none')
         self.assertGreaterEqual(float(outline[1].rstrip('px')), 2)
         self.assertIn('starfield', driver.find_element(By.ID, 'picture').get_attribute('aria-label'))
-        self.assertEqual(driver.title, 'starfield \u00b7 Gnarfelwump')  # the title names the scene
+        # The title names the scene and the moment, the page's name last.
+        self.assertTrue(driver.title.startswith('starfield ') and driver.title.endswith(' \u00b7 Gnarfelwump'),
+                        driver.title)
 
         # The timeline: Home goes to the start, Right 5 s on, as a slider.
         browser.press(Keys.TAB)
@@ -129,10 +132,12 @@ class AccessTest(unittest.TestCase):
             self.assertEqual(focused_id(browser), control)
         browser.press(Keys.ENTER)
         browser.wait_for(lambda: browser.fullscreen_element() == 'page', 30, 'full screen')
-        self.assertIn('Esc', driver.find_element(By.ID, 'fullscreen').text)
+        # The label follows the browser's fullscreenchange event, which comes a frame after the
+        # state it reports.
+        browser.wait_for(lambda: 'Esc' in driver.find_element(By.ID, 'fullscreen').text, 10, 'how to leave')
         browser.press(Keys.ENTER)
         browser.wait_for(lambda: browser.fullscreen_element() is None, 30, 'the window again')
-        self.assertEqual(driver.find_element(By.ID, 'fullscreen').text, 'Full screen')
+        browser.wait_for(lambda: driver.find_element(By.ID, 'fullscreen').text == 'Full screen', 10, 'the label')
 
         # The link to this moment: its field takes the focus with the link selected.
         browser.press(Keys.TAB)

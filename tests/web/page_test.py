@@ -181,9 +181,12 @@ class Browser:
         ActionChains(self.driver).send_keys(text).perform()
 
     def tap(self, element_id):
-        """A finger on the middle of the element, then lifted."""
+        """A finger on the middle of the element (scrolled into view first, as a visitor would),
+        then lifted."""
         x, y = self.driver.execute_script(
-            'var b = document.getElementById(arguments[0]).getBoundingClientRect();'
+            'var e = document.getElementById(arguments[0]);'
+            'if (e.getBoundingClientRect().bottom > innerHeight) e.scrollIntoView({block: "center"});'
+            'var b = e.getBoundingClientRect();'
             'return [b.left + b.width / 2, b.top + b.height / 2]', element_id)
         self.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': [{'x': x, 'y': y}]})
         self.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
@@ -678,10 +681,10 @@ class PageTest(unittest.TestCase):
         browser.open(page_url('?clock=12:00:00'))
         browser.wait_virtual(2.0)
         ActionChains(driver).key_down(Keys.SHIFT).send_keys(' ').key_up(Keys.SHIFT).perform()
-        browser.wait_for(lambda: driver.title.endswith(' (paused)'), 20, 'the pause')
+        browser.wait_for(lambda: driver.title.endswith(' (paused) \u00b7 Gnarfelwump'), 20, 'the pause')
         # Where the run stands, in the title as in a link: the scene, the seconds and the frame.
         title = driver.title
-        self.assertTrue(title.startswith('Gnarfelwump: notice '), title)
+        self.assertTrue(title.startswith('notice '), title)
         frame = int(title.split(', frame:')[1].split(' ')[0])
         time.sleep(0.5)
         self.assertEqual(driver.title, title, 'the run moved while paused')

@@ -45,8 +45,10 @@ PageClock& ThePageClock() {
 WebDisplay::WebDisplay() : LivePlayer(ThePageClock()) { AlwaysShowPosition(); }
 
 void WebDisplay::PositionChanged() {
-  std::string title = "Gnarfelwump: " + PositionText();
+  // What the page shows first, the page's name last, as browsers' tabs cut titles at the end.
+  std::string title = PositionText();
   if (const std::string paused = PausedText(); !paused.empty()) title += " (" + paused + ")";
+  title = title.empty() ? "Gnarfelwump" : title + " \u00b7 Gnarfelwump";
   PageSetTitle(title.c_str());
 }
 

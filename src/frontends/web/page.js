@@ -150,9 +150,9 @@ var GwPage = (function () {
     if (!runtimeInitialized) return;  // keys before the demo starts are not the demo's
     var target = event.target;
     if (target && target.id === 'link') {
-      // The link's field keeps what selects and copies it; any other key gives the focus back to
-      // the picture, and counts there.
-      if (event.ctrlKey || event.metaKey || ['Shift', 'Control', 'Alt', 'Meta'].indexOf(event.key) >= 0) return;
+      // The link's field keeps what selects and copies it, and Tab moves on from it as from any
+      // control; any other key gives the focus back to the picture, and counts there.
+      if (event.ctrlKey || event.metaKey || ['Shift', 'Control', 'Alt', 'Meta', 'Tab'].indexOf(event.key) >= 0) return;
       canvas.focus();
       target = canvas;
     }
@@ -226,7 +226,7 @@ var GwPage = (function () {
   function nameScene(name) {
     if (name === sceneNow) return;
     sceneNow = name;
-    document.title = name ? name + ' \u00b7 Gnarfelwump' : 'Gnarfelwump';
+    // The title is the run's (the scene, the moment and how it plays: WebDisplay.cpp).
     canvas.setAttribute('aria-label', name ? 'The demo, playing its ' + name : 'The demo');
   }
 
