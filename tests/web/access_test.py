@@ -147,8 +147,19 @@ class AccessTest(unittest.TestCase):
         self.assertIn('?clock=12:00:00.00&keys=', driver.find_element(By.ID, 'link').get_attribute('value'))
         self.assertEqual(browser.keys_entered(), [], 'a control\'s key reached the demo')
 
-        # Tab goes on through the saving controls, and leaves the last of them for the browser (no
-        # element of the page has the focus then).
+        # Tab leaves the last control, the link's field, for the browser (no element of the page
+        # has the focus then).
+        browser.press(Keys.TAB)
+        self.assertIn(focused_id(browser), ('', None))
+        # Back to "Save...": Enter shows the saving rows, and Tab goes through them and out.
+        for _ in range(2):
+            ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+        self.assertEqual(focused_id(browser), 'savemenu')
+        browser.press(Keys.ENTER)
+        browser.wait_for(lambda: shown(browser, 'share') and shown(browser, 'clip'), 10, 'the saving rows')
+        self.assertEqual(driver.find_element(By.ID, 'savemenu').get_attribute('aria-expanded'), 'true')
+        browser.press(Keys.TAB)
+        self.assertEqual(focused_id(browser), 'link')
         browser.press(Keys.TAB)
         self.assertEqual(focused_id(browser), 'savepicture')
         seen = []

@@ -21,13 +21,22 @@ import time
 import unittest
 
 from firefox_test import FIREFOX, Marionette
-from page_test import (PAGE, RENDER, SKIP, Browser, QuietHandler, page_url, render_timeline, rgb_of_png, wait_for,
+from page_test import (PAGE, RENDER, SKIP, QuietHandler, page_url, render_timeline, rgb_of_png, wait_for,
                        webdriver)
+from page_test import Browser as PageBrowser
 
 if webdriver is not None:
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
+
+
+class Browser(PageBrowser):
+    """The page with its saving rows shown, as a visitor shows them by "Save..."."""
+
+    def open(self, url):
+        super().open(url)
+        self.driver.execute_script('document.getElementById("savemenu").click(); document.getElementById("picture").focus()')
 
 
 def seconds_text(ns):
@@ -421,6 +430,7 @@ class FirefoxShareTest(Checks):
         run = ['--clock', '12:00:00']
         firefox.open(page_url('?clock=12:00:00&t=30'))
         firefox.wait_for(lambda: firefox.hook('pictureNs()') >= 30e9, 60, 'the rings')
+        click('savemenu')
         click('savepicture')
         self.check_picture(*downloads.next('the picture'), run)
         click('savepixels')

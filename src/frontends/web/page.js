@@ -343,6 +343,16 @@ var GwPage = (function () {
   }
   onClick(fullscreenButton, toggleFullscreen);
   onClick(document.getElementById('linkmoment'), showMomentLink);
+  // Saving and opening: two rows under the controls, shown when asked for (the picture makes
+  // room for them).
+  var saveMenu = document.getElementById('savemenu');
+  onClick(saveMenu, function () {
+    var open = saveMenu.getAttribute('aria-expanded') !== 'true';
+    saveMenu.setAttribute('aria-expanded', open ? 'true' : 'false');
+    saveMenu.textContent = open ? 'Hide saving' : 'Save\u2026';
+    ['share', 'clip'].forEach(function (id) { document.getElementById(id).hidden = !open; });
+    fitCanvas();
+  });
   document.getElementById('playingline').textContent = lines.playing;
   document.getElementById('endline').textContent = lines.end;
   window.addEventListener('resize', fitCanvas);
@@ -359,7 +369,7 @@ var GwPage = (function () {
     var byKeyboard = document.activeElement === document.getElementById('play') && event.detail === 0;
     document.getElementById('start').hidden = true;
     if (byKeyboard) canvas.focus({ preventScroll: true, focusVisible: true });
-    ['keys', 'timecontrols', 'share', 'clip', 'timeline'].forEach(function (id) { document.getElementById(id).hidden = false; });
+    ['keys', 'timecontrols', 'timeline'].forEach(function (id) { document.getElementById(id).hidden = false; });
     fitCanvas();
     if (holding) removeRunDependency('gw-play');
   }
