@@ -50,6 +50,7 @@ play=(
 # To make the Debian packages (scripts/package.sh: dpkg-buildpackage, which runs the fast tests, and
 # lintian for --check), on top of the play set.
 package=(
+  build-essential  # dpkg-buildpackage checks for it whatever the build needs
   dpkg-dev
   debhelper
   libgtest-dev
