@@ -50,7 +50,7 @@ grep -qx dpkg-dev <<<"$play" && fail "the play set installs dpkg-dev"
 run "$work/bin" package
 package_set=$(installs)
 # The package's build runs the fast tests, so it needs googletest, but no tool of the other tiers.
-for p in $play dpkg-dev debhelper libgtest-dev lintian file; do
+for p in $play build-essential dpkg-dev debhelper libgtest-dev lintian file; do
   grep -qx "$p" <<<"$package_set" || fail "the package set does not install $p"
 done
 for p in valgrind xvfb chromium; do
