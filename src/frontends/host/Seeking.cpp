@@ -171,8 +171,9 @@ void SeekingDisplay::TakeCommand() {
 void SeekingDisplay::TakeCommandOnTheWay(int64_t reachedNs) {
   while (std::optional<TimeCommand> command = live_.TakeTimeCommand()) {
     if (!seekable_) continue;
-    // From where this move goes; aimed at a scene not reached yet, from where the run is.
-    std::optional<SeekTarget> next = TargetFrom(*command, target_->scene ? reachedNs : target_->atNs);
+    // From where this move goes: its moment, or the scene it is aimed at (a second "next scene"
+    // on the way goes one scene further).
+    std::optional<SeekTarget> next = TargetFrom(*command, target_->scene ? reachedNs : target_->atNs, target_->scene);
     if (!next) continue;
     const bool ahead = next->scene ? *next->scene >= sceneStarts_.size() : next->atNs > reachedNs;
     if (!ahead) throw SeekRequest{*next};
@@ -200,19 +201,29 @@ int64_t SeekingDisplay::FrameMoment(int64_t index) const { return FrameMomentNs(
 
 int64_t SeekingDisplay::FrameIndexOf(int64_t atNs) const { return FrameIndexAt(atNs, framesPerSecond_); }
 
-std::optional<SeekTarget> SeekingDisplay::TargetFor(TimeCommand command) { return TargetFrom(command, shownNs_); }
+std::optional<SeekTarget> SeekingDisplay::TargetFor(TimeCommand command) {
+  return TargetFrom(command, shownNs_, std::nullopt);
+}
 
-std::optional<SeekTarget> SeekingDisplay::TargetFrom(TimeCommand command, int64_t shownNs) {
+std::optional<SeekTarget> SeekingDisplay::TargetFrom(TimeCommand command, int64_t shownNs,
+                                                     std::optional<size_t> sceneNow) {
   SeekTarget target;
   target.paused = live_.Paused();
-  const size_t scene = sceneStarts_.empty() ? 0 : sceneStarts_.size() - 1;
+  const size_t scene = sceneNow.value_or(sceneStarts_.empty() ? 0 : sceneStarts_.size() - 1);
   switch (command) {
     case TimeCommand::Back: target.atNs = std::max<int64_t>(0, shownNs - kSeekStepNs); break;
     case TimeCommand::Forward: target.atNs = shownNs + kSeekStepNs; break;
     case TimeCommand::ToStart: target.atNs = 0; break;
     case TimeCommand::PreviousScene:
-      // The scene before this one; in the first, its start.
-      target.atNs = scene == 0 ? 0 : sceneStarts_[scene - 1];
+      // The scene before this one (its start, or the scene itself where the run has not reached
+      // it yet); in the first, its start.
+      if (scene == 0) {
+        target.atNs = 0;
+      } else if (scene - 1 < sceneStarts_.size()) {
+        target.atNs = sceneStarts_[scene - 1];
+      } else {
+        target.scene = scene - 1;
+      }
       break;
     case TimeCommand::NextScene:
       if (scene + 1 >= SceneNames().size()) return std::nullopt;

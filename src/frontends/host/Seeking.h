@@ -147,7 +147,8 @@ class SeekingDisplay : public Display, public RunObserver, public CheckpointKeep
   std::optional<KeyEvent> NextKey(int64_t untilNs);
   void TakeCommand();
   void TakeCommandOnTheWay(int64_t reachedNs);
-  std::optional<SeekTarget> TargetFrom(TimeCommand command, int64_t fromNs);
+  // The target of `command` from moment `fromNs`, in scene `sceneNow` (none: the scene the run is in).
+  std::optional<SeekTarget> TargetFrom(TimeCommand command, int64_t fromNs, std::optional<size_t> sceneNow);
   // Whether the target is reached with `frame`, and going live there.
   bool Arrived(const Frame& frame) const;
   void GoLive(const Frame& frame);
