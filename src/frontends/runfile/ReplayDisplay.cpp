@@ -5,17 +5,6 @@
 
 namespace gw {
 
-namespace {
-
-std::string Seconds(int64_t ns) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%lld.%09lld s", static_cast<long long>(ns / 1'000'000'000),
-                static_cast<long long>(ns % 1'000'000'000));
-  return text;
-}
-
-}  // namespace
-
 ReplayDisplay::ReplayDisplay(Display& inner, const RunRecord& run)
     : inner_(inner), run_(run), planned_(run.keys.begin(), run.keys.end()) {}
 

@@ -81,15 +81,14 @@ std::pair<std::string_view, std::string_view> Word(std::string_view line) {
   return {line.substr(0, space), line.substr(space + 1)};
 }
 
-// "5.492540116 s".
+}  // namespace
+
 std::string Seconds(int64_t ns) {
   char text[32];
   std::snprintf(text, sizeof text, "%lld.%09lld s", static_cast<long long>(ns / 1'000'000'000),
                 static_cast<long long>(ns % 1'000'000'000));
   return text;
 }
-
-}  // namespace
 
 std::string ClockText(int64_t h) {
   char text[16];

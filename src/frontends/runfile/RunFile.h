@@ -65,6 +65,8 @@ RunRecord ReadRunFile(const std::string& path);
 std::string KeyLine(const KeyEvent& key);
 // A key's BYTES as that line writes them: two lower-case hex digits a byte, "-" for none.
 std::string KeyBytesText(const std::string& code);
+// A moment in the run file's nanoseconds, as its messages name it: "5.492540116 s".
+std::string Seconds(int64_t ns);
 // The clock at start as a run file writes it: "HH:MM:SS.cc".
 std::string ClockText(int64_t hundredths);
 // A key read from its NANOSECONDS and BYTES, as a key line holds them, at `lastNs` or later (the
