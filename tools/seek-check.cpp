@@ -40,8 +40,9 @@ using namespace gw;
 
 constexpr int64_t kS = 1'000'000'000;
 constexpr int kFps = 70;
-// Moves go no further: the scroller's first pass of its text ends at 120.49 s.
-constexpr int64_t kHorizonNs = 125 * kS;
+// Moves go no further: far enough into the scroller (the first pass of its text ends at 120.49 s)
+// for moves in the rounds after it, which the checkpoints see repeat.
+constexpr int64_t kHorizonNs = 250 * kS;
 
 int64_t FrameMoment(int64_t index) { return FrameMomentNs(index, kFps); }
 int64_t FirstFrameIndexAtOrAfter(int64_t atNs) {

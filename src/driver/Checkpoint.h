@@ -18,6 +18,7 @@ struct Checkpoint {
   size_t scene = 0;                 // index into SceneNames()
   std::any loop;                    // empty: at the scene's start
   std::vector<ScenePlayed> scenes;  // in the run's order; the scene being played last
+  SameLoop sameLoop = nullptr;      // set where the loop has come round to its start
 };
 
 // Told of checkpoints as the run plays: at every scene's start, and at the top of a long scene's

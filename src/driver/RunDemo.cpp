@@ -24,6 +24,9 @@ class DemoRun : public LoopKeeper {
 
   bool Due(int64_t atNs) override { return keeper_ && keeper_->Due(atNs); }
   void Keep(std::any loop) override { keeper_->Keep(Checkpoint{machine_.Keep(), scene, std::move(loop), scenes}); }
+  void KeepRound(std::any loop, SameLoop same) override {
+    if (keeper_) keeper_->Keep(Checkpoint{machine_.Keep(), scene, std::move(loop), scenes, same});
+  }
   void KeepSceneStart() {
     if (keeper_) keeper_->Keep(Checkpoint{machine_.Keep(), scene, {}, scenes});
   }

@@ -32,6 +32,7 @@ class KeyBuffer {
     return key;
   }
   void Clear() { keys_.clear(); }
+  friend bool operator==(const KeyBuffer&, const KeyBuffer&) = default;
 
  private:
   std::deque<std::string> keys_;

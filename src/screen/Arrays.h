@@ -49,6 +49,8 @@ class SceneArray {
     std::memcpy(bytes_.data() + Offset(index), bytes.data(), sizeof(T));
   }
 
+  friend bool operator==(const SceneArray&, const SceneArray&) = default;
+
  private:
   friend void AllocateArray(SceneArray&, int16_t, int16_t, int);
   friend void FreeArray(SceneArray&);

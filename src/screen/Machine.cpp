@@ -68,7 +68,8 @@ Machine::Machine(Display& display, MachineSettings settings) : display_(display)
 }
 
 MachineState Machine::Keep() const {
-  return MachineState{screen, keys, randomState, arrayBytesInUse, stdin_, nowNs_, frameIndex_, nextFrameNs_};
+  return MachineState{screen, keys,        randomState,  arrayBytesInUse, stdin_,
+                      nowNs_, frameIndex_, nextFrameNs_, callStartNs_,    clockReads};
 }
 
 void Machine::Restore(const MachineState& state) {
@@ -80,6 +81,8 @@ void Machine::Restore(const MachineState& state) {
   nowNs_ = state.nowNs;
   frameIndex_ = state.frameIndex;
   nextFrameNs_ = state.nextFrameNs;
+  callStartNs_ = state.callStartNs;
+  clockReads = state.clockReads;
 }
 
 void Machine::CollectKeys(int64_t untilNs) {
@@ -88,6 +91,7 @@ void Machine::CollectKeys(int64_t untilNs) {
 
 void Machine::PresentDueFrames() {
   const int64_t fps = settings_.framesPerSecond;
+  callStartNs_ = nowNs_;
   // Frame k belongs to the moment k / fps s; it shows every call that started before it.
   while (FrameMomentNs(frameIndex_, fps) <= nowNs_) {
     Frame frame = CurrentFrame();

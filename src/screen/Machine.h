@@ -52,6 +52,8 @@ struct ScreenState {
   // At least 65,536 bytes so that the mode-13 video window (64,000 bytes shown) is all there.
   std::vector<uint8_t> pixels;
 
+  friend bool operator==(const ScreenState&, const ScreenState&) = default;
+
   uint8_t& At(int x, int y) { return pixels[size_t(y) * size_t(mode->width) + size_t(x)]; }
   bool OnScreen(int x, int y) const { return x >= 0 && y >= 0 && x < mode->width && y < mode->height; }
 };
@@ -66,6 +68,7 @@ struct ProgramEnd {
 struct ScenePlayed {
   int64_t startNs = 0;
   int64_t endNs = -1;  // still playing
+  friend bool operator==(const ScenePlayed&, const ScenePlayed&) = default;
 };
 
 // Told when each scene starts and ends (snapshots, timeline, progress).
@@ -81,6 +84,9 @@ class RunObserver {
   virtual void Resumed(std::span<const ScenePlayed> scenes) { (void)scenes; }
 };
 
+// Whether two values of one loop (of the same type, in std::any) are equal.
+using SameLoop = bool (*)(const std::any&, const std::any&);
+
 // Told where a long scene's loop goes round (see screen/SceneLoop.h), where a checkpoint can keep
 // the loop's values and a resumed run can start.
 class LoopKeeper {
@@ -89,6 +95,9 @@ class LoopKeeper {
   // Whether to keep the loop's values at this moment.
   virtual bool Due(int64_t atNs) = 0;
   virtual void Keep(std::any loop) = 0;
+  // The loop has come round to its very start (kept every time): `same` compares its values
+  // with another such moment's, so that the run can be seen to repeat.
+  virtual void KeepRound(std::any loop, SameLoop same) = 0;
 };
 
 // Everything of the machine that the rest of a run depends on, as plain values: what a
@@ -103,6 +112,8 @@ struct MachineState {
   int64_t nowNs = 0;
   int64_t frameIndex = 0;  // the next frame boundary to present
   int64_t nextFrameNs = 0;
+  int64_t callStartNs = 0;  // where the latest service call started: the frames due then are shown
+  int64_t clockReads = 0;   // how often the run has looked at the time of day or the timer's ticks
 };
 
 struct MachineSettings {
@@ -129,6 +140,7 @@ class Machine {
   // Called at the start of every service: once a frame boundary is due, presents the frames up
   // to now, collects the keys that came, and ends the program when the user asked to quit.
   void BeginCall() {
+    callStartNs_ = nowNs_;
     if (nowNs_ >= nextFrameNs_) PresentDueFrames();
   }
   // Charges a cost on the virtual clock (when a service returns).
@@ -145,6 +157,9 @@ class Machine {
   Frame CurrentFrame() const;
   // Allocation accounting for scene arrays ("Out of memory").
   int64_t arrayBytesInUse = 0;
+  // Counts the services that look at the time of day or the timer's ticks. A stretch of the run
+  // that looks at neither depends only on the machine and the keys, not on its moment.
+  int64_t clockReads = 0;
 
   // Checkpoints: the machine as values, and the loop a resumed scene goes on with.
   MachineState Keep() const;
@@ -159,6 +174,7 @@ class Machine {
   int64_t nowNs_ = 0;
   int64_t frameIndex_ = 0;
   int64_t nextFrameNs_ = 0;
+  int64_t callStartNs_ = 0;
 };
 
 namespace detail {

@@ -47,6 +47,7 @@ void SeedRandom(double x) {
 
 float ClockSeconds() {
   Machine& m = BeginCall();
+  m.clockReads += 1;
   // The clock is read as the call starts; its cost follows.
   const int64_t hundredths = TimeOfDayHundredths(m.Settings().clockAtStartHundredths, m.Now());
   const auto seconds = float(Extended(hundredths) / 100);

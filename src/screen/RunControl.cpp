@@ -66,6 +66,7 @@ std::optional<KeyEvent> WaitForKeyUntil(Machine& m, int64_t end) {
 
 void Pause(int32_t seconds) {
   Machine& m = BeginCall();
+  m.clockReads += 1;  // a pause ends on the timer's ticks
   const int64_t start = m.Now();
   // Keys that went down before the pause only reach the buffer; they do not end it.
   m.CollectKeys(start - 1);
@@ -95,6 +96,7 @@ void Refuse(Service service, std::string_view message) {
     PrintText("Hit any key to return to system");
     // A short delay, then every waiting key is discarded and one new key is awaited.
     m.BeginCall();
+    m.clockReads += 1;
     const int64_t delayEnd = TickNs(FirstTickAfter(m.Now()) + kReportDelayTicks - 1);
     while (m.Now() < delayEnd) {
       m.AdvanceTo(std::min(delayEnd, m.NextFrameNs()));

@@ -37,4 +37,15 @@ void KeepLoop(const Loop& loop) {
   if (m.loopKeeper && m.loopKeeper->Due(m.Now())) m.loopKeeper->Keep(std::any(loop));
 }
 
+// Where the loop has come round to its very start, the same values as the last time there:
+// from here the run can repeat itself exactly, which a checkpoint of each such moment shows.
+template <class Loop>
+void KeepLoopCameRound(const Loop& loop) {
+  Machine& m = CurrentMachine();
+  if (!m.loopKeeper) return;
+  m.loopKeeper->KeepRound(std::any(loop), [](const std::any& a, const std::any& b) {
+    return std::any_cast<const Loop&>(a) == std::any_cast<const Loop&>(b);
+  });
+}
+
 }  // namespace gw

@@ -22,6 +22,17 @@ bool Reaches(const Entry& entry, const SeekTarget& target) {
   return entry.lastFrameNs < target.atNs;
 }
 
+// `c` as it is `shiftNs` later, whole rounds of a repeating run on: the same machine at a later
+// moment, the frames due at its latest call shown, and the run asked for its keys that far.
+void MoveOn(Checkpoint& c, KeyHistory& keys, int64_t shiftNs, int framesPerSecond) {
+  MachineState& m = c.machine;
+  m.nowNs += shiftNs;
+  m.callStartNs += shiftNs;
+  m.frameIndex = FrameIndexAt(m.callStartNs, framesPerSecond) + 1;
+  m.nextFrameNs = FrameMomentNs(m.frameIndex, framesPerSecond);
+  keys.askedUntilNs += shiftNs;
+}
+
 }  // namespace
 
 bool SameRun(const KeyHistory& a, const KeyHistory& b) {
@@ -43,26 +54,62 @@ void Checkpoints::ForRun(int64_t clockHundredths, int framesPerSecond) {
   bytes_ = 0;
 }
 
-const Checkpoints::Entry* Checkpoints::Find(const SeekTarget& target, const std::vector<KeyEvent>& keys) const {
+Checkpoints::Choice Checkpoints::Find(const SeekTarget& target, const std::vector<KeyEvent>& keys) const {
   const KeyHistory wanted{keys, std::numeric_limits<int64_t>::max()};
+  Choice best;
   for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-    if (Reaches(*it, target) && SameRun(it->keys, wanted)) return &*it;
+    if (Reaches(*it, target) && SameRun(it->keys, wanted)) {
+      best.entry = &*it;
+      break;
+    }
   }
-  return nullptr;
+  return InLaterRound(target, keys, best);
+}
+
+Checkpoints::Choice Checkpoints::InLaterRound(const SeekTarget& target, const std::vector<KeyEvent>& keys,
+                                              Choice best) const {
+  if (target.scene) return best;
+  const KeyHistory wanted{keys, std::numeric_limits<int64_t>::max()};
+  const Entry* round = nullptr;
+  for (auto it = entries_.rbegin(); it != entries_.rend() && !round; ++it) {
+    if (it->periodNs > 0 && SameRun(it->keys, wanted)) round = &*it;
+  }
+  if (!round) return best;
+  const int64_t period = round->periodNs;
+  const int64_t since = round->checkpoint.machine.nowNs - period;
+  const auto moment = [](const Choice& c) { return c.entry->checkpoint.machine.nowNs + c.shiftNs; };
+  for (const Entry& e : entries_) {
+    const MachineState& m = e.checkpoint.machine;
+    // One of the repeating stretch's: no key has come since it began.
+    if (m.nowNs < since || e.checkpoint.scene != round->checkpoint.scene || !e.checkpoint.loop.has_value() ||
+        e.keys.given.size() != round->keys.given.size() || !SameRun(e.keys, wanted)) {
+      continue;
+    }
+    // Whole rounds on, its last frame still before the target, and no key of the run passed over.
+    int64_t rounds = (target.atNs - 1 - m.callStartNs) / period;
+    const size_t given = e.keys.given.size();
+    if (given < keys.size()) rounds = std::min(rounds, (keys[given].atNs - 1 - e.keys.askedUntilNs) / period);
+    if (rounds <= 0) continue;
+    const Choice later{&e, rounds * period};
+    if (!best.entry || moment(later) > moment(best)) best = later;
+  }
+  return best;
 }
 
 std::optional<Checkpoints::Found> Checkpoints::Nearest(const SeekTarget& target,
                                                        const std::vector<KeyEvent>& keys) const {
-  const Entry* e = Find(target, keys);
-  if (!e) return std::nullopt;
-  Found found{e->checkpoint, e->keys};
-  found.checkpoint.machine.screen.pixels = UnpackRuns(e->pixels, e->pixelCount);
+  const Choice choice = Find(target, keys);
+  if (!choice.entry) return std::nullopt;
+  Found found{choice.entry->checkpoint, choice.entry->keys};
+  found.checkpoint.machine.screen.pixels = UnpackRuns(choice.entry->pixels, choice.entry->pixelCount);
+  if (choice.shiftNs > 0) MoveOn(found.checkpoint, found.keys, choice.shiftNs, framesPerSecond_);
   return found;
 }
 
 std::optional<int64_t> Checkpoints::NearestMoment(const SeekTarget& target, const std::vector<KeyEvent>& keys) const {
-  const Entry* e = Find(target, keys);
-  return e ? std::optional<int64_t>(e->checkpoint.machine.nowNs) : std::nullopt;
+  const Choice choice = Find(target, keys);
+  if (!choice.entry) return std::nullopt;
+  return choice.entry->checkpoint.machine.nowNs + choice.shiftNs;
 }
 
 bool Checkpoints::Due(int64_t atNs, const KeyHistory& keys) const {
@@ -83,10 +130,14 @@ void Checkpoints::Add(Checkpoint checkpoint, const KeyHistory& keys) {
     return true;
   });
   const int64_t atNs = checkpoint.machine.nowNs;
-  for (const Entry& e : entries_) {
-    if (e.checkpoint.machine.nowNs == atNs && e.checkpoint.scene == checkpoint.scene &&
-        e.checkpoint.loop.has_value() == checkpoint.loop.has_value()) {
-      return;  // this very moment is kept already
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    const Checkpoint& c = it->checkpoint;
+    if (c.machine.nowNs == atNs && c.scene == checkpoint.scene && c.loop.has_value() == checkpoint.loop.has_value()) {
+      if (c.sameLoop || !checkpoint.sameLoop) return;  // this very moment is kept already
+      // Kept as a loop's top, it is its round too.
+      bytes_ -= it->bytes;
+      entries_.erase(it);
+      break;
     }
   }
   Entry entry;
@@ -103,6 +154,13 @@ void Checkpoints::Add(Checkpoint checkpoint, const KeyHistory& keys) {
                 keys.given.size() * sizeof(KeyEvent) + checkpoint.scenes.size() * sizeof(ScenePlayed);
   entry.checkpoint = std::move(checkpoint);
   entry.keys = keys;
+  if (entry.checkpoint.sameLoop) {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+      if (!it->checkpoint.sameLoop || it->checkpoint.machine.nowNs >= atNs) continue;
+      if (Repeats(*it, entry)) entry.periodNs = atNs - it->checkpoint.machine.nowNs;
+      break;
+    }
+  }
   bytes_ += entry.bytes;
   auto at = std::upper_bound(entries_.begin(), entries_.end(), atNs,
                              [](int64_t ns, const Entry& e) { return ns < e.checkpoint.machine.nowNs; });
@@ -116,7 +174,7 @@ void Checkpoints::ThinOut() {
   while (bytes_ > kBudgetBytes) {
     std::vector<size_t> loops;
     for (size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].checkpoint.loop.has_value()) loops.push_back(i);
+      if (entries_[i].checkpoint.loop.has_value() && !entries_[i].checkpoint.sameLoop) loops.push_back(i);
     }
     if (loops.size() < 2) return;
     std::vector<bool> drop(entries_.size(), false);
@@ -128,6 +186,23 @@ void Checkpoints::ThinOut() {
       return true;
     });
   }
+}
+
+bool Checkpoints::Repeats(const Entry& earlier, const Entry& later) const {
+  const Checkpoint& a = earlier.checkpoint;
+  const Checkpoint& b = later.checkpoint;
+  const MachineState& x = a.machine;
+  const MachineState& y = b.machine;
+  // The frames due at the latest call are shown, so that the same machine later shows its own.
+  const auto settled = [this](const MachineState& m) {
+    return m.frameIndex == FrameIndexAt(m.callStartNs, framesPerSecond_) + 1;
+  };
+  return a.scene == b.scene && a.scenes == b.scenes && a.sameLoop == b.sameLoop && a.sameLoop(a.loop, b.loop) &&
+         earlier.pixelCount == later.pixelCount && earlier.pixels == later.pixels && x.screen == y.screen &&
+         x.keys == y.keys && x.randomState == y.randomState && x.arrayBytesInUse == y.arrayBytesInUse &&
+         !x.standardInput && !y.standardInput && x.clockReads == y.clockReads &&
+         x.nowNs - x.callStartNs == y.nowNs - y.callStartNs && settled(x) && settled(y) &&
+         earlier.keys.given.size() == later.keys.given.size();
 }
 
 std::vector<uint8_t> PackRuns(const std::vector<uint8_t>& bytes) {

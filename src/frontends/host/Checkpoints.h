@@ -10,6 +10,12 @@
 // packs no smaller in all, and would tie each checkpoint to another). That is 1 MB for the
 // two-minute run and 17 MB after an hour in the scroller. Beyond a budget the oldest loop
 // checkpoints are thinned out, every other one, so memory stays bounded however long a run plays.
+//
+// The closing scroller repeats itself until a key: where its text comes round to its start, the
+// machine and the loop are as they were the last time there, and the stretch between looked at
+// no clock. From then on the run is that stretch over and over, so each of its checkpoints stands
+// for the same moment of every later round too: a move far ahead in it costs at most a second
+// of replay, however far it goes.
 #pragma once
 
 #include <cstddef>
@@ -71,9 +77,21 @@ class Checkpoints {
     KeyHistory keys;
     int64_t lastFrameNs = -1;  // the last frame shown before it
     size_t bytes = 0;
+    // Where the loop came round: the run repeats with this period from the round before on.
+    int64_t periodNs = 0;
+  };
+  // A checkpoint to play from: an entry, moved on by whole rounds of a repeating run.
+  struct Choice {
+    const Entry* entry = nullptr;
+    int64_t shiftNs = 0;
   };
   void ThinOut();
-  const Entry* Find(const SeekTarget& target, const std::vector<KeyEvent>& keys) const;
+  Choice Find(const SeekTarget& target, const std::vector<KeyEvent>& keys) const;
+  // The latest entry moved on by whole rounds towards `target` (none when the run has not been
+  // seen to repeat, or none moves past `best`).
+  Choice InLaterRound(const SeekTarget& target, const std::vector<KeyEvent>& keys, Choice best) const;
+  // Whether the round `later` of the loop shows the run as it was at the round `earlier`.
+  bool Repeats(const Entry& earlier, const Entry& later) const;
 
   int64_t clockHundredths_ = -1;
   int framesPerSecond_ = 0;

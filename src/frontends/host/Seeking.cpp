@@ -73,15 +73,27 @@ void SeekingDisplay::GoLive(const Frame& frame) {
   live_.GoLiveAt(frame.atNs, target_->paused);
 }
 
+namespace {
+
+// Leaves a replay that has just seen its run repeat, for a checkpoint far nearer its target.
+struct NearerCheckpoint {};
+
+}  // namespace
+
 int SeekingDisplay::Play(Machine& machine) {
-  std::optional<Checkpoints::Found> from;
-  if (checkpoints_ && catchingUp_) from = checkpoints_->Nearest(*target_, keys_);
-  if (from) {
+  for (;;) {
+    std::optional<Checkpoints::Found> from;
+    if (checkpoints_ && catchingUp_) from = checkpoints_->Nearest(*target_, keys_);
     // The run had been given the first of its keys there.
-    history_ = std::move(from->keys);
+    history_ = from ? std::move(from->keys) : KeyHistory{};
     nextKey_ = history_.given.size();
+    try {
+      return RunProgram(machine,
+                        [&] { RunDemoFrom(from ? &from->checkpoint : nullptr, checkpoints_ ? this : nullptr); });
+    } catch (const NearerCheckpoint&) {
+      // The same target, from there.
+    }
   }
-  return RunProgram(machine, [&] { RunDemoFrom(from ? &from->checkpoint : nullptr, checkpoints_ ? this : nullptr); });
 }
 
 std::optional<KeyEvent> SeekingDisplay::NextKeyEvent(int64_t untilNs) {
@@ -128,7 +140,14 @@ void SeekingDisplay::Resumed(std::span<const ScenePlayed> scenes) {
 bool SeekingDisplay::Due(int64_t atNs) { return checkpoints_ && seekable_ && checkpoints_->Due(atNs, history_); }
 
 void SeekingDisplay::Keep(Checkpoint checkpoint) {
-  if (checkpoints_ && seekable_) checkpoints_->Add(std::move(checkpoint), history_);
+  if (!checkpoints_ || !seekable_) return;
+  const bool round = checkpoint.sameLoop != nullptr;
+  checkpoints_->Add(std::move(checkpoint), history_);
+  // Once the run is seen to repeat, a target rounds ahead has a checkpoint near it.
+  if (round && catchingUp_) {
+    const std::optional<int64_t> from = checkpoints_->NearestMoment(*target_, keys_);
+    if (from && *from > history_.askedUntilNs + Checkpoints::kSpacingNs) throw NearerCheckpoint{};
+  }
 }
 
 void SeekingDisplay::TakeCommand() {

@@ -30,6 +30,7 @@ void WaveScrollerScene() {
     SceneArray captureBuffer;
     ByteString scrollText;
     double scrollPos = 0;
+    bool operator==(const ScrollerLoop&) const = default;
   } loop;
   auto& [captureBuffer, scrollText, scrollPos] = loop;
   if (!ResumeLoop(loop)) {
@@ -60,7 +61,13 @@ void WaveScrollerScene() {
     }
     scrollPos += 1;
     if (scrollPos > 8 * StringLength(scrollText)) scrollPos = 0;
-    KeepLoop(loop);  // before the next key test
+    // Before the next key test. Where the text starts again, what follows is what followed the
+    // last time: a checkpoint there lets a run see that it repeats.
+    if (scrollPos == 0) {
+      KeepLoopCameRound(loop);
+    } else {
+      KeepLoop(loop);
+    }
   }
 
   FreeArray(captureBuffer);
