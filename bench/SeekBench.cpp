@@ -6,10 +6,13 @@
 // and 50 moments drawn at random (seeded: every run draws the same), one frame back from each
 // (paused, as Alt+Comma makes it), and 5 s on and one frame on (in place, or from a checkpoint
 // past the moment when there is one). Also the memory the
-// checkpoints take, and the core's whole noon run, frames dropped. Prints medians and worsts,
-// in milliseconds.
+// checkpoints take, and the core's whole noon run, frames dropped. Last, the moves the page's
+// benchmark makes (bench/seek-moments.txt, most in the scroller): each a first visit, as a link
+// opens the page, then each again in a run played to 600 s. Prints medians and worsts, in
+// milliseconds.
 //
-//   SeekBench [--hour]   (--hour adds the run left an hour in the scroller)
+//   SeekBench [--hour] [MOMENTS-FILE]   (--hour adds the run left an hour in the scroller;
+//                                        the file is bench/seek-moments.txt unless named)
 #include <malloc.h>
 
 #include <algorithm>
@@ -17,8 +20,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <random>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -174,10 +179,54 @@ void Moves(const char* run, int64_t endNs, gw::Checkpoints& checkpoints, double 
   Report("  a second of frames to play backwards", second);
 }
 
+// The moves of both seek benchmarks: scene names and moments in seconds, one a line.
+std::vector<gw::SeekTarget> SharedTargets(const char* path) {
+  std::ifstream file(path);
+  if (!file) {
+    std::fprintf(stderr, "SeekBench: cannot read %s\n", path);
+    std::exit(2);
+  }
+  std::vector<gw::SeekTarget> targets;
+  for (std::string line; std::getline(file, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    gw::SeekTarget target;
+    const auto scenes = gw::SceneNames();
+    const auto scene = std::find(scenes.begin(), scenes.end(), line);
+    if (scene != scenes.end()) {
+      target.scene = size_t(scene - scenes.begin());
+    } else {
+      // Seconds with up to nine decimals, read exactly as the page reads t=.
+      const size_t dot = line.find('.');
+      std::string fraction = dot == std::string::npos ? "" : line.substr(dot + 1);
+      fraction.resize(9, '0');
+      target.atNs = std::stoll(line.substr(0, dot)) * kS + std::stoll(fraction);
+    }
+    targets.push_back(target);
+  }
+  return targets;
+}
+
+void SharedMoves(const char* path) {
+  const std::vector<gw::SeekTarget> targets = SharedTargets(path);
+  std::vector<double> first, again;
+  for (const gw::SeekTarget& target : targets) {
+    gw::Checkpoints fresh;
+    first.push_back(Seek(target, fresh));
+  }
+  gw::Checkpoints played;
+  Arrival end(600 * kS);
+  PlayUntilReached(end, std::nullopt, played);
+  for (const gw::SeekTarget& target : targets) again.push_back(Seek(target, played));
+  std::printf("the page benchmark's moves (%s):\n", path);
+  Report("  each a first visit", first);
+  Report("  each in a run played to 600 s", again);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool hour = argc > 1 && std::strcmp(argv[1], "--hour") == 0;
+  const char* moments = argc > (hour ? 2 : 1) ? argv[hour ? 2 : 1] : "bench/seek-moments.txt";
 
   // The core's whole noon run, its scroller ended after one pass, frames dropped, no checkpoints.
   std::vector<double> whole;
@@ -211,4 +260,5 @@ int main(int argc, char** argv) {
     std::printf("playing an hour in the scroller, keeping checkpoints: %.1f ms\n", MsSince(start));
     Moves("an hour in the scroller", 3600 * kS, checkpoints, heap);
   }
+  SharedMoves(moments);
 }

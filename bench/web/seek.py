@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-2.0-or-later
-"""How long a move in time takes in the browser page: links to the eight scene starts and to 50
-moments drawn at random (seeded), each opened in headless Chromium (a first visit: the page plays
-the run from its start without showing it up to there); then, in one page that has played the
-run to the scroller, 40 clicks on the timeline at moments drawn at random (from the nearest
-checkpoint the run kept). Prints the medians and the worsts, and the page's size. Figures only:
-nothing here passes or fails.
+"""How long a move in time takes in the browser page: links to the moves of bench/seek-moments.txt
+(the eight scene starts and 51 moments, most in the scroller; bench/SeekBench makes the same
+natively), each opened in headless Chromium (a first visit: the page plays the run without
+showing it up to there); then, in one page that has played the run to the scroller, 40 clicks on
+the timeline at moments drawn at random (from the nearest checkpoint the run kept). Prints the
+medians and the worsts, and the page's size. Figures only: nothing here passes or fails.
 
     bench/web/seek.py build/web/gnarfelwump.html
 """
@@ -34,8 +34,9 @@ def main():
         options.add_argument(argument)
     driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
     draw = random.Random(20261226)
-    # The standard run ends 120.49 s in, once the scroller has made one pass.
-    targets = SCENES + ['%.3f' % (draw.uniform(0, 120.487)) for _ in range(50)]
+    moments = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'seek-moments.txt')
+    with open(moments) as f:
+        targets = [line.strip() for line in f if line.strip() and not line.startswith('#')]
     times = {}
     try:
         for t in targets:
@@ -50,7 +51,9 @@ def main():
         clicks = timeline_clicks(driver, page, draw)
     finally:
         driver.quit()
-    for name, keys in (('scene starts', SCENES), ('random moments', targets[8:]), ('all', targets)):
+    scenes = [t for t in targets if t in SCENES]
+    seconds = [t for t in targets if t not in SCENES]
+    for name, keys in (('scene starts', scenes), ('moments', seconds), ('all', targets)):
         ms = sorted(times[k] for k in keys)
         print('%-24s %2d seeks  median %7.1f ms  worst %7.1f ms' % ('links, ' + name, len(ms), ms[len(ms) // 2], ms[-1]))
     ms = sorted(clicks)
