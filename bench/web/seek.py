@@ -22,6 +22,10 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 
 SCENES = ['notice', 'loading', 'title', 'face', 'ring', 'figure', 'starfield', 'scroller']
+# The page asks before it plays: the visitor's word is a click on Play.
+PLAYED = ('var start = document.getElementById("start");'
+          'if (start && !start.hidden) document.getElementById("play").click();'
+          'return typeof gnarfelwump !== "undefined" && gnarfelwump.ready()')
 
 
 def main():
@@ -43,8 +47,7 @@ def main():
             driver.get('file://%s?clock=12:00:00&t=%s' % (page, t))
             deadline = time.monotonic() + 60
             while time.monotonic() < deadline:
-                if driver.execute_script('return typeof gnarfelwump !== "undefined" && gnarfelwump.ready() '
-                                         '&& gnarfelwump.pictureNs() > 0'):
+                if driver.execute_script(PLAYED) and driver.execute_script('return gnarfelwump.pictureNs() > 0'):
                     break
                 time.sleep(0.02)
             times[t] = driver.execute_script('return gnarfelwump.lastSeekMs()')
@@ -65,8 +68,8 @@ def timeline_clicks(driver, page, draw):
     """Milliseconds of 40 clicks on the timeline of a run played up to 118 s, at random moments."""
     driver.get('file://%s?clock=12:00:00&t=110' % page)
     deadline = time.monotonic() + 60
-    while time.monotonic() < deadline and not driver.execute_script(
-            'return typeof gnarfelwump !== "undefined" && gnarfelwump.ready() && gnarfelwump.pictureNs() > 118e9'):
+    while time.monotonic() < deadline and not (driver.execute_script(PLAYED) and driver.execute_script(
+            'return gnarfelwump.pictureNs() > 118e9')):
         time.sleep(0.05)
     timeline = driver.find_element(By.ID, 'timeline')
     ms = []
