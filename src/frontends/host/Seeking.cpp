@@ -34,7 +34,7 @@ SeekingDisplay::SeekingDisplay(Display& chain, LiveDisplay& live, RunModel& mode
 
 void SeekingDisplay::Present(const Frame& frame) {
   if (catchingUp_ && !Arrived(frame)) {
-    live_.CatchingUp(frame.atNs, target_->scene ? std::nullopt : std::optional<int64_t>(target_->atNs));
+    live_.CatchingUp(frame.atNs, *target_);
     TakeCommandOnTheWay(frame.atNs);
     return;
   }

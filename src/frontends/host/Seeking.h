@@ -67,13 +67,13 @@ class LiveDisplay : public Display {
   virtual std::vector<KeyEvent> TakeLateKeys() { return {}; }
   virtual bool Paused() = 0;
   // While a move plays the run on without showing (a first visit far ahead takes a while): at
-  // each frame boundary passed, the moment reached and the target's (none for a scene not
-  // reached yet). The display may show how far it has come and serve its events: a quit request
-  // ends the move, a time command replaces it (taken from the move's target). The page yields
-  // to the browser here, so the work goes in slices.
-  virtual void CatchingUp(int64_t reachedNs, std::optional<int64_t> targetNs) {
+  // each frame boundary passed, the moment reached and the move's target (its moment is known
+  // once a scene target's scene is reached). The display may show how far it has come and serve
+  // its events: a quit request ends the move, a time command replaces it (taken from the move's
+  // target). The page yields to the browser here, so the work goes in slices.
+  virtual void CatchingUp(int64_t reachedNs, const SeekTarget& target) {
     (void)reachedNs;
-    (void)targetNs;
+    (void)target;
   }
   // Where the run stands now, to be shown (the title, an overlay).
   virtual void ShowPosition(std::string_view scene, int64_t atNs) = 0;
