@@ -66,7 +66,6 @@ SceneTimes gSceneTimes;
 gw::Machine* gMachine = nullptr;
 int64_t gLastVirtualNs = 0;
 int gRunsEnded = 0;
-int64_t gSeekStartNs = 0;
 const gw::RunModel* gModel = nullptr;
 const gw::SeekingDisplay* gSeeking = nullptr;
 std::string gReply;                    // the text last handed to the page
@@ -145,7 +144,7 @@ gw::Display& PagePass::Chain(const std::optional<gw::SeekTarget>& target) {
   if (passes_ == 1) target_ = target;
   // A run file the page opened plays from here on, with its own clock and keys.
   if (gNextRun) model_ = std::move(*std::exchange(gNextRun, std::nullopt));
-  gSeekStartNs = gw::PageClock().NowNs();
+  gDisplay->PassStarts();
   return *gDisplay;
 }
 
@@ -270,7 +269,7 @@ EMSCRIPTEN_KEEPALIVE int gw_seek_to(double atNs) {
 }
 EMSCRIPTEN_KEEPALIVE const char* gw_keys_received() { return gDisplay->KeysReceived().c_str(); }
 // How long the last move in time took to go live, in milliseconds (the seek benchmark's).
-EMSCRIPTEN_KEEPALIVE double gw_last_seek_ms() { return double(gDisplay->WentLiveNs() - gSeekStartNs) / 1e6; }
+EMSCRIPTEN_KEEPALIVE double gw_last_seek_ms() { return double(gDisplay->LastMoveNs()) / 1e6; }
 EMSCRIPTEN_KEEPALIVE double gw_picture_ns() { return double(gDisplay->Shown().atNs); }
 EMSCRIPTEN_KEEPALIVE int gw_picture_mode() { return gDisplay->Shown().mode; }
 EMSCRIPTEN_KEEPALIVE int gw_picture_width() { return gDisplay->Shown().width; }

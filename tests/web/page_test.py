@@ -628,8 +628,14 @@ class PageTest(unittest.TestCase):
         self.assert_link_is_the_renders(link, shown_ns, picture, 'after Shift+PgUp')
         self.assertEqual(len(link.split('&keys=')[1].split('&')[0].split(',')), 1, link)
         before = browser.hook('pictureNs()')
+        pressed_ms = driver.execute_script('return performance.now()')
         ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.ARROW_RIGHT).key_up(Keys.SHIFT).perform()
         browser.wait_for(lambda: browser.hook('pictureNs()') >= before + 5e9, 30, '5 s on')
+        # The move went on in place, and the benchmark's figure is that move's, not the run's since
+        # the move before.
+        seek_ms, seen_ms = driver.execute_script('return [gnarfelwump.lastSeekMs(), performance.now()]')
+        self.assertGreaterEqual(seek_ms, 0)
+        self.assertLessEqual(seek_ms, seen_ms - pressed_ms)
         shown_ns, picture, link = driver.execute_script(
             'return [gnarfelwump.pictureNs(), gnarfelwump.picture(), gnarfelwump.momentLink()]')
         self.assertLess(shown_ns, before + 5e9 + 2e9)

@@ -487,7 +487,8 @@ window.gnarfelwump = {
   },
   // The module's heap bytes in use and its memory's size: { inUse, size }.
   heap: function () { return { inUse: Module._gw_heap_in_use(), size: HEAPU8.length }; },
-  // Milliseconds the last move in time took, from a fresh machine to its first frame.
+  // Milliseconds the last move in time took, from where its work began (a fresh machine, or the
+  // time command taken by the run going on in place) to its first frame.
   lastSeekMs: function () { return Module._gw_last_seek_ms(); },
   // The link to the moment shown now, as the page's control gives it ('' before a picture).
   momentLink: function () { return GwPage.momentLink(); },
