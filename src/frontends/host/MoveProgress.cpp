@@ -10,8 +10,11 @@
 namespace gw {
 
 std::string MoveProgress::Text() const {
-  const std::string where = scene ? "the " + std::string(SceneNames()[*scene]) : SecondsCut(targetNs) + " s";
-  return "going to " + where + ": " + std::to_string(reachedNs / 1'000'000'000) + " s";
+  return "going to " + Where() + ": " + std::to_string(reachedNs / 1'000'000'000) + " s";
+}
+
+std::string MoveProgress::Where() const {
+  return scene ? "the " + std::string(SceneNames()[*scene]) : SecondsCut(targetNs) + " s";
 }
 
 std::optional<double> MoveProgress::Share() const {

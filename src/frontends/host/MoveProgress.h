@@ -19,6 +19,8 @@ struct MoveProgress {
 
   // "going to 30000.000000 s: 4123 s", "going to the scroller: 118 s".
   std::string Text() const;
+  // Where it goes: "30000.000000 s", "the scroller".
+  std::string Where() const;
   // The share of the way done, 0 to 1; none for a scene, whose moment is not known yet.
   std::optional<double> Share() const;
 };

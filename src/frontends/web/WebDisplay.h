@@ -72,6 +72,11 @@ class WebDisplay : public LivePlayer {
   void Given(const KeyEvent& key) override;
   // The page's title names the scene, the moment, the speed and a pause.
   void PositionChanged() override;
+  // A long move: the browser's turn between two slices of its work, and how far it has come on
+  // the page (WebProgress.cpp).
+  void YieldSlice() override;
+  void ShowProgress(const MoveProgress& progress) override;
+  void ProgressOver() override;
 
  private:
   void Draw();
