@@ -667,10 +667,14 @@ class PageTest(unittest.TestCase):
         """A link far into the closing scroller (which goes round until a key) plays the run on
         unseen for a long while: the page shows how far it has come, to a screen reader too, its
         thread stays free (a timer keeps ticking), and Shift+Home goes to the start instead;
-        opened again, Escape gives the run from its start as well, and so does the button."""
+        opened again, Escape gives the run from its start as well, and so does the button. The
+        first time the link is opened over a page still on its way there."""
         browser = Browser(self)
         driver = browser.driver
         url = page_url('?clock=12:00:00&t=10000')
+        browser.open(url)
+        browser.wait_for(lambda: driver.execute_script(
+            'return !document.getElementById("progress").hidden'), 10, 'the progress')
         # Each: how the move is cancelled.
         for cancel in ('shift+home', 'escape', 'button'):
             driver.get(url)
