@@ -198,6 +198,7 @@ void LivePlayer::CatchingUp(int64_t reachedNs, const SeekTarget& target) {
     started.startedNs = started.servedNs = now;
     started.progress.fromNs = reachedNs;
     started.progress.shownBefore = shownFrameNs_.has_value();
+    started.progress.cancellable = !heldStill_;
     // The same run where it stood: its keys all stay, those after that frame too.
     started.before.atNs = shownFrameNs_.value_or(0);
     started.before.paused = shownFrameNs_ && pacing_.Paused();
@@ -220,8 +221,16 @@ void LivePlayer::CatchingUp(int64_t reachedNs, const SeekTarget& target) {
   ShowProgress(progress);
 }
 
+void LivePlayer::SeekTo(const SeekTarget& target) {
+  if (heldStill_) {
+    ShowProblem(kHeldStillProblem);
+    return;
+  }
+  seekTo_ = target;
+}
+
 void LivePlayer::CancelMove() {
-  if (catchUp_) seekTo_ = catchUp_->before;
+  if (catchUp_) SeekTo(catchUp_->before);
 }
 
 void LivePlayer::EndCatchUp() {

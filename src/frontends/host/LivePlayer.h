@@ -51,7 +51,8 @@ class LivePlayer : public LiveDisplay {
   void ChangeSpeed(int step);
   // A move to a moment (a click on a timeline, a link's moment): the run's next wait leaves it
   // for `target`, and the run is played again up to there, its keys after it dropped.
-  void SeekTo(const SeekTarget& target) { seekTo_ = target; }
+  // Not in a run that holds still.
+  void SeekTo(const SeekTarget& target);
 
   // A move that plays the run on unseen (a first visit far ahead) never freezes the display:
   // every kSliceNs of real time the display's host gets its turn (YieldSlice) and its events
@@ -63,8 +64,10 @@ class LivePlayer : public LiveDisplay {
   // Whether a move plays the run on unseen now.
   bool MovingUnseen() const { return catchUp_.has_value(); }
   // Cancels that move (Escape): the run goes back to the frame shown before it, paused if it
-  // was, or to its start when nothing was shown yet, every key of the run kept.
+  // was, or to its start when nothing was shown yet, every key of the run kept; not in a run
+  // that holds still.
   void CancelMove();
+  void HoldStill() override { heldStill_ = true; }
 
   // The run's scenes so far and where it stands, as a timeline shows them.
   const TimelineBar& Timeline() const { return timeline_; }
@@ -151,6 +154,7 @@ class LivePlayer : public LiveDisplay {
   };
   std::optional<CatchUp> catchUp_;
   void EndCatchUp();
+  bool heldStill_ = false;  // the run cannot be played again: no moves
 };
 
 }  // namespace gw

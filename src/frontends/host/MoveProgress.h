@@ -16,6 +16,7 @@ struct MoveProgress {
   int64_t targetNs = 0;         // the moment aimed at, unless a scene is
   std::optional<size_t> scene;  // the scene aimed at (an index into SceneNames()), if any
   bool shownBefore = false;     // a picture was on screen before the move (Esc goes back to it)
+  bool cancellable = true;      // Esc cancels it (not in a run that holds still)
 
   // "going to 30000.000000 s: 4123 s", "going to the scroller: 118 s".
   std::string Text() const;

@@ -137,7 +137,7 @@ void SeekingDisplay::TakeCommand() {
   if (!late.empty() && seekable_ && !model_.replay) PutInPlace(std::move(late));
   while (std::optional<TimeCommand> command = live_.TakeTimeCommand()) {
     if (!seekable_) {
-      if (!toldHeldStill_) live_.ShowProblem("keys from standard input: no moves in time");
+      if (!toldHeldStill_) live_.ShowProblem(kHeldStillProblem);
       toldHeldStill_ = true;
       continue;
     }

@@ -15,7 +15,9 @@ void SdlDisplay::ShowProgress(const MoveProgress& progress) {
   const std::string text = progress.Text();
   std::vector<std::string> lines{text};
   if (const std::optional<double> share = progress.Share()) lines.push_back(ProgressBar(*share, kBarColumns));
-  lines.emplace_back(progress.shownBefore ? "Esc: stay where you were" : "Esc: play from the start");
+  if (progress.cancellable) {
+    lines.emplace_back(progress.shownBefore ? "Esc: stay where you were" : "Esc: play from the start");
+  }
   ShowText(Overlay::Slot::Progress, std::move(lines));
   // Before the first picture, over a black one of the screen's first size, never shown as a
   // picture of the run (nor in a screenshot).
@@ -24,7 +26,7 @@ void SdlDisplay::ShowProgress(const MoveProgress& progress) {
     shown_.height = 200;
     shown_.pixels.assign(size_t(shown_.width) * size_t(shown_.height), 0);
   }
-  progressTitle_ = text + " (Esc cancels)";
+  progressTitle_ = text + (progress.cancellable ? " (Esc cancels)" : "");
   UpdateTitle();
   if (overlay_.Expire(Clock().RealNow())) redraw_ = true;
   UpdateTimeline();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "frontends/host/LivePlayer.h"
@@ -36,6 +37,7 @@ class RecordingPlayer : public LivePlayer {
 
   bool KeysMayStillCome() override { return true; }
   bool QuitRequested() override { return quit_; }
+  void ShowProblem(const std::string& problem) override { problems.push_back(problem); }
   void CatchingUp(int64_t reachedNs, const SeekTarget& target) override {
     clock_.working = true;
     LivePlayer::CatchingUp(reachedNs, target);
@@ -53,6 +55,7 @@ class RecordingPlayer : public LivePlayer {
   std::vector<OwnedFrame> shown;
   std::vector<int64_t> slices, movedAtNs;  // real moments
   std::vector<Told> told;
+  std::vector<std::string> problems;
   int over = 0;
 
  protected:
@@ -103,10 +106,12 @@ SeekTarget To(int64_t atNs) {
   return target;
 }
 
-int PlayOn(RecordingPlayer& player, std::optional<SeekTarget> target) {
+int PlayOn(RecordingPlayer& player, std::optional<SeekTarget> target, bool holdStill = false) {
   RunModel model;
   OnTheDisplay pass(player);
-  return PlayLive(player, model, LiveRunSettings{}, target, pass);
+  LiveRunSettings settings;
+  settings.holdStill = holdStill;
+  return PlayLive(player, model, settings, target, pass);
 }
 
 TEST(CatchUp, AFarMoveServesTheDisplayInSlicesAndShowsItsProgressOnlyOnceItHasLastedAWhile) {
@@ -183,6 +188,28 @@ TEST(CatchUp, EscapeGoesBackToTheFrameShownBeforeTheMove) {
   EXPECT_TRUE(left[1] == *left);
   EXPECT_GT(player.shown.back().atNs, left->atNs);
   EXPECT_EQ(player.movedAtNs.size(), 1u);  // the move back after Escape
+}
+
+TEST(CatchUp, ARunThatHoldsStillIsNeitherCancelledNorMovedByTheDisplay) {
+  // Keys read once (standard input): the run cannot be played again. Escape on the way to 60 s
+  // and a click on the timeline back to 10 s there change nothing.
+  ScriptedClock clock;
+  clock.stepNs = kMs / 2;
+  RecordingPlayer player(clock);
+  player.cancelAtProgress = 2;
+  player.moveWhenShownNs = 60 * kS;
+  player.moveTo.atNs = 10 * kS;
+  player.stopAfterNs = 61 * kS;
+  EXPECT_EQ(PlayOn(player, To(60 * kS), true), 0);
+  ASSERT_FALSE(player.told.empty());
+  EXPECT_FALSE(player.told.back().progress.cancellable);
+  ASSERT_FALSE(player.shown.empty());
+  EXPECT_EQ(player.shown.front().atNs, FrameMomentNs(4200, 70));
+  EXPECT_GE(player.shown.back().atNs, 61 * kS);
+  for (size_t i = 1; i < player.shown.size(); ++i) EXPECT_GT(player.shown[i].atNs, player.shown[i - 1].atNs);
+  EXPECT_EQ(player.movedAtNs.size(), 1u);
+  // Each move refused says why.
+  EXPECT_EQ(player.problems, (std::vector<std::string>{kHeldStillProblem, kHeldStillProblem}));
 }
 
 TEST(CatchUp, AQuitOnTheWayEndsTheRunThere) {
