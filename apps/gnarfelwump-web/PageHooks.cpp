@@ -66,7 +66,6 @@ SceneTimes gSceneTimes;
 gw::Machine* gMachine = nullptr;
 int64_t gLastVirtualNs = 0;
 int gRunsEnded = 0;
-int64_t gSeekStartNs = 0;
 const gw::RunModel* gModel = nullptr;
 const gw::SeekingDisplay* gSeeking = nullptr;
 std::string gReply;                    // the text last handed to the page
@@ -145,7 +144,7 @@ gw::Display& PagePass::Chain(const std::optional<gw::SeekTarget>& target) {
   if (passes_ == 1) target_ = target;
   // A run file the page opened plays from here on, with its own clock and keys.
   if (gNextRun) model_ = std::move(*std::exchange(gNextRun, std::nullopt));
-  gSeekStartNs = gw::PageClock().NowNs();
+  gDisplay->PassStarts();
   return *gDisplay;
 }
 
@@ -202,6 +201,11 @@ extern "C" {
 // full-screen key, 3 for the browser's own keys (the page leaves them to the browser), 4 for a
 // time key, 0 when nothing did (yet).
 EMSCRIPTEN_KEEPALIVE int gw_key_down(const char* key, int modifiers, int repeat, double atMs) {
+  // While a move plays the run on unseen, Escape alone cancels it, as the page's button does.
+  if (gDisplay->MovingUnseen() && std::string_view(key) == "Escape" && modifiers == 0) {
+    if (repeat == 0) gDisplay->CancelMove();
+    return 4;
+  }
   if (const std::optional<PageCommand> command = TimeKey(key, Modifiers(modifiers))) {
     // Held down, a time key acts once: each move plays the run again. Its Shift is its own.
     gDisplay->Keyboard().Chord();
@@ -262,15 +266,18 @@ EMSCRIPTEN_KEEPALIVE const char* gw_moment_query() {
 // The timeline: the run goes to virtual moment `atNs` (its first frame there) as a link to it
 // would, in place. 0 when no run is playing.
 EMSCRIPTEN_KEEPALIVE int gw_seek_to(double atNs) {
-  if (!gSeeking || !gSeeking->Live()) return 0;
+  // A move still on its way is replaced.
+  if (!gSeeking) return 0;
   gw::SeekTarget target;
   target.atNs = std::max<int64_t>(0, int64_t(atNs));
   gDisplay->SeekTo(target);
   return 1;
 }
+// The page's button beside a long move's progress: the run stays where it was (Escape).
+EMSCRIPTEN_KEEPALIVE void gw_cancel_move() { gDisplay->CancelMove(); }
 EMSCRIPTEN_KEEPALIVE const char* gw_keys_received() { return gDisplay->KeysReceived().c_str(); }
 // How long the last move in time took to go live, in milliseconds (the seek benchmark's).
-EMSCRIPTEN_KEEPALIVE double gw_last_seek_ms() { return double(gDisplay->WentLiveNs() - gSeekStartNs) / 1e6; }
+EMSCRIPTEN_KEEPALIVE double gw_last_seek_ms() { return double(gDisplay->LastMoveNs()) / 1e6; }
 EMSCRIPTEN_KEEPALIVE double gw_picture_ns() { return double(gDisplay->Shown().atNs); }
 EMSCRIPTEN_KEEPALIVE int gw_picture_mode() { return gDisplay->Shown().mode; }
 EMSCRIPTEN_KEEPALIVE int gw_picture_width() { return gDisplay->Shown().width; }

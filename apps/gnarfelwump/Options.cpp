@@ -42,6 +42,8 @@ constexpr const char* kKeys =
     "                   slower, faster: 1/8x to 4x. After every move the picture is the\n"
     "                   render's of the same run; going back drops the keys typed after that\n"
     "                   moment, and the title shows the scene, the moment and the speed\n"
+    "  Escape           during a long move (its progress on the picture), cancels it: the\n"
+    "                   run stays at the frame shown before\n"
     "  any other key    goes to the demo as on the PC: it ends a pause, ends the run after\n"
     "                   the current pass of the rings, and ends the closing message, which\n"
     "                   repeats until a key is pressed\n"

@@ -628,8 +628,14 @@ class PageTest(unittest.TestCase):
         self.assert_link_is_the_renders(link, shown_ns, picture, 'after Shift+PgUp')
         self.assertEqual(len(link.split('&keys=')[1].split('&')[0].split(',')), 1, link)
         before = browser.hook('pictureNs()')
+        pressed_ms = driver.execute_script('return performance.now()')
         ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.ARROW_RIGHT).key_up(Keys.SHIFT).perform()
         browser.wait_for(lambda: browser.hook('pictureNs()') >= before + 5e9, 30, '5 s on')
+        # The move went on in place, and the benchmark's figure is that move's, not the run's since
+        # the move before.
+        seek_ms, seen_ms = driver.execute_script('return [gnarfelwump.lastSeekMs(), performance.now()]')
+        self.assertGreaterEqual(seek_ms, 0)
+        self.assertLessEqual(seek_ms, seen_ms - pressed_ms)
         shown_ns, picture, link = driver.execute_script(
             'return [gnarfelwump.pictureNs(), gnarfelwump.picture(), gnarfelwump.momentLink()]')
         self.assertLess(shown_ns, before + 5e9 + 2e9)
@@ -655,6 +661,56 @@ class PageTest(unittest.TestCase):
         keys = browser.keys_entered()
         self.assertEqual(len(keys), 1, 'the key typed before the move is not in the run')
         self.assertEqual(browser.timeline(), render_timeline('12:00:00', keys))
+        self.assertEqual(browser.console_problems(), [])
+
+    def test_a_far_link_works_in_slices_shows_how_far_it_has_come_and_gives_way(self):
+        """A link far into the closing scroller (which goes round until a key) plays the run on
+        unseen for a long while: the page shows how far it has come, to a screen reader too, its
+        thread stays free (a timer keeps ticking), and Shift+Home goes to the start instead;
+        opened again, Escape gives the run from its start as well, and so does the button. The
+        first time the link is opened over a page still on its way there."""
+        browser = Browser(self)
+        driver = browser.driver
+        url = page_url('?clock=12:00:00&t=10000')
+        browser.open(url)
+        browser.wait_for(lambda: driver.execute_script(
+            'return !document.getElementById("progress").hidden'), 10, 'the progress')
+        # Each: how the move is cancelled.
+        for cancel in ('shift+home', 'escape', 'button'):
+            driver.get(url)
+            browser.wait_for(lambda: driver.execute_script(PLAY_WHEN_ASKED), 60, 'the page to start')
+            # The run is under way: from here on, the page's longest stretch without a turn.
+            driver.execute_script(
+                'window.gwTicks = { last: performance.now(), worst: 0, count: 0 };'
+                'setInterval(function () { var t = performance.now();'
+                '  gwTicks.worst = Math.max(gwTicks.worst, t - gwTicks.last); gwTicks.last = t; ++gwTicks.count; }, 20);')
+            browser.wait_for(lambda: driver.execute_script(
+                'return !document.getElementById("progress").hidden'), 10, 'the progress (%s)' % cancel)
+            first = driver.execute_script(
+                'var bar = document.getElementById("progressbar");'
+                'return [document.getElementById("progresswhere").textContent, bar.getAttribute("role"),'
+                '  Number(bar.getAttribute("aria-valuenow")), document.title, gnarfelwump.virtualSeconds()]')
+            self.assertEqual(first[:2], ['Going to 10000.000000 s', 'progressbar'])
+            self.assertTrue(first[3].startswith('Going to 10000.000000 s: '), first[3])
+            time.sleep(1.5)
+            later, ticks, picture_ns = driver.execute_script(
+                'return [gnarfelwump.virtualSeconds(), gwTicks, gnarfelwump.pictureNs()]')
+            self.assertGreater(later, first[4], 'the run stood still on its way')
+            self.assertLess(later, 10000, 'the run got there before the test looked')
+            self.assertEqual(picture_ns, 0, 'a picture of the way was shown')
+            self.assertGreater(ticks['count'], 10)
+            self.assertLess(ticks['worst'], 500, 'the page had no turn for %d ms' % ticks['worst'])
+            if cancel == 'shift+home':
+                ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.HOME).key_up(Keys.SHIFT).perform()
+            elif cancel == 'escape':
+                ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+            else:
+                driver.find_element(By.ID, 'progresscancel').click()
+            browser.wait_for(lambda: driver.execute_script(
+                'return document.getElementById("progress").hidden && gnarfelwump.pictureNs() > 0'), 10,
+                'the start instead (%s)' % cancel)
+            self.assertLess(browser.hook('virtualSeconds()'), 60, cancel)
+            self.assertFalse(driver.title.startswith('Going to'), driver.title)
         self.assertEqual(browser.console_problems(), [])
 
     def assert_link_is_the_renders(self, link, shown_ns, picture, what):

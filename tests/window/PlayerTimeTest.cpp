@@ -3,10 +3,13 @@
 // speed is the render's frame of the run the player recorded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -386,6 +389,52 @@ TEST(PlayerWindow, CtrlLGivesALinkToTheMomentThatLinkOpensAgain) {
   const ProcessResult bad = RunProcess({GNARF_PLAYER_PATH, "--link", "t=nowhere"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("--link: t= wants seconds"), std::string::npos) << bad.err;
+}
+
+// The white of the overlay's text on screen.
+int WhitePixels(const Screenshot& shot) { return int(std::count(shot.rgb.begin(), shot.rgb.end(), 0xFFFFFFu)); }
+
+TEST(PlayerWindow, AFarMoveShowsHowFarItHasComeAndEscapeAnotherMoveOrCtrlQEndItAtOnce) {
+  if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  XvfbServer x(1280, 800);
+  ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  // 80000 s is deep in the closing scroller, which goes round until a key: minutes of playing
+  // unseen. Escape (nothing was shown before it) and the start key both give the run from its
+  // start; Ctrl+Q ends the program as ever.
+  const struct {
+    const char* key;
+    const char* titleAfter;  // none: the program ends
+  } cases[] = {{"Escape", "^Gnarfelwump: notice "}, {"alt+Home", "^Gnarfelwump: notice "}, {"ctrl+q", nullptr}};
+  for (const auto& [key, titleAfter] : cases) {
+    SCOPED_TRACE(key);
+    ChildProcess player = StartPlayer(x, {"--window", "--clock", "12:00:00", "--from", "80000"});
+    ASSERT_TRUE(TitleSays(x, "^Gnarfelwump: going to 80000\\.000000 s: [0-9]+ s \\(Esc cancels\\)$"))
+        << player.Stderr();
+    // Over black, as nothing was shown yet: the box of the progress in the middle of the picture.
+    std::optional<Screenshot> shot;
+    const auto deadline = std::chrono::steady_clock::now() + seconds(10);
+    while (std::chrono::steady_clock::now() < deadline && !(shot && WhitePixels(*shot) > 500)) {
+      shot = TakeScreenshot(x);
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+    ASSERT_TRUE(shot.has_value());
+    EXPECT_GT(WhitePixels(*shot), 500);
+    for (int y = 0; y < shot->height; y += 3) {
+      for (int x0 = 0; x0 < shot->width; x0 += 3) {
+        if (shot->At(x0, y) == 0xFFFFFFu) {
+          EXPECT_TRUE(std::abs(x0 - 640) < 200 && std::abs(y - 400) < 60) << "text at (" << x0 << "," << y << ")";
+        }
+      }
+    }
+    ASSERT_TRUE(Xdotool(x, {"key", key}));
+    if (titleAfter) {
+      EXPECT_TRUE(TitleSays(x, titleAfter)) << player.Stderr();
+      ASSERT_TRUE(Xdotool(x, {"key", "ctrl+q"}));
+    }
+    // Far sooner than the way to 80000 s would take: the quit is answered on the way.
+    EXPECT_EQ(player.Wait(seconds(10)), 0) << player.Stderr();
+    EXPECT_EQ(player.Stderr(), "");
+  }
 }
 
 }  // namespace

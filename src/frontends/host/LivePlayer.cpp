@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 #include "frontends/host/FrameMoments.h"
 
@@ -84,6 +85,7 @@ void LivePlayer::WaitUntil(std::optional<int64_t> untilNs, bool untilKey) {
 }
 
 void LivePlayer::GoLiveAt(int64_t atNs, bool paused) {
+  EndCatchUp();
   // A step pauses the run; a move made while a step's pause lasts keeps it the step's.
   pausedByStep_ = paused && (stepAsked_ || (pausedByStep_ && pacing_.Paused()));
   stepAsked_ = false;
@@ -102,6 +104,7 @@ void LivePlayer::GoLiveAt(int64_t atNs, bool paused) {
 }
 
 void LivePlayer::Restart() {
+  EndCatchUp();
   pacing_.Reset();
   ClearKeys();
   timeCommands_.clear();
@@ -186,6 +189,53 @@ std::string LivePlayer::PositionText() const {
 std::string LivePlayer::PausedText() const {
   if (!pacing_.Paused()) return "";
   return PausedByStep() ? "paused by a frame step" : "paused";
+}
+
+void LivePlayer::CatchingUp(int64_t reachedNs, const SeekTarget& target) {
+  const int64_t now = pacing_.RealNow();
+  if (!catchUp_) {
+    CatchUp started;
+    started.startedNs = started.servedNs = now;
+    started.progress.fromNs = reachedNs;
+    started.progress.shownBefore = shownFrameNs_.has_value();
+    started.progress.cancellable = !heldStill_;
+    // The same run where it stood: its keys all stay, those after that frame too.
+    started.before.atNs = shownFrameNs_.value_or(0);
+    started.before.paused = shownFrameNs_ && pacing_.Paused();
+    started.before.keepKeys = true;
+    catchUp_ = started;
+  }
+  MoveProgress& progress = catchUp_->progress;
+  // Played again from an earlier checkpoint (a move on the way went back): the way starts there.
+  if (reachedNs < progress.reachedNs) progress.fromNs = reachedNs;
+  progress.reachedNs = reachedNs;
+  progress.targetNs = target.atNs;
+  progress.scene = target.scene;
+  if (now - catchUp_->servedNs < kSliceNs) return;
+  YieldSlice();
+  TakeEvents();
+  catchUp_->servedNs = pacing_.RealNow();
+  if (seekTo_) throw SeekRequest{*std::exchange(seekTo_, std::nullopt)};
+  if (QuitRequested() || now - catchUp_->startedNs < kProgressAfterNs) return;
+  catchUp_->shown = true;
+  ShowProgress(progress);
+}
+
+void LivePlayer::SeekTo(const SeekTarget& target) {
+  if (heldStill_) {
+    ShowProblem(kHeldStillProblem);
+    return;
+  }
+  seekTo_ = target;
+}
+
+void LivePlayer::CancelMove() {
+  if (catchUp_) SeekTo(catchUp_->before);
+}
+
+void LivePlayer::EndCatchUp() {
+  if (catchUp_ && catchUp_->shown) ProgressOver();
+  catchUp_.reset();
 }
 
 }  // namespace gw

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontends/host/MoveProgress.h"
 #include "frontends/host/Pacing.h"
 #include "frontends/host/Seeking.h"
 #include "frontends/host/TimelineBar.h"
@@ -50,7 +51,23 @@ class LivePlayer : public LiveDisplay {
   void ChangeSpeed(int step);
   // A move to a moment (a click on a timeline, a link's moment): the run's next wait leaves it
   // for `target`, and the run is played again up to there, its keys after it dropped.
-  void SeekTo(const SeekTarget& target) { seekTo_ = target; }
+  // Not in a run that holds still.
+  void SeekTo(const SeekTarget& target);
+
+  // A move that plays the run on unseen (a first visit far ahead) never freezes the display:
+  // every kSliceNs of real time the display's host gets its turn (YieldSlice) and its events
+  // are served (a quit, another move, a click on the timeline); once the move has lasted
+  // kProgressAfterNs it shows how far it has come (ShowProgress), so a quick move shows nothing.
+  static constexpr int64_t kSliceNs = 25'000'000;
+  static constexpr int64_t kProgressAfterNs = 50'000'000;
+  void CatchingUp(int64_t reachedNs, const SeekTarget& target) override;
+  // Whether a move plays the run on unseen now.
+  bool MovingUnseen() const { return catchUp_.has_value(); }
+  // Cancels that move (Escape): the run goes back to the frame shown before it, paused if it
+  // was, or to its start when nothing was shown yet, every key of the run kept; not in a run
+  // that holds still.
+  void CancelMove();
+  void HoldStill() override { heldStill_ = true; }
 
   // The run's scenes so far and where it stands, as a timeline shows them.
   const TimelineBar& Timeline() const { return timeline_; }
@@ -107,6 +124,11 @@ class LivePlayer : public LiveDisplay {
   virtual void Given(const KeyEvent&) {}
   // The position, the pause or the speed changed (a title to update).
   virtual void PositionChanged() {}
+  // A move playing on unseen: between two slices of its work, and how far it has come; the
+  // progress goes once the move is over (it went live, or the run ended).
+  virtual void YieldSlice() {}
+  virtual void ShowProgress(const MoveProgress&) {}
+  virtual void ProgressOver() {}
 
  private:
   Pacing pacing_;
@@ -122,6 +144,17 @@ class LivePlayer : public LiveDisplay {
   std::optional<SeekTarget> seekTo_;
   TimelineBar timeline_;
   int64_t positionToldAtNs_ = 0;  // real time the position was last told
+
+  // A move playing the run on unseen, from its first frame boundary to going live.
+  struct CatchUp {
+    int64_t startedNs = 0, servedNs = 0;  // real time it began, and its events were last served
+    MoveProgress progress;
+    SeekTarget before;   // where Escape goes
+    bool shown = false;  // its progress is on screen
+  };
+  std::optional<CatchUp> catchUp_;
+  void EndCatchUp();
+  bool heldStill_ = false;  // the run cannot be played again: no moves
 };
 
 }  // namespace gw

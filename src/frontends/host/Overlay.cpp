@@ -143,6 +143,7 @@ Overlay::Placement Overlay::Place(size_t i, const Rect& picture) const {
       a.x = picture.x + (picture.width - a.width) / 2;
       a.y = picture.y + picture.height - gap - a.height;
       break;
+    case Slot::Progress:
     case Slot::Keys:
       a.x = picture.x + (picture.width - a.width) / 2;
       a.y = picture.y + (picture.height - a.height) / 2;

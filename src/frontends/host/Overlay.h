@@ -40,9 +40,10 @@ void BlendBox(const OverlayBox& box, uint32_t* out, int pitch, int originX, int 
 class Overlay {
  public:
   // Where each text goes on the picture: Paused at the top left, Status at the top right,
-  // Timeline and Hint at the bottom, Keys in the middle; later ones are drawn over earlier ones.
-  enum class Slot { Paused, Status, Timeline, Hint, Keys };
-  static constexpr size_t kSlots = 5;
+  // Timeline and Hint at the bottom, Progress (of a long move) and Keys in the middle; later
+  // ones are drawn over earlier ones.
+  enum class Slot { Paused, Status, Timeline, Hint, Progress, Keys };
+  static constexpr size_t kSlots = 6;
 
   // Shows `lines` (CP437 bytes) in the slot, until real time reaches `untilRealNs` if given.
   void Show(Slot slot, std::vector<std::string> lines, std::optional<int64_t> untilRealNs = std::nullopt);

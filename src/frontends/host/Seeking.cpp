@@ -34,7 +34,7 @@ SeekingDisplay::SeekingDisplay(Display& chain, LiveDisplay& live, RunModel& mode
 
 void SeekingDisplay::Present(const Frame& frame) {
   if (catchingUp_ && !Arrived(frame)) {
-    live_.CatchingUp(frame.atNs, target_->scene ? std::nullopt : std::optional<int64_t>(target_->atNs));
+    live_.CatchingUp(frame.atNs, *target_);
     TakeCommandOnTheWay(frame.atNs);
     return;
   }
@@ -156,7 +156,7 @@ void SeekingDisplay::TakeCommand() {
   if (!late.empty() && seekable_ && !model_.replay) PutInPlace(std::move(late));
   while (std::optional<TimeCommand> command = live_.TakeTimeCommand()) {
     if (!seekable_) {
-      if (!toldHeldStill_) live_.ShowProblem("keys from standard input: no moves in time");
+      if (!toldHeldStill_) live_.ShowProblem(kHeldStillProblem);
       toldHeldStill_ = true;
       continue;
     }

@@ -67,13 +67,13 @@ class LiveDisplay : public Display {
   virtual std::vector<KeyEvent> TakeLateKeys() { return {}; }
   virtual bool Paused() = 0;
   // While a move plays the run on without showing (a first visit far ahead takes a while): at
-  // each frame boundary passed, the moment reached and the target's (none for a scene not
-  // reached yet). The display may show how far it has come and serve its events: a quit request
-  // ends the move, a time command replaces it (taken from the move's target). The page yields
-  // to the browser here, so the work goes in slices.
-  virtual void CatchingUp(int64_t reachedNs, std::optional<int64_t> targetNs) {
+  // each frame boundary passed, the moment reached and the move's target (its moment is known
+  // once a scene target's scene is reached). The display may show how far it has come and serve
+  // its events: a quit request ends the move, a time command replaces it (taken from the move's
+  // target). The page yields to the browser here, so the work goes in slices.
+  virtual void CatchingUp(int64_t reachedNs, const SeekTarget& target) {
     (void)reachedNs;
-    (void)targetNs;
+    (void)target;
   }
   // Where the run stands now, to be shown (the title, an overlay).
   virtual void ShowPosition(std::string_view scene, int64_t atNs) = 0;
@@ -85,7 +85,13 @@ class LiveDisplay : public Display {
   virtual std::optional<int64_t> ShownFrameNs() { return std::nullopt; }
   // The starts of the run's scenes so far (in the order of SceneNames()), for a timeline.
   virtual void ScenesSoFar(const std::vector<int64_t>&) {}
+  // The run's keys are gone once read (standard input): it cannot be played again, so the
+  // display makes no move of its own either (a click on a timeline, cancelling a move).
+  virtual void HoldStill() {}
 };
+
+// Why a run that holds still makes no move, as the display shows it.
+inline constexpr const char* kHeldStillProblem = "keys from standard input: no moves in time";
 
 // The run model: the clock and the keys of the run. Going back to T keeps only the keys before
 // T (what follows is a new run from there, and the keys then typed belong to it); a replay keeps
@@ -137,7 +143,10 @@ class SeekingDisplay : public Display, public RunObserver, public CheckpointKeep
   // The run was live at some moment: it reached its first target (or had none).
   bool WasLive() const { return wasLive_; }
   // Time commands are taken and set aside: the run cannot be played again.
-  void HoldStill() { seekable_ = false; }
+  void HoldStill() {
+    seekable_ = false;
+    live_.HoldStill();
+  }
   // The moment of the frame last shown (the run's end after a quit, as a run file keeps it).
   int64_t ShownNs() const { return shownNs_; }
   // Where a time command goes from the frame last shown.

@@ -211,7 +211,11 @@ void SdlDisplay::ShowProblem(const std::string& problem) {
 
 void SdlDisplay::UpdateTitle() {
   std::string title = "Gnarfelwump";
-  if (const std::string position = PositionText(); !position.empty()) title += ": " + position;
+  if (!progressTitle_.empty()) {
+    title += ": " + progressTitle_;
+  } else if (const std::string position = PositionText(); !position.empty()) {
+    title += ": " + position;
+  }
   if (PausedByStep()) {
     title += " (paused by a frame step: Ctrl+P or Alt+Pause plays on)";
   } else if (Paused()) {

@@ -173,6 +173,14 @@ class SdlDisplay : public PlayerWindow {
   // The picture on screen.
   bool shownAny_ = false;
   OwnedFrame shown_;
+
+  // A long move's progress over the last picture, or over black before the first, and in the
+  // title; Escape cancels the move (SdlProgress.cpp).
+  void ShowProgress(const MoveProgress& progress) override;
+  void ProgressOver() override;
+  // Whether the key is the one that cancels the move under way, which it then does.
+  bool CancelKey(const SDL_KeyboardEvent& key);
+  std::string progressTitle_;  // in the title in place of the position while it lasts
 };
 
 }  // namespace gw

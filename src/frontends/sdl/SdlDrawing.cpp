@@ -67,7 +67,8 @@ void SdlDisplay::Keep(const Frame& frame) {
 
 void SdlDisplay::Draw() {
   redraw_ = false;
-  if (!shownAny_) return;
+  // Before the first picture only a long move's progress is drawn, over black.
+  if (!shownAny_ && !overlay_.Showing(Overlay::Slot::Progress)) return;
   // The paused label goes with the pause and says what made it: the pause keys or a step in time.
   if (Paused()) {
     const std::string label = PausedByStep() ? FrameName(shown_.atNs).value_or(SecondsCut(shown_.atNs)) + kSteppedText

@@ -12,6 +12,7 @@ void SdlDisplay::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT: closed_ = true; break;
     case SDL_KEYDOWN:
+      if (CancelKey(event.key)) return;
       switch (keys_.KeyDown(event.key.keysym, event.key.repeat != 0, Clock().RealNow())) {
         case KeyTranslator::Command::ToggleFullscreen: ToggleFullscreen(); break;
         case KeyTranslator::Command::Quit: closed_ = true; break;

@@ -79,8 +79,14 @@ void WebDisplay::Finish() {
 }
 
 void WebDisplay::GoLiveAt(int64_t atNs, bool paused) {
-  wentLiveNs_ = Clock().RealNow();
+  lastMoveNs_ = Clock().RealNow() - moveStartNs_;
   LivePlayer::GoLiveAt(atNs, paused);
+}
+
+std::optional<TimeCommand> WebDisplay::TakeTimeCommand() {
+  std::optional<TimeCommand> command = LivePlayer::TakeTimeCommand();
+  if (command) moveStartNs_ = Clock().RealNow();
+  return command;
 }
 
 void WebDisplay::Restart() {

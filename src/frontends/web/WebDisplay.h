@@ -47,8 +47,14 @@ class WebDisplay : public LivePlayer {
   // Moving in time (a link to a moment, the timeline, the time keys): the run goes on live from
   // there, its first frame shown at once.
   void GoLiveAt(int64_t atNs, bool paused) override;
-  // The page's clock when the run last went live after a move, in nanoseconds (the benchmark's).
-  int64_t WentLiveNs() const { return wentLiveNs_; }
+  // How long the last move in time took, in nanoseconds of the page's clock (the benchmark's):
+  // from where its work began (a pass of the run started, or the run took the time command it
+  // makes in place) to going live.
+  int64_t LastMoveNs() const { return lastMoveNs_; }
+  // A pass of the run starts: a move's work begins.
+  void PassStarts() { moveStartNs_ = Clock().RealNow(); }
+  // A time command taken is a move's start too: ahead, the run makes it in place.
+  std::optional<TimeCommand> TakeTimeCommand() override;
 
   // The picture last shown, for the page's test hook.
   const OwnedFrame& Shown() const { return shown_; }
@@ -66,6 +72,11 @@ class WebDisplay : public LivePlayer {
   void Given(const KeyEvent& key) override;
   // The page's title names the scene, the moment, the speed and a pause.
   void PositionChanged() override;
+  // A long move: the browser's turn between two slices of its work, and how far it has come on
+  // the page (WebProgress.cpp).
+  void YieldSlice() override;
+  void ShowProgress(const MoveProgress& progress) override;
+  void ProgressOver() override;
 
  private:
   void Draw();
@@ -78,7 +89,7 @@ class WebDisplay : public LivePlayer {
   std::optional<OwnedFrame> leftOut_;  // the last frame, when it came too late to be shown
   std::vector<uint8_t> rgba_;  // the picture in colour, as the canvas takes it
   std::string keysReceived_;
-  int64_t wentLiveNs_ = 0;
+  int64_t moveStartNs_ = 0, lastMoveNs_ = 0;
 };
 
 }  // namespace gw

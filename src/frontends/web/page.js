@@ -25,7 +25,7 @@ var GwPage = (function () {
   function showError(text) {
     message.textContent = text;
     message.hidden = false;
-    ['keys', 'timecontrols', 'share', 'clip', 'timeline', 'start'].forEach(function (id) { document.getElementById(id).hidden = true; });
+    ['keys', 'timecontrols', 'share', 'clip', 'timeline', 'start', 'progress'].forEach(function (id) { document.getElementById(id).hidden = true; });
   }
 
   // Without WebAssembly the demo cannot run: say so instead of showing a black picture.
@@ -113,6 +113,67 @@ var GwPage = (function () {
     timerAtMs = at;
     timer = setTimeout(onTimer, Math.max(0, at - t));
   }
+
+  // A long move in time (a link far ahead) works in slices: between two the browser has its
+  // turn, through a message to the page itself (a timer would wait 4 ms at least, a refresh
+  // up to a frame).
+  var slices = new MessageChannel();
+  var sliceResolve = null;
+  slices.port1.onmessage = function () {
+    var resolve = sliceResolve;
+    sliceResolve = null;
+    if (resolve) resolve();
+  };
+  function yieldToBrowser() {
+    return new Promise(function (resolve) {
+      sliceResolve = resolve;
+      slices.port2.postMessage(0);
+    });
+  }
+
+  // How far the move has come, over the picture: where it goes (said once to a screen reader),
+  // the moment reached and a bar, and a button that cancels it as Escape does. Told every
+  // slice, it changes on screen a few times a second only, and once a second for a visitor who
+  // asks for less motion.
+  var progressBox = document.getElementById('progress');
+  var progressWhere = document.getElementById('progresswhere');
+  var progressReached = document.getElementById('progressreached');
+  var progressBar = document.getElementById('progressbar');
+  var progressFill = document.getElementById('progressfill');
+  var progressCancel = document.getElementById('progresscancel');
+  var reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)');
+  var progressShownMs = -Infinity;
+  function showProgress(where, reachedSeconds, share, shownBefore) {
+    var t = now();
+    var first = progressBox.hidden;
+    if (!first && t - progressShownMs < (reducedMotion.matches ? 1000 : 200)) return;
+    progressShownMs = t;
+    var goingTo = 'Going to ' + where;
+    if (progressWhere.textContent !== goingTo) progressWhere.textContent = goingTo;
+    progressReached.textContent = ': ' + reachedSeconds + ' s';
+    progressCancel.textContent = shownBefore ? 'Stay where it was (Esc)' : 'Play from the start (Esc)';
+    if (share >= 0) {
+      progressBar.setAttribute('aria-valuenow', String(Math.floor(share * 100)));
+      progressFill.style.transform = 'scaleX(' + share.toFixed(3) + ')';
+    } else {
+      progressBar.removeAttribute('aria-valuenow');  // how far is not known yet
+      progressFill.style.transform = 'scaleX(0)';
+    }
+    progressBar.setAttribute('aria-valuetext', reachedSeconds + ' s of the run played');
+    document.title = goingTo + ': ' + reachedSeconds + ' s \u00b7 Gnarfelwump';
+    if (first) progressBox.hidden = false;
+  }
+  function progressOver() {
+    var focused = document.activeElement === progressCancel;
+    progressBox.hidden = true;
+    progressWhere.textContent = '';
+    if (focused) canvas.focus({ preventScroll: true });  // not lost to the page with the button
+  }
+  progressCancel.addEventListener('click', function (event) {
+    if (!runtimeInitialized) return;
+    Module._gw_cancel_move();
+    if (event.detail > 0) canvas.focus();
+  });
 
   var fullscreenButton = document.getElementById('fullscreen');
   function toggleFullscreen() {
@@ -401,6 +462,9 @@ var GwPage = (function () {
       });
     },
     largestUpscale: function () { return picture.largest; },
+    yieldToBrowser: yieldToBrowser,
+    showProgress: showProgress,
+    progressOver: progressOver,
     draw: function (rgba, width, height, x, y, rectWidth, rectHeight, upWidth, upHeight) {
       picture.draw(rgba, width, height, x, y, rectWidth, rectHeight, upWidth, upHeight);
       lastDrawMs = now();
@@ -487,7 +551,8 @@ window.gnarfelwump = {
   },
   // The module's heap bytes in use and its memory's size: { inUse, size }.
   heap: function () { return { inUse: Module._gw_heap_in_use(), size: HEAPU8.length }; },
-  // Milliseconds the last move in time took, from a fresh machine to its first frame.
+  // Milliseconds the last move in time took, from where its work began (a fresh machine, or the
+  // time command taken by the run going on in place) to its first frame.
   lastSeekMs: function () { return Module._gw_last_seek_ms(); },
   // The link to the moment shown now, as the page's control gives it ('' before a picture).
   momentLink: function () { return GwPage.momentLink(); },

@@ -59,7 +59,7 @@ class ScriptedLive : public LiveDisplay {
   bool Paused() override { return false; }
   void ShowPosition(std::string_view, int64_t) override {}
   std::vector<KeyEvent> TakeKeysBeforeMove() override { return std::exchange(beforeMove, {}); }
-  void CatchingUp(int64_t reachedNs, std::optional<int64_t>) override {
+  void CatchingUp(int64_t reachedNs, const SeekTarget&) override {
     reached.push_back(reachedNs);
     if (quitOnTheWayAtNs && reachedNs >= *quitOnTheWayAtNs) stopped_ = true;
     if (commandOnTheWayAtNs && reachedNs >= *commandOnTheWayAtNs) {
