@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-2.0-or-later
 """How the page answers during a long move, in headless Chromium: a link to t=10000 (deep in the
-closing scroller, which goes round until a key) is played unseen up to there. Prints how soon its
+closing scroller, which goes round until a key) is played unseen up to there. The link's run has
+a lone Shift every 20 s, which the scroller ignores but which keeps the run from being seen to
+repeat, so the whole way is played. Prints how soon its
 progress shows after the visitor's word to play, the long tasks (over 50 ms) and the longest gap
 of a 10 ms timer while it works, how fast it goes, and how soon Escape and a click on the timeline
 far ahead are answered. Figures only: nothing here passes or fails.
@@ -62,7 +64,8 @@ def main():
         options.add_argument(argument)
     driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
     try:
-        driver.get('file://%s?clock=12:00:00&t=10000' % page)
+        keys = ','.join('%d000000000:-' % s for s in range(60, 10000, 20))
+        driver.get('file://%s?clock=12:00:00&keys=%s&t=10000' % (page, keys))
         wait(driver, '!document.getElementById("start").hidden', 60)
         driver.execute_script(WATCH + PLAY)
         wait(driver, 'gwWatch.shown.length > 0', 30)

@@ -668,10 +668,13 @@ class PageTest(unittest.TestCase):
         unseen for a long while: the page shows how far it has come, to a screen reader too, its
         thread stays free (a timer keeps ticking), and Shift+Home goes to the start instead;
         opened again, Escape gives the run from its start as well, and so does the button. The
-        first time the link is opened over a page still on its way there."""
+        first time the link is opened over a page still on its way there. A lone Shift every 20 s
+        changes nothing the scroller shows, but a run whose keys keep coming is not seen to
+        repeat, so the way there is played all along."""
         browser = Browser(self)
         driver = browser.driver
-        url = page_url('?clock=12:00:00&t=10000')
+        keys = ','.join('%d000000000:-' % s for s in range(60, 10000, 20))
+        url = page_url('?clock=12:00:00&keys=%s&t=10000' % keys)
         browser.open(url)
         browser.wait_for(lambda: driver.execute_script(
             'return !document.getElementById("progress").hidden'), 10, 'the progress')

@@ -398,17 +398,22 @@ TEST(PlayerWindow, AFarMoveShowsHowFarItHasComeAndEscapeAnotherMoveOrCtrlQEndItA
   if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
   XvfbServer x(1280, 800);
   ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
-  // 80000 s is deep in the closing scroller, which goes round until a key: minutes of playing
-  // unseen. Escape (nothing was shown before it) and the start key both give the run from its
-  // start; Ctrl+Q ends the program as ever.
+  // 20000 s is deep in the closing scroller, which goes round until a key. A lone Shift every
+  // 20 s changes nothing it shows, but a run whose keys keep coming is not seen to repeat, so
+  // the way there is a minute of playing unseen. Escape (nothing was shown before it) and the
+  // start key both give the run from its start; Ctrl+Q ends the program as ever.
   const struct {
     const char* key;
     const char* titleAfter;  // none: the program ends
   } cases[] = {{"Escape", "^Gnarfelwump: notice "}, {"alt+Home", "^Gnarfelwump: notice "}, {"ctrl+q", nullptr}};
+  std::string link = "clock=12:00:00&keys=";
+  for (int s = 60; s < 20000; s += 20) link += std::to_string(s) + "000000000:-,";
+  link.back() = '&';
+  link += "t=20000";
   for (const auto& [key, titleAfter] : cases) {
     SCOPED_TRACE(key);
-    ChildProcess player = StartPlayer(x, {"--window", "--clock", "12:00:00", "--from", "80000"});
-    ASSERT_TRUE(TitleSays(x, "^Gnarfelwump: going to 80000\\.000000 s: [0-9]+ s \\(Esc cancels\\)$"))
+    ChildProcess player = StartPlayer(x, {"--window", "--link", link});
+    ASSERT_TRUE(TitleSays(x, "^Gnarfelwump: going to 20000\\.000000 s: [0-9]+ s \\(Esc cancels\\)$"))
         << player.Stderr();
     // Over black, as nothing was shown yet: the box of the progress in the middle of the picture.
     std::optional<Screenshot> shot;
@@ -431,7 +436,7 @@ TEST(PlayerWindow, AFarMoveShowsHowFarItHasComeAndEscapeAnotherMoveOrCtrlQEndItA
       EXPECT_TRUE(TitleSays(x, titleAfter)) << player.Stderr();
       ASSERT_TRUE(Xdotool(x, {"key", "ctrl+q"}));
     }
-    // Far sooner than the way to 80000 s would take: the quit is answered on the way.
+    // Far sooner than the way to 20000 s would take: the quit is answered on the way.
     EXPECT_EQ(player.Wait(seconds(10)), 0) << player.Stderr();
     EXPECT_EQ(player.Stderr(), "");
   }
