@@ -49,8 +49,18 @@ class LivePlayer : public LiveDisplay {
   // One step slower (-1) or faster (+1) through 1/8, 1/4, 1/2, 1, 2 and 4 times the pace.
   void ChangeSpeed(int step);
   // A move to a moment (a click on a timeline, a link's moment): the run's next wait leaves it
-  // for `target`, and the run is played again up to there, its keys after it dropped.
+  // for `target`, and the run is played again up to there, its keys after it dropped. Only the
+  // latest move not yet taken is made (a drag over the timeline asks for one at every motion).
   void SeekTo(const SeekTarget& target) { seekTo_ = target; }
+
+  // Playing backwards (LivePlayerBackwards.cpp). The toggle: playing forward, the run plays
+  // backwards from the frame shown at -1x; playing backwards, it goes on forward from the frame
+  // shown. Meanwhile ChangeSpeed steps through -1x, -2x and -4x, the demo's keys do nothing, and
+  // any other command ends it and applies from the frame shown.
+  void ToggleBackwards();
+  bool PlayingBackwards() const { return backwardsSpeed_ != 0; }
+  void BeginBackwards(int64_t fromNs) override;
+  bool PresentBackwards(const Frame& frame) override;
 
   // The run's scenes so far and where it stands, as a timeline shows them.
   const TimelineBar& Timeline() const { return timeline_; }
@@ -122,6 +132,16 @@ class LivePlayer : public LiveDisplay {
   std::optional<SeekTarget> seekTo_;
   TimelineBar timeline_;
   int64_t positionToldAtNs_ = 0;  // real time the position was last told
+
+  // Leaves the wait for the move to a moment asked for, if any.
+  void TakeSeekTo();
+  // Playing backwards: how fast (1, 2 or 4 times the pace; 0: playing forward), and its clock,
+  // which runs on the frames' moments negated, so that forward play's rules pace it.
+  int backwardsSpeed_ = 0;
+  Pacing backwardsPacing_{pacing_.Clock()};
+  void ChangeBackwardsSpeed(int step);
+  // The scene a moment of the run so far lies in, by the timeline's scene starts.
+  std::string_view SceneAt(int64_t atNs) const;
 };
 
 }  // namespace gw

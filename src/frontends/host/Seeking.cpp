@@ -175,6 +175,7 @@ void SeekingDisplay::TakeCommandOnTheWay(int64_t reachedNs) {
     // on the way goes one scene further).
     std::optional<SeekTarget> next = TargetFrom(*command, target_->scene ? reachedNs : target_->atNs, target_->scene);
     if (!next) continue;
+    if (next->backwards) throw SeekRequest{*next};
     const bool ahead = next->scene ? *next->scene >= sceneStarts_.size() : next->atNs > reachedNs;
     if (!ahead) throw SeekRequest{*next};
     target_ = next;  // further on the way: this run goes on there
@@ -237,6 +238,10 @@ std::optional<SeekTarget> SeekingDisplay::TargetFrom(TimeCommand command, int64_
       if (FrameIndexOf(shownNs) == 0) return std::nullopt;
       target.atNs = FrameMoment(FrameIndexOf(shownNs) - 1);
       target.paused = true;
+      break;
+    case TimeCommand::Backwards:
+      target.atNs = shownNs;
+      target.backwards = true;
       break;
   }
   return target;

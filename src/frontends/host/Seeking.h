@@ -30,7 +30,8 @@
 namespace gw {
 
 // The user's moves in time.
-enum class TimeCommand { Back, Forward, PreviousScene, NextScene, ToStart, StepBack, StepForward };
+// Backwards: the run plays backwards from the frame shown (PlayBackwards).
+enum class TimeCommand { Back, Forward, PreviousScene, NextScene, ToStart, StepBack, StepForward, Backwards };
 
 // How far Back and Forward go.
 inline constexpr int64_t kSeekStepNs = 5'000'000'000;
@@ -43,6 +44,8 @@ struct SeekTarget {
   bool paused = false;  // the run stands still there
   // The same run with keys put in: every key of the model stays, none is dropped after the target.
   bool keepKeys = false;
+  // The run plays backwards from the frame at `atNs` (PlayBackwards) instead of going live there.
+  bool backwards = false;
 };
 
 // Leaves the run for the front end's loop, which plays it again up to the target.
@@ -85,6 +88,17 @@ class LiveDisplay : public Display {
   virtual std::optional<int64_t> ShownFrameNs() { return std::nullopt; }
   // The starts of the run's scenes so far (in the order of SceneNames()), for a timeline.
   virtual void ScenesSoFar(const std::vector<int64_t>&) {}
+  // Playing backwards from the frame at `fromNs` (PlayBackwards): the display is then given
+  // the frames before it, last first. Displays that cannot play backwards stay where they are.
+  virtual void BeginBackwards(int64_t fromNs) { (void)fromNs; }
+  // Shows `frame` once its moment comes at the pace of playing backwards (a frame too late is
+  // left out), serving the display's events meanwhile. False when playing backwards ends before
+  // it (another command, a pause, a quit): the run goes on from the frame on screen. A move to a
+  // moment leaves with a SeekRequest.
+  virtual bool PresentBackwards(const Frame& frame) {
+    (void)frame;
+    return false;
+  }
 };
 
 // The run model: the clock and the keys of the run. Going back to T keeps only the keys before

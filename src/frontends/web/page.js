@@ -76,6 +76,7 @@ var GwPage = (function () {
 
   function tick() {
     var t = now();
+    if (dragNs !== null || pendingNs !== null) move();
     if (t - lastLookMs >= kLookEveryMs || dragNs !== null) {
       lastLookMs = t;
       updateTimeline();
@@ -101,7 +102,7 @@ var GwPage = (function () {
 
   function schedule() {
     var t = now();
-    if (t - lastDrawMs < kStillAfterMs || dragNs !== null) {
+    if (t - lastDrawMs < kStillAfterMs || dragNs !== null || pendingNs !== null) {
       if (timer !== null) { clearTimeout(timer); timer = null; timerAtMs = Infinity; }
       if (!framePending) { framePending = true; requestAnimationFrame(refresh); }
       return;
@@ -280,13 +281,31 @@ var GwPage = (function () {
     return Math.round(x / Math.max(box.width, 1) * spanNs());
   }
 
-  // A seek: the same run, as a link to that moment opens it, in place.
+  // A seek: the same run, as a link to that moment opens it, in place. While the run is on its
+  // way to another moment (a drag's), it is asked again at the next refresh.
   function seekTo(ns) {
     if (againResolve !== null) {
       var resolve = againResolve;
       againResolve = null;
       resolve(ns);
-    } else if (runtimeInitialized && Module._gw_seek_to(ns) === 1) {
+    } else if (runtimeInitialized) {
+      pendingNs = null;
+      var taken = Module._gw_seek_to(ns);
+      if (taken === 1) wake(false);
+      if (taken === 2) pendingNs = ns;
+    }
+  }
+
+  // While dragging, the frame under the pointer, the run standing still there: once a refresh,
+  // the latest place only.
+  var scrubbedNs = null;  // where the drag last took the run
+  var pendingNs = null;   // a drop the run could not take yet
+  function move() {
+    if (!runtimeInitialized) return;
+    if (pendingNs !== null) {
+      seekTo(pendingNs);
+    } else if (dragNs !== scrubbedNs && againResolve === null && Module._gw_scrub_to(dragNs) === 1) {
+      scrubbedNs = dragNs;
       wake(false);
     }
   }
@@ -308,12 +327,14 @@ var GwPage = (function () {
     if (dragNs === null) return;
     var ns = timelineNs(event);
     dragNs = null;
+    scrubbedNs = null;
     seekTo(ns);
   });
-  timeline.addEventListener('pointercancel', function () { dragNs = null; });
+  timeline.addEventListener('pointercancel', function () { dragNs = null; scrubbedNs = null; });
 
-  // The controls under the picture: pause, a frame back or on, slower, faster.
+  // The controls under the picture: pause, a frame back or on, slower, faster, backwards.
   var pauseButton = document.querySelector('#timecontrols [data-control="0"]');
+  var backwardsButton = document.getElementById('backwards');
   Array.prototype.forEach.call(document.querySelectorAll('#timecontrols button'), function (button) {
     button.addEventListener('click', function () {
       if (!runtimeInitialized || Module._gw_started() !== 1) return;
@@ -325,7 +346,9 @@ var GwPage = (function () {
     });
   });
   function updateControls() {
-    if (runtimeInitialized && Module._gw_started() === 1) pauseButton.textContent = Module._gw_paused() === 1 ? 'Play' : 'Pause';
+    if (!runtimeInitialized || Module._gw_started() !== 1) return;
+    pauseButton.textContent = Module._gw_paused() === 1 ? 'Play' : 'Pause';
+    backwardsButton.setAttribute('aria-pressed', Module._gw_backwards() === 1 ? 'true' : 'false');
   }
 
   window.addEventListener('keydown', onKeyDown);
