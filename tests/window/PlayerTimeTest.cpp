@@ -158,13 +158,14 @@ void ExpectRendersFrame(const ScratchDir& scratch, const Shot& shot, const std::
   EXPECT_TRUE(native.palette == expected.palette) << "frame:" << shot.frame;
 }
 
-TEST(PlayerWindow, PlayingBackwardsShowsTheRendersFramesAndStandsStillAtTheStart) {
+TEST(PlayerWindow, PlayingBackwardsShowsTheRendersFramesStandsStillAtTheStartAndQuitsWhereItIs) {
   if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
   ScratchDir scratch;
   XvfbServer x(1280, 800);
   ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
-  ChildProcess player = StartPlayer(
-      x, {"--window", "--clock", "12:00:00", "--from", "ring", "--screenshot-dir", scratch.Path().string()});
+  const std::filesystem::path runFile = scratch / "run.txt";
+  ChildProcess player = StartPlayer(x, {"--window", "--clock", "12:00:00", "--from", "ring", "--record",
+                                        runFile.string(), "--screenshot-dir", scratch.Path().string()});
   ASSERT_TRUE(TitleSays(x, "^Gnarfelwump")) << player.Stderr();
   std::this_thread::sleep_for(milliseconds(1500));
   int taken = 0;
@@ -192,10 +193,23 @@ TEST(PlayerWindow, PlayingBackwardsShowsTheRendersFramesAndStandsStillAtTheStart
   const Shot start = TakeShot(x, player, taken);
   EXPECT_EQ(start.frame, 0);
   ExpectRendersFrame(scratch, start, "12:00:00");
+
+  // 5 s on, backwards again, and a quit: the run file ends at the frame on screen then.
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Right"}));
+  ASSERT_TRUE(TitleSays(x, " 5.000000 s, frame:350 \\(paused: ")) << player.Stderr();
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+BackSpace"}));
+  ASSERT_TRUE(TitleSays(x, ", -1x$")) << player.Stderr();
+  std::this_thread::sleep_for(milliseconds(300));
   ASSERT_TRUE(Xdotool(x, {"key", "ctrl+q"}));
   const std::optional<int> status = player.Wait(seconds(20));
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0) << player.Stderr();
+  const std::string run = ReadBytes(runFile);
+  const size_t quit = run.find("\nquit ");
+  ASSERT_NE(quit, std::string::npos) << run;
+  const int64_t quitNs = std::stoll(run.substr(quit + 6));
+  EXPECT_LT(quitNs, 5'000'000'000) << run;
+  EXPECT_GT(quitNs, 3'000'000'000) << run;
 }
 
 TEST(PlayerWindow, FromStartsTheRunAtAMomentOrASceneAsTheRenderReadsIt) {
