@@ -202,7 +202,7 @@ std::optional<int64_t> ShownNs() {
   return gSeeking ? gSeeking->ShownNs() : gEndShownNs;
 }
 std::optional<int64_t> EndedNs() {
-  return gModel != nullptr && gSeeking == nullptr ? std::optional(gLastVirtualNs) : std::nullopt;
+  return gModel != nullptr && !RunPlaying() ? std::optional(gLastVirtualNs) : std::nullopt;
 }
 const WebDisplay& Display() { return *gDisplay; }
 void PlayNext(RunModel run) { gNextRun = std::move(run); }

@@ -735,6 +735,10 @@ class PageTest(unittest.TestCase):
         browser.wait_for(lambda: ', -1x \u00b7 ' in driver.title, 20, 'playing backwards')
         browser.wait_for(lambda: pressed() == 'true', 10, 'the control pressed')
         browser.wait_for(lambda: browser.hook('pictureNs()') < before - 0.5e9, 20, 'half a second back')
+        # Saved meanwhile, the run is the one playing, left at the frame shown.
+        run = driver.execute_script('return UTF8ToString(Module._gw_run_file())')
+        self.assertIn('\nquit ', run)
+        self.assertLessEqual(int(run.split('\nquit ')[1].split()[0]), before - 0.5e9, run)
         control(4)
         browser.wait_for(lambda: ', -2x \u00b7 ' in driver.title, 10, 'twice the speed backwards')
         ActionChains(driver).key_down(Keys.SHIFT).send_keys(' ').key_up(Keys.SHIFT).perform()
