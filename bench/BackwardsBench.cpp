@@ -106,7 +106,10 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     int64_t atNs;
-  } moments[] = {{"the rings, 40 s", 40 * kS}, {"the starfield, 75 s", 75 * kS}, {"the scroller, 118 s", 118 * kS}};
+  } moments[] = {{"the rings, 33 s", 33 * kS},
+                 {"the figure, 45 s", 45 * kS},
+                 {"the starfield, 56 s", 56 * kS},
+                 {"the scroller, 118 s", 118 * kS}};
   for (const auto& moment : moments) {
     for (int steps = 0; steps < 3; ++steps) {
       const int64_t fromNs = FrameMomentNs(FrameIndexAt(moment.atNs, 70), 70);

@@ -293,6 +293,7 @@ EMSCRIPTEN_KEEPALIVE const char* gw_keys_received() { return gDisplay->KeysRecei
 // How long the last move in time took to go live, in milliseconds (the seek benchmark's).
 EMSCRIPTEN_KEEPALIVE double gw_last_seek_ms() { return double(gDisplay->WentLiveNs() - gSeekStartNs) / 1e6; }
 EMSCRIPTEN_KEEPALIVE double gw_picture_ns() { return double(gDisplay->Shown().atNs); }
+EMSCRIPTEN_KEEPALIVE double gw_frames_shown() { return double(gDisplay->FramesShown()); }
 EMSCRIPTEN_KEEPALIVE int gw_picture_mode() { return gDisplay->Shown().mode; }
 EMSCRIPTEN_KEEPALIVE int gw_picture_width() { return gDisplay->Shown().width; }
 EMSCRIPTEN_KEEPALIVE int gw_picture_height() { return gDisplay->Shown().height; }

@@ -50,6 +50,8 @@ class WebDisplay : public LivePlayer {
   // The page's clock when the run last went live after a move, in nanoseconds (the benchmark's).
   int64_t WentLiveNs() const { return wentLiveNs_; }
 
+  // Frames handed over to be shown (the same picture again too), for the benchmarks.
+  int64_t FramesShown() const { return framesShown_; }
   // The picture last shown, for the page's test hook.
   const OwnedFrame& Shown() const { return shown_; }
   // The keys this run received, for the page's test hook: "virtual-ns entered" lines, where
@@ -79,6 +81,7 @@ class WebDisplay : public LivePlayer {
   std::vector<uint8_t> rgba_;  // the picture in colour, as the canvas takes it
   std::string keysReceived_;
   int64_t wentLiveNs_ = 0;
+  int64_t framesShown_ = 0;
 };
 
 }  // namespace gw

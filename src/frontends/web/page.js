@@ -471,7 +471,9 @@ var GwPage = (function () {
     momentLink: momentLink,
     seekTo: seekTo,  // the same run at that moment (after the end too), as the timeline goes there
     presentation: function () { return picture.kind; },
-    counts: function () { return { refreshes: refreshes, pictures: picture.drawn() }; },
+    counts: function () {
+      return { refreshes: refreshes, pictures: picture.drawn(), frames: runtimeInitialized ? Module._gw_frames_shown() : 0 };
+    },
     play: play,
   };
 })();
@@ -524,6 +526,7 @@ window.gnarfelwump = {
   canvasSize: function () { return [GwPage.canvasWidth(), GwPage.canvasHeight()]; },
   // How the picture is drawn: 'webgl', 'worker' or '2d'.
   presentation: function () { return GwPage.presentation(); },
-  // The page's refreshes and the pictures drawn so far: { refreshes, pictures }.
+  // The page's refreshes, the pictures drawn and the frames the run showed (the same picture
+  // again too) so far: { refreshes, pictures, frames }.
   counts: function () { return GwPage.counts(); },
 };
