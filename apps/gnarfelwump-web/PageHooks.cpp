@@ -143,13 +143,15 @@ void Carry(PageCommand command) {
 }
 
 // Where a move to `atNs` goes from the page: 1 when the run takes it, 2 when not yet (the run is
-// on its way to another moment: ask again), 0 when no run plays.
-int MoveTo(int64_t atNs, bool paused) {
+// on its way to another moment: ask again), 0 when no run plays. A drag's move (`scrub`) only
+// looks: the run stands still there and keeps every key; the drop decides.
+int MoveTo(int64_t atNs, bool scrub) {
   if (!RunPlaying()) return 0;
   if (gSeeking != nullptr && !gSeeking->Live()) return 2;
   gw::SeekTarget target;
   target.atNs = std::max<int64_t>(0, atNs);
-  target.paused = paused;
+  target.paused = scrub;
+  target.keepKeys = scrub;
   gDisplay->SeekTo(target);
   return 1;
 }
@@ -287,7 +289,7 @@ EMSCRIPTEN_KEEPALIVE const char* gw_moment_query() {
 // The timeline: the run goes to virtual moment `atNs` (its first frame there) as a link to it
 // would, in place, and plays on (MoveTo tells what the answer means).
 EMSCRIPTEN_KEEPALIVE int gw_seek_to(double atNs) { return MoveTo(int64_t(atNs), false); }
-// A drag over the timeline: the frame at `atNs`, the run standing still there.
+// A drag over the timeline: the frame at `atNs`, the run standing still there, its keys kept.
 EMSCRIPTEN_KEEPALIVE int gw_scrub_to(double atNs) { return MoveTo(int64_t(atNs), true); }
 EMSCRIPTEN_KEEPALIVE const char* gw_keys_received() { return gDisplay->KeysReceived().c_str(); }
 // How long the last move in time took to go live, in milliseconds (the seek benchmark's).

@@ -132,14 +132,15 @@ int SdlDisplay::TimelineColumnAt(int outX, int outY) const {
 }
 
 void SdlDisplay::Scrub(int outX, int outY) {
-  // The frame under the pointer, standing still; motions that come faster than moves are made
-  // replace the one waiting.
+  // The frame under the pointer, standing still, of the run with all its keys (the drop decides
+  // which stay); motions that come faster than moves are made replace the one waiting.
   const int64_t atNs = Timeline().MomentOf(TimelineColumnAt(outX, outY));
   if (scrubbedNs_ == atNs) return;
   scrubbedNs_ = atNs;
   SeekTarget target;
   target.atNs = atNs;
   target.paused = true;
+  target.keepKeys = true;
   SeekTo(target);
 }
 
