@@ -4,11 +4,12 @@
 // player plays it (moves leave the run for a fresh machine that starts from the nearest
 // checkpoint; one store of checkpoints serves every sequence of a clock, whatever its keys), with
 // random moves: 5 s back and on, a scene back and on, the start, a frame back and on, a jump to
-// any moment (the page's timeline), playing on for a while, playing backwards for a while (the
-// frames of a span), and keys typed, after a rewind too.
+// any moment (the page's timeline), playing on for a while, the frames of a span, playing
+// backwards for a while (and on to the start), and keys typed, after a rewind too.
 // Every frame shown live must be the frame of that moment in a straight run, from the start and
 // without checkpoints, of the run model's clock and keys; after each move the first frame shown
-// must be the move's target.
+// must be the move's target. Playing backwards must show every frame before the one it began at,
+// one by one, and go on from the last it showed.
 //
 //   seek-check [--sequences N] [--seed S]
 //
@@ -28,6 +29,7 @@
 
 #include "driver/RunDemo.h"
 #include "frontends/host/Checkpoints.h"
+#include "frontends/host/PlayBackwards.h"
 #include "frontends/host/Seeking.h"
 #include "headless/HeadlessDisplay.h"
 #include "platform/OwnedFrame.h"
@@ -187,6 +189,11 @@ class RandomLive : public LiveDisplay {
   bool KeysMayStillCome() override { return true; }
   bool QuitRequested() override { return quit_; }
   void GoLiveAt(int64_t atNs, bool paused) override {
+    // Playing backwards that ran out of frames reached the start: the run stands still there.
+    if (std::exchange(backwards_, false) && backwardsLeft_ >= 0) {
+      if (atNs != 0 || !paused) Fail("playing backwards to the start: not paused at 0 s");
+      ++startsReached;
+    }
     paused_ = paused;
     askedNs_ = std::max(askedNs_, atNs);
     expectFirst_ = planned_ ? *planned_ : atNs;
@@ -195,8 +202,35 @@ class RandomLive : public LiveDisplay {
   std::optional<TimeCommand> TakeTimeCommand() override { return std::exchange(command_, std::nullopt); }
   bool Paused() override { return paused_; }
   void ShowPosition(std::string_view, int64_t) override {}
+  std::optional<int64_t> ShownFrameNs() override { return shownNs_; }
 
-  int64_t framesChecked = 0, moves = 0, keysTyped = 0;
+  void BeginBackwards(int64_t fromNs) override {
+    if (fromNs != shownNs_) Fail("playing backwards from " + std::to_string(fromNs) + " ns, not the frame shown");
+    // It goes on from the last frame it shows, or from the start, paused, once there.
+    planned_ = 0;
+    backwards_ = true;
+    // Now and then long enough to reach the start.
+    backwardsLeft_ = 1 + int(random_() % 4 == 0 ? random_() % 12000 : random_() % 200);
+  }
+  bool PresentBackwards(const Frame& frame) override {
+    if (backwardsLeft_-- <= 0) return false;
+    const Straight& run = straight_.Of(model_.clockHundredths, model_.keys);
+    const int64_t index = FirstFrameIndexAtOrAfter(frame.atNs);
+    if (FrameMoment(index) != frame.atNs || FrameMoment(index + 1) != shownNs_) {
+      Fail("playing backwards, the frame at " + std::to_string(frame.atNs) + " ns came after the one at " +
+           std::to_string(shownNs_) + " ns");
+    }
+    if (size_t(index) >= run.frames.size() || run.frames[size_t(index)] != PictureHash(frame)) {
+      Fail("playing backwards, the frame at " + std::to_string(frame.atNs) + " ns differs from the straight run's");
+    }
+    ++framesChecked;
+    ++framesBackwards;
+    shownNs_ = frame.atNs;
+    planned_ = frame.atNs;
+    return true;
+  }
+
+  int64_t framesChecked = 0, framesBackwards = 0, startsReached = 0, moves = 0, keysTyped = 0;
   bool typing = true;  // false in a replay, which takes no keys
 
  private:
@@ -213,7 +247,7 @@ class RandomLive : public LiveDisplay {
     const int64_t index = FirstFrameIndexAtOrAfter(shownNs_);
     auto frameAt = [](int64_t atNs) { return FrameMoment(FirstFrameIndexAtOrAfter(atNs)); };
     // Past the horizon every move goes back.
-    const int choice = shownNs_ > kHorizonNs ? 0 : int(random_() % 12);
+    const int choice = shownNs_ > kHorizonNs ? 0 : int(random_() % 13);
     switch (choice) {
       case 0:
         command_ = TimeCommand::Back;
@@ -282,6 +316,10 @@ class RandomLive : public LiveDisplay {
         }
         break;
       }
+      case 11:
+        command_ = TimeCommand::Backwards;
+        moveName_ = "playing backwards";
+        break;
       default: {
         // A key, at the first typeable moment after everything asked so far.
         moveName_ = "a key";
@@ -301,6 +339,8 @@ class RandomLive : public LiveDisplay {
   Checkpoints& checkpoints_;
   int movesLeft_;
   int playOn_ = 1;
+  int backwardsLeft_ = 0;
+  bool backwards_ = false;  // playing backwards, until the run goes live again
   int64_t shownNs_ = 0, askedNs_ = 0;
   bool paused_ = false, quit_ = false;
   std::optional<TimeCommand> command_;
@@ -329,7 +369,7 @@ int main(int argc, char** argv) {
   // Two clocks, each with its own store of checkpoints shared by all its sequences.
   const int64_t clocks[] = {kDefaultClockHundredths, 7 * 360'000 + 5 * 6'000 + 933};
   Checkpoints stores[2];
-  int64_t frames = 0, moves = 0, typed = 0, replays = 0;
+  int64_t frames = 0, backwards = 0, starts = 0, moves = 0, typed = 0, replays = 0;
   for (int s = 0; s < sequences; ++s) {
     const size_t which = size_t(random() % 2);
     RunModel model;
@@ -355,11 +395,14 @@ int main(int argc, char** argv) {
         seeking.Play(machine);
       } catch (const SeekRequest& seek) {
         target = seek.target;
+        if (target->backwards) target = PlayBackwards(live, model, stores[which], kFps, target->atNs);
         continue;
       }
       break;
     }
     frames += live.framesChecked;
+    backwards += live.framesBackwards;
+    starts += live.startsReached;
     moves += live.moves;
     typed += live.keysTyped;
   }
@@ -369,9 +412,9 @@ int main(int argc, char** argv) {
     bytes += c.Bytes();
   }
   std::printf(
-      "seek-check: %d sequences (%lld replays), %lld moves, %lld keys typed, %lld frames equal to %zu "
-      "straight runs; %zu checkpoints kept, %.1f MB\n",
-      sequences, (long long)replays, (long long)moves, (long long)typed, (long long)frames, straight.Count(), kept,
-      double(bytes) / 1e6);
+      "seek-check: %d sequences (%lld replays), %lld moves, %lld keys typed, %lld frames (%lld played "
+      "backwards, %lld times to the start) equal to %zu straight runs; %zu checkpoints kept, %.1f MB\n",
+      sequences, (long long)replays, (long long)moves, (long long)typed, (long long)frames, (long long)backwards,
+      (long long)starts, straight.Count(), kept, double(bytes) / 1e6);
   return 0;
 }

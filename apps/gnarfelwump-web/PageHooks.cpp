@@ -97,11 +97,12 @@ enum class PageCommand {
   StepForward,
   Pause,
   Slower,
-  Faster
+  Faster,
+  Backwards
 };
 
-// The page's time keys: Shift with a cursor key, the space bar, or < and > (Shift with comma and
-// period on most keyboards). The browser keeps every Ctrl, Alt and system key chord (Alt+arrows
+// The page's time keys: Shift with a cursor key, the space bar, Backspace, or < and > (Shift with
+// comma and period on most keyboards). The browser keeps every Ctrl, Alt and system key chord (Alt+arrows
 // are back and forward), and the demo never wants Shift with one of these.
 std::optional<PageCommand> TimeKey(std::string_view key, gw::BrowserModifiers mods) {
   if (!mods.shift || mods.ctrl || mods.alt || mods.meta) return std::nullopt;
@@ -115,12 +116,16 @@ std::optional<PageCommand> TimeKey(std::string_view key, gw::BrowserModifiers mo
   if (key == " ") return PageCommand::Pause;
   if (key == "ArrowDown") return PageCommand::Slower;
   if (key == "ArrowUp") return PageCommand::Faster;
+  if (key == "Backspace") return PageCommand::Backwards;
   return std::nullopt;
 }
 
-// Carries out a page command on the run playing (none between runs).
+// Whether a run plays now, forward or backwards (none between runs).
+bool RunPlaying() { return gSeeking != nullptr || gDisplay->PlayingBackwards(); }
+
+// Carries out a page command on the run playing.
 void Carry(PageCommand command) {
-  if (gSeeking == nullptr) return;
+  if (!RunPlaying()) return;
   switch (command) {
     case PageCommand::Pause: gDisplay->TogglePause(); return;
     case PageCommand::Slower: gDisplay->ChangeSpeed(-1); return;
@@ -132,7 +137,21 @@ void Carry(PageCommand command) {
     case PageCommand::ToStart: gDisplay->AddTimeCommand(gw::TimeCommand::ToStart); return;
     case PageCommand::StepBack: gDisplay->AddTimeCommand(gw::TimeCommand::StepBack); return;
     case PageCommand::StepForward: gDisplay->AddTimeCommand(gw::TimeCommand::StepForward); return;
+    case PageCommand::Backwards: gDisplay->ToggleBackwards(); return;
   }
+}
+
+// Where a move to `atNs` goes from the page: 1 when the run takes it (a move still on its way is
+// replaced), 0 when no run plays. A drag's move (`scrub`) only looks: the run stands still there
+// and keeps every key; the drop decides.
+int MoveTo(int64_t atNs, bool scrub) {
+  if (!RunPlaying()) return 0;
+  gw::SeekTarget target;
+  target.atNs = std::max<int64_t>(0, atNs);
+  target.paused = scrub;
+  target.keepKeys = scrub;
+  gDisplay->SeekTo(target);
+  return 1;
 }
 
 }  // namespace
@@ -157,7 +176,12 @@ void PagePass::Begins(gw::Machine& machine, gw::SeekingDisplay& seeking) {
   gSeeking = &seeking;
 }
 
-void PagePass::Over() { gSeeking = nullptr; }
+void PagePass::Over() {
+  // The machine goes with the pass (playing backwards comes between passes).
+  if (gMachine) gLastVirtualNs = gMachine->Now();
+  gMachine = nullptr;
+  gSeeking = nullptr;
+}
 
 int PagePass::Ended(gw::Machine& machine, gw::SeekingDisplay& seeking, int status, std::exception_ptr error) {
   // The first pass never went live: the link's moment lies past the run's end.
@@ -174,10 +198,11 @@ void Serve(gw::WebDisplay& display) { gDisplay = &display; }
 const RunModel* Run() { return gModel; }
 std::optional<int64_t> ShownNs() {
   if (gModel == nullptr || (gSeeking != nullptr && !gSeeking->Live())) return std::nullopt;
+  if (gDisplay->PlayingBackwards()) return gDisplay->ShownFrameNs();
   return gSeeking ? gSeeking->ShownNs() : gEndShownNs;
 }
 std::optional<int64_t> EndedNs() {
-  return gModel != nullptr && gSeeking == nullptr ? std::optional(gLastVirtualNs) : std::nullopt;
+  return gModel != nullptr && !RunPlaying() ? std::optional(gLastVirtualNs) : std::nullopt;
 }
 const WebDisplay& Display() { return *gDisplay; }
 void PlayNext(RunModel run) { gNextRun = std::move(run); }
@@ -230,13 +255,14 @@ EMSCRIPTEN_KEEPALIVE int gw_key_up(const char* key) {
 }
 
 // The controls under the picture: 0 pause or resume, 1 a frame back, 2 a frame on, 3 slower,
-// 4 faster.
+// 4 faster, 5 play backwards or forward.
 EMSCRIPTEN_KEEPALIVE void gw_control(int which) {
-  constexpr PageCommand kControls[] = {PageCommand::Pause, PageCommand::StepBack, PageCommand::StepForward,
-                                       PageCommand::Slower, PageCommand::Faster};
+  constexpr PageCommand kControls[] = {PageCommand::Pause,  PageCommand::StepBack, PageCommand::StepForward,
+                                       PageCommand::Slower, PageCommand::Faster,   PageCommand::Backwards};
   if (which >= 0 && which < int(std::size(kControls))) Carry(kControls[which]);
 }
 EMSCRIPTEN_KEEPALIVE int gw_paused() { return gDisplay->Paused() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int gw_backwards() { return gDisplay->PlayingBackwards() ? 1 : 0; }
 
 // Called by the page when it loses the keyboard.
 EMSCRIPTEN_KEEPALIVE void gw_blur() { gDisplay->Keyboard().Blur(); }
@@ -259,26 +285,22 @@ EMSCRIPTEN_KEEPALIVE const char* gw_moment_query() {
   if (gModel == nullptr || (gSeeking != nullptr && !gSeeking->Live())) {
     gReply.clear();
   } else {
-    Reply(gw::MomentQuery(gModel->clockHundredths, gModel->keys, gSeeking ? gSeeking->ShownNs() : gEndShownNs));
+    Reply(gw::MomentQuery(gModel->clockHundredths, gModel->keys, ShownNs().value_or(gEndShownNs)));
   }
   return gReply.c_str();
 }
 // The timeline: the run goes to virtual moment `atNs` (its first frame there) as a link to it
-// would, in place. 0 when no run is playing.
-EMSCRIPTEN_KEEPALIVE int gw_seek_to(double atNs) {
-  // A move still on its way is replaced.
-  if (!gSeeking) return 0;
-  gw::SeekTarget target;
-  target.atNs = std::max<int64_t>(0, int64_t(atNs));
-  gDisplay->SeekTo(target);
-  return 1;
-}
+// would, in place, and plays on (MoveTo tells what the answer means).
+EMSCRIPTEN_KEEPALIVE int gw_seek_to(double atNs) { return MoveTo(int64_t(atNs), false); }
+// A drag over the timeline: the frame at `atNs`, the run standing still there, its keys kept.
+EMSCRIPTEN_KEEPALIVE int gw_scrub_to(double atNs) { return MoveTo(int64_t(atNs), true); }
 // The page's button beside a long move's progress: the run stays where it was (Escape).
 EMSCRIPTEN_KEEPALIVE void gw_cancel_move() { gDisplay->CancelMove(); }
 EMSCRIPTEN_KEEPALIVE const char* gw_keys_received() { return gDisplay->KeysReceived().c_str(); }
 // How long the last move in time took to go live, in milliseconds (the seek benchmark's).
 EMSCRIPTEN_KEEPALIVE double gw_last_seek_ms() { return double(gDisplay->LastMoveNs()) / 1e6; }
 EMSCRIPTEN_KEEPALIVE double gw_picture_ns() { return double(gDisplay->Shown().atNs); }
+EMSCRIPTEN_KEEPALIVE double gw_frames_shown() { return double(gDisplay->FramesShown()); }
 EMSCRIPTEN_KEEPALIVE int gw_picture_mode() { return gDisplay->Shown().mode; }
 EMSCRIPTEN_KEEPALIVE int gw_picture_width() { return gDisplay->Shown().width; }
 EMSCRIPTEN_KEEPALIVE int gw_picture_height() { return gDisplay->Shown().height; }

@@ -112,7 +112,10 @@ class WindowPass : public gw::LivePass {
     replaying_.reset();
     recording_.reset();
     if (replayed_) chain = &replaying_.emplace(*chain, *replayed_);
-    if (recorder_) chain = &recording_.emplace(*chain, *recorder_);
+    if (recorder_) {
+      chain = &recording_.emplace(*chain, *recorder_);
+      if (const std::optional<int64_t> shown = window_.ShownFrameNs()) recording_->ShownBefore(*shown);
+    }
     gRecording = recording_ ? &*recording_ : nullptr;
     gRecorder = recorder_ ? &*recorder_ : nullptr;
     gRecordPath = o_.recordPath ? &*o_.recordPath : nullptr;

@@ -93,12 +93,12 @@ class AccessTest(unittest.TestCase):
         # The picture has the focus after Play; Tab goes on to every control and out of the
         # page, Shift+Tab back.
         order = [focused_id(browser)]
-        for _ in range(8):
+        for _ in range(9):
             browser.press(Keys.TAB)
             order.append(focused_id(browser))
         self.assertEqual(order, ['picture', 'timeline', 'pause', 'stepback', 'stepon', 'slower', 'faster',
-                                 'fullscreen', 'linkmoment'])
-        for _ in range(8):
+                                 'backwards', 'fullscreen', 'linkmoment'])
+        for _ in range(9):
             ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
         self.assertEqual(browser.keys_entered(), [], 'Tab reached the demo')
 
@@ -127,7 +127,7 @@ class AccessTest(unittest.TestCase):
 
         # The time controls, then full screen by its button, and out again; the button says how
         # to leave.
-        for control in ('pause', 'stepback', 'stepon', 'slower', 'faster', 'fullscreen'):
+        for control in ('pause', 'stepback', 'stepon', 'slower', 'faster', 'backwards', 'fullscreen'):
             browser.press(Keys.TAB)
             self.assertEqual(focused_id(browser), control)
         browser.press(Keys.ENTER)
@@ -200,8 +200,8 @@ class AccessTest(unittest.TestCase):
             self.assertGreaterEqual(browser.boxes('play')['play'][3] - browser.boxes('play')['play'][1], 44, where)
             browser.tap('play')
             browser.wait_for(lambda: browser.hook('ready()') and browser.hook('pictureNs()') > 0, 60, 'the run ' + where)
-            boxes = browser.boxes('screen', 'timeline', 'fullscreen', 'linkmoment')
-            for name in ('timeline', 'fullscreen', 'linkmoment'):
+            boxes = browser.boxes('screen', 'timeline', 'backwards', 'fullscreen', 'linkmoment')
+            for name in ('timeline', 'backwards', 'fullscreen', 'linkmoment'):
                 box = boxes[name]
                 self.assertGreaterEqual(box[3] - box[1], 44, '%s %s: %s' % (where, name, box))
                 self.assertTrue(0 <= box[0] and box[2] <= width and 0 <= box[1] and box[3] <= height,

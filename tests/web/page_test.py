@@ -775,6 +775,77 @@ class PageTest(unittest.TestCase):
         self.assertEqual(browser.hook('keys()'), [], 'a key of the page reached the demo')
         self.assertEqual(browser.console_problems(), [])
 
+    def test_backwards_by_key_and_control_and_a_drag_shows_the_frame_under_it(self):
+        """Shift+Backspace plays backwards, the title says -1x and the control is pressed; Faster
+        makes it -2x; the pause stands still at the frame shown, the render's frame. The control
+        plays backwards from there, and again forward. None of these keys reaches the demo. Held
+        on the timeline, a drag shows the frame under the pointer, paused, the render's frame of
+        the run with every key, also after passing over a moment before them; let go, the run
+        plays on from there."""
+        browser = Browser(self)
+        driver = browser.driver
+        # A key that ends the notice's pause early, and only that.
+        run = 'file:///run?clock=12:00:00.00&keys=3000000000:-'
+        browser.open(page_url('?clock=12:00:00&keys=3000000000:-&t=ring'))
+        control = lambda n: driver.execute_script('document.querySelector(\'#timecontrols [data-control="%d"]\').click()' % n)
+        pressed = lambda: driver.execute_script('return document.getElementById("backwards").getAttribute("aria-pressed")')
+        title_frame = lambda: int(driver.title.split(', frame:')[1].split(' ')[0].split(',')[0])
+        browser.wait_for(lambda: driver.title.startswith('ring '), 60, 'the rings')
+        ring_frame = title_frame()
+        browser.wait_playing(lambda: title_frame() > ring_frame + 140, 'two seconds of the rings')
+        before = browser.hook('pictureNs()')
+        ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.BACKSPACE).key_up(Keys.SHIFT).perform()
+        browser.wait_for(lambda: ', -1x \u00b7 ' in driver.title, 20, 'playing backwards')
+        browser.wait_for(lambda: pressed() == 'true', 10, 'the control pressed')
+        browser.wait_for(lambda: browser.hook('pictureNs()') < before - 0.5e9, 20, 'half a second back')
+        # Saved meanwhile, the run is the one playing, left at the frame shown.
+        saved = driver.execute_script('return UTF8ToString(Module._gw_run_file())')
+        self.assertIn('\nquit ', saved)
+        self.assertLessEqual(int(saved.split('\nquit ')[1].split()[0]), before - 0.5e9, saved)
+        control(4)
+        browser.wait_for(lambda: ', -2x \u00b7 ' in driver.title, 10, 'twice the speed backwards')
+        ActionChains(driver).key_down(Keys.SHIFT).send_keys(' ').key_up(Keys.SHIFT).perform()
+        browser.wait_for(lambda: driver.title.endswith(' (paused) \u00b7 Gnarfelwump'), 20, 'the pause')
+        browser.wait_for(lambda: pressed() == 'false', 10, 'the control let go')
+        stood = browser.hook('pictureNs()')
+        self.assertLess(stood, before - 0.5e9)
+        time.sleep(0.3)
+        self.assertEqual(browser.hook('pictureNs()'), stood, 'the run moved while paused')
+        self.assertEqual(title_frame(), round(stood * 70 / 1e9))
+        self.assert_link_is_the_renders(run, stood, browser.hook('picture()'), 'paused backwards')
+        # The control, from the pause: backwards, then forward again.
+        control(5)
+        browser.wait_for(lambda: browser.hook('pictureNs()') < stood - 0.2e9, 20, 'backwards by the control')
+        self.assertIn(', -1x \u00b7 ', driver.title)
+        control(5)
+        browser.wait_for(lambda: pressed() == 'false' and ', -1x' not in driver.title, 10, 'forward again')
+        turned = browser.hook('pictureNs()')
+        browser.wait_for(lambda: browser.hook('pictureNs()') > turned + 0.5e9, 20, 'playing forward')
+        self.assertEqual(browser.keys_entered(), [], 'a key of the page reached the demo')
+
+        # Held on the timeline, from before the key to the title: the frame under the pointer, the
+        # run standing still.
+        timeline = driver.find_element(By.ID, 'timeline')
+        width, span = driver.execute_script(
+            'return [document.getElementById("timeline").getBoundingClientRect().width,'
+            ' Number(document.getElementById("scenes").dataset.span)]')
+        offset_of = lambda ns: round(ns / span * width - width / 2)
+        ActionChains(driver).move_to_element_with_offset(timeline, offset_of(1e9), 0).click_and_hold() \
+            .pause(0.5).move_by_offset(offset_of(18e9) - offset_of(1e9), 0).perform()
+        pointed_ns = (offset_of(18e9) + width / 2) / width * span
+        near = lambda: abs(browser.hook('pictureNs()') - pointed_ns) < span / width + 2e7
+        browser.wait_for(near, 20, 'the frame under the pointer')
+        time.sleep(0.3)
+        shown_ns, picture = driver.execute_script('return [gnarfelwump.pictureNs(), gnarfelwump.picture()]')
+        self.assertTrue(near(), 'the run moved on while the pointer held the timeline')
+        self.assertIn('(paused)', driver.title)
+        self.assert_link_is_the_renders(run, shown_ns, picture, 'under the pointer')
+        ActionChains(driver).release().perform()
+        browser.wait_for(lambda: browser.hook('pictureNs()') > shown_ns + 1e9, 20, 'playing on from the drop')
+        self.assertNotIn('paused', driver.title)
+        self.assertIn('keys=3000000000:-&', browser.hook('momentLink()'))
+        self.assertEqual(browser.console_problems(), [])
+
     def assert_frame_is_the_renders(self, frame, picture, what):
         """`picture` is frame `frame` of the run of clock 12:00:00 without keys, as rendered."""
         folder = tempfile.mkdtemp(prefix='gnarf-web-')

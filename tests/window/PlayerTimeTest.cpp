@@ -56,8 +56,8 @@ Shot TakeShot(const XvfbServer& x, ChildProcess& player, int& taken) {
   return shot;
 }
 
-bool TitleSays(const XvfbServer& x, const std::string& text) {
-  const auto deadline = std::chrono::steady_clock::now() + seconds(10);
+bool TitleSays(const XvfbServer& x, const std::string& text, seconds within = seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
   while (std::chrono::steady_clock::now() < deadline) {
     if (RunTool({"xdotool", "search", "--name", text}, {x.DisplayEnv()}).status == 0) return true;
     std::this_thread::sleep_for(milliseconds(50));
@@ -147,6 +147,72 @@ TEST(PlayerWindow, SeeksStepsAndSpeedsShowTheRendersFramesOfTheRunItRecorded) {
   }
   // The pictures compared are not all one: the start, the title and the loading screen.
   EXPECT_FALSE(ReadPng(shots[0].native).pixels == ReadPng(shots[1].native).pixels);
+}
+
+// The screenshot's native picture is the render's frame of the same run.
+void ExpectRendersFrame(const ScratchDir& scratch, const Shot& shot, const std::string& clock) {
+  const std::filesystem::path rendered = scratch / ("at-" + std::to_string(shot.frame) + ".png");
+  const ProcessResult render =
+      RunRender({"--clock", clock, "--native", "--at", "frame:" + std::to_string(shot.frame), rendered.string()});
+  ASSERT_EQ(render.status, 0) << render.err;
+  const PngImage native = ReadPng(shot.native), expected = ReadPng(rendered);
+  EXPECT_EQ(native.width, expected.width);
+  EXPECT_TRUE(native.pixels == expected.pixels) << "frame:" << shot.frame;
+  EXPECT_TRUE(native.palette == expected.palette) << "frame:" << shot.frame;
+}
+
+TEST(PlayerWindow, PlayingBackwardsShowsTheRendersFramesStandsStillAtTheStartAndQuitsWhereItIs) {
+  if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  ScratchDir scratch;
+  XvfbServer x(1280, 800);
+  ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  const std::filesystem::path runFile = scratch / "run.txt";
+  ChildProcess player = StartPlayer(x, {"--window", "--clock", "12:00:00", "--from", "ring", "--record",
+                                        runFile.string(), "--screenshot-dir", scratch.Path().string()});
+  ASSERT_TRUE(TitleSays(x, "^Gnarfelwump")) << player.Stderr();
+  std::this_thread::sleep_for(milliseconds(1500));
+  int taken = 0;
+  const Shot before = TakeShot(x, player, taken);
+  // Backwards at -1x, then -2x, then the pause: the run stands at the frame shown.
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+BackSpace"}));
+  ASSERT_TRUE(TitleSays(x, ", -1x$")) << player.Stderr();
+  std::this_thread::sleep_for(milliseconds(700));
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Up"}));
+  ASSERT_TRUE(TitleSays(x, ", -2x$")) << player.Stderr();
+  std::this_thread::sleep_for(milliseconds(500));
+  ASSERT_TRUE(Xdotool(x, {"key", "ctrl+p"}));
+  ASSERT_TRUE(TitleSays(x, "[0-9] \\(paused: ")) << player.Stderr();
+  const Shot back = TakeShot(x, player, taken);
+  EXPECT_LT(back.frame, before.frame - 35) << "it did not go back";
+  ExpectRendersFrame(scratch, back, "12:00:00");
+
+  // From the pause it plays backwards again, at -4x to the start, and stands still there.
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+BackSpace"}));
+  ASSERT_TRUE(TitleSays(x, ", -1x$")) << player.Stderr();
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Up"}));
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Up"}));
+  ASSERT_TRUE(TitleSays(x, ", -4x$")) << player.Stderr();
+  ASSERT_TRUE(TitleSays(x, " 0.000000 s, frame:0 \\(paused: ", seconds(30))) << player.Stderr();
+  const Shot start = TakeShot(x, player, taken);
+  EXPECT_EQ(start.frame, 0);
+  ExpectRendersFrame(scratch, start, "12:00:00");
+
+  // 5 s on, backwards again, and a quit: the run file ends at the frame on screen then.
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+Right"}));
+  ASSERT_TRUE(TitleSays(x, " 5.000000 s, frame:350 \\(paused: ")) << player.Stderr();
+  ASSERT_TRUE(Xdotool(x, {"key", "alt+BackSpace"}));
+  ASSERT_TRUE(TitleSays(x, ", -1x$")) << player.Stderr();
+  std::this_thread::sleep_for(milliseconds(300));
+  ASSERT_TRUE(Xdotool(x, {"key", "ctrl+q"}));
+  const std::optional<int> status = player.Wait(seconds(20));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0) << player.Stderr();
+  const std::string run = ReadBytes(runFile);
+  const size_t quit = run.find("\nquit ");
+  ASSERT_NE(quit, std::string::npos) << run;
+  const int64_t quitNs = std::stoll(run.substr(quit + 6));
+  EXPECT_LT(quitNs, 5'000'000'000) << run;
+  EXPECT_GT(quitNs, 3'000'000'000) << run;
 }
 
 TEST(PlayerWindow, FromStartsTheRunAtAMomentOrASceneAsTheRenderReadsIt) {

@@ -57,11 +57,7 @@ std::optional<KeyEvent> LivePlayer::NextKeyEvent(int64_t untilNs) {
 void LivePlayer::WaitUntil(std::optional<int64_t> untilNs, bool untilKey) {
   for (;;) {
     TakeEvents();
-    if (seekTo_) {
-      const SeekTarget target = *seekTo_;
-      seekTo_.reset();
-      throw SeekRequest{target};
-    }
+    TakeSeekTo();
     if (MustLeaveWait()) return;
     BetweenWaits();
     if (pacing_.Paused()) {
@@ -84,11 +80,21 @@ void LivePlayer::WaitUntil(std::optional<int64_t> untilNs, bool untilKey) {
   }
 }
 
+void LivePlayer::TakeSeekTo() {
+  if (!seekTo_) return;
+  const SeekTarget target = *seekTo_;
+  seekTo_.reset();
+  throw SeekRequest{target};
+}
+
 void LivePlayer::GoLiveAt(int64_t atNs, bool paused) {
   EndCatchUp();
-  // A step pauses the run; a move made while a step's pause lasts keeps it the step's.
+  // A step pauses the run; a move made while a step's pause lasts keeps it the step's. A step
+  // still waiting (after playing backwards ended where the run goes on) is still on its way.
   pausedByStep_ = paused && (stepAsked_ || (pausedByStep_ && pacing_.Paused()));
-  stepAsked_ = false;
+  stepAsked_ = std::any_of(timeCommands_.begin(), timeCommands_.end(),
+                           [](TimeCommand c) { return c == TimeCommand::StepBack || c == TimeCommand::StepForward; });
+  backwardsSpeed_ = 0;
   const Pacing::Speed speed = pacing_.GetSpeed();
   pacing_.Reset();
   pacing_.SetSpeed(speed);
@@ -109,6 +115,7 @@ void LivePlayer::Restart() {
   ClearKeys();
   timeCommands_.clear();
   showAtOnce_ = stepAsked_ = pausedByStep_ = false;
+  backwardsSpeed_ = 0;
   shownFrameNs_.reset();
   seekTo_.reset();
   timeline_ = {};
@@ -149,6 +156,7 @@ void LivePlayer::TogglePause() {
 }
 
 void LivePlayer::ChangeSpeed(int step) {
+  if (backwardsSpeed_ != 0) return ChangeBackwardsSpeed(step);
   int at = 3;
   for (int i = 0; i < int(std::size(kSpeeds)); ++i) {
     if (kSpeeds[i] == pacing_.GetSpeed()) at = i;
@@ -180,7 +188,9 @@ std::string LivePlayer::PositionText() const {
   // The moment as --from, t= and the render read it back.
   std::string text = std::string(scene_.empty() ? "start" : scene_) + " " + MomentText(positionNs_);
   const Pacing::Speed speed = pacing_.GetSpeed();
-  if (speed.num != speed.den) {
+  if (backwardsSpeed_ != 0) {
+    text += ", -" + std::to_string(backwardsSpeed_) + "x";
+  } else if (speed.num != speed.den) {
     text += speed.den == 1 ? ", " + std::to_string(speed.num) + "x" : ", 1/" + std::to_string(speed.den) + "x";
   }
   return text;

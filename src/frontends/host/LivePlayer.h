@@ -50,7 +50,8 @@ class LivePlayer : public LiveDisplay {
   // One step slower (-1) or faster (+1) through 1/8, 1/4, 1/2, 1, 2 and 4 times the pace.
   void ChangeSpeed(int step);
   // A move to a moment (a click on a timeline, a link's moment): the run's next wait leaves it
-  // for `target`, and the run is played again up to there, its keys after it dropped.
+  // for `target`, and the run is played again up to there, its keys after it dropped. Only the
+  // latest move not yet taken is made (a drag over the timeline asks for one at every motion).
   // Not in a run that holds still.
   void SeekTo(const SeekTarget& target);
 
@@ -68,6 +69,15 @@ class LivePlayer : public LiveDisplay {
   // that holds still.
   void CancelMove();
   void HoldStill() override { heldStill_ = true; }
+
+  // Playing backwards (LivePlayerBackwards.cpp). The toggle: playing forward, the run plays
+  // backwards from the frame shown at -1x; playing backwards, it goes on forward from the frame
+  // shown. Meanwhile ChangeSpeed steps through -1x, -2x and -4x, the demo's keys do nothing, and
+  // any other command ends it and applies from the frame shown.
+  void ToggleBackwards();
+  bool PlayingBackwards() const { return backwardsSpeed_ != 0; }
+  void BeginBackwards(int64_t fromNs) override;
+  bool PresentBackwards(const Frame& frame) override;
 
   // The run's scenes so far and where it stands, as a timeline shows them.
   const TimelineBar& Timeline() const { return timeline_; }
@@ -155,6 +165,15 @@ class LivePlayer : public LiveDisplay {
   std::optional<CatchUp> catchUp_;
   void EndCatchUp();
   bool heldStill_ = false;  // the run cannot be played again: no moves
+  // Leaves the wait for the move to a moment asked for, if any.
+  void TakeSeekTo();
+  // Playing backwards: how fast (1, 2 or 4 times the pace; 0: playing forward), and its clock,
+  // which runs on the frames' moments negated, so that forward play's rules pace it.
+  int backwardsSpeed_ = 0;
+  Pacing backwardsPacing_{pacing_.Clock()};
+  void ChangeBackwardsSpeed(int step);
+  // The scene a moment of the run so far lies in, by the timeline's scene starts.
+  std::string_view SceneAt(int64_t atNs) const;
 };
 
 }  // namespace gw

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "frontends/host/Checkpoints.h"
+#include "frontends/host/PlayBackwards.h"
 
 namespace gw {
 
@@ -61,6 +62,9 @@ int PlayLive(LiveDisplay& live, RunModel& model, const LiveRunSettings& settings
     } catch (const SeekRequest& seek) {
       pass.Over();
       target = seek.target;
+      if (target->backwards) {
+        target = PlayBackwards(live, model, checkpoints, settings.machine.framesPerSecond, target->atNs);
+      }
       continue;
     } catch (...) {
       error = std::current_exception();

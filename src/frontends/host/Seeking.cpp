@@ -38,6 +38,11 @@ void SeekingDisplay::Present(const Frame& frame) {
     TakeCommandOnTheWay(frame.atNs);
     return;
   }
+  if (catchingUp_ && target_->backwards) {
+    // With every key of the move (those typed just before a move ahead too).
+    if (!model_.replay) model_.keys = keys_;
+    throw SeekRequest{SeekTarget{frame.atNs, std::nullopt, target_->paused, false, true}};
+  }
   for (;;) {
     if (catchingUp_) GoLive(frame);
     chain_.Present(frame);
@@ -194,6 +199,11 @@ void SeekingDisplay::TakeCommandOnTheWay(int64_t reachedNs) {
     // on the way goes one scene further).
     std::optional<SeekTarget> next = TargetFrom(*command, target_->scene ? reachedNs : target_->atNs, target_->scene);
     if (!next) continue;
+    if (next->backwards) {
+      // Playing backwards asked on the way begins at the move's target, once there.
+      target_->backwards = true;
+      continue;
+    }
     const bool ahead = next->scene ? *next->scene >= sceneStarts_.size() : next->atNs > reachedNs;
     if (!ahead) throw SeekRequest{*next};
     target_ = next;  // further on the way: this run goes on there
@@ -256,6 +266,10 @@ std::optional<SeekTarget> SeekingDisplay::TargetFrom(TimeCommand command, int64_
       if (FrameIndexOf(shownNs) == 0) return std::nullopt;
       target.atNs = FrameMoment(FrameIndexOf(shownNs) - 1);
       target.paused = true;
+      break;
+    case TimeCommand::Backwards:
+      target.atNs = shownNs;
+      target.backwards = true;
       break;
   }
   return target;

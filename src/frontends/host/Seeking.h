@@ -30,7 +30,8 @@
 namespace gw {
 
 // The user's moves in time.
-enum class TimeCommand { Back, Forward, PreviousScene, NextScene, ToStart, StepBack, StepForward };
+// Backwards: the run plays backwards from the frame shown (PlayBackwards).
+enum class TimeCommand { Back, Forward, PreviousScene, NextScene, ToStart, StepBack, StepForward, Backwards };
 
 // How far Back and Forward go.
 inline constexpr int64_t kSeekStepNs = 5'000'000'000;
@@ -43,6 +44,8 @@ struct SeekTarget {
   bool paused = false;  // the run stands still there
   // The same run with keys put in: every key of the model stays, none is dropped after the target.
   bool keepKeys = false;
+  // The run plays backwards from the frame at `atNs` (PlayBackwards) instead of going live there.
+  bool backwards = false;
 };
 
 // Leaves the run for the front end's loop, which plays it again up to the target.
@@ -88,6 +91,17 @@ class LiveDisplay : public Display {
   // The run's keys are gone once read (standard input): it cannot be played again, so the
   // display makes no move of its own either (a click on a timeline, cancelling a move).
   virtual void HoldStill() {}
+  // Playing backwards from the frame at `fromNs` (PlayBackwards): the display is then given
+  // the frames before it, last first. Displays that cannot play backwards stay where they are.
+  virtual void BeginBackwards(int64_t fromNs) { (void)fromNs; }
+  // Shows `frame` once its moment comes at the pace of playing backwards (a frame too late is
+  // left out), serving the display's events meanwhile. False when playing backwards ends before
+  // it (another command, a pause, a quit): the run goes on from the frame on screen. A move to a
+  // moment leaves with a SeekRequest.
+  virtual bool PresentBackwards(const Frame& frame) {
+    (void)frame;
+    return false;
+  }
 };
 
 // Why a run that holds still makes no move, as the display shows it.

@@ -25,6 +25,9 @@ class RecordingDisplay : public Display {
   // The last line when the run cannot go on (the display went away): a quit after the last
   // frame shown.
   void FinishAsQuit();
+  // The frame on screen as this pass begins (after a move, or playing backwards, which shows
+  // frames past no recording): a quit before the pass shows one ends the run there.
+  void ShownBefore(int64_t atNs) { lastShownNs_ = atNs; }
 
  private:
   Display& inner_;

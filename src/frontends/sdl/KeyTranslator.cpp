@@ -94,6 +94,7 @@ KeyTranslator::Command KeyTranslator::HostCommand(const SDL_Keysym& key, bool re
       case SDLK_HOME: once = Command::ToStart; break;
       case SDLK_DOWN: once = Command::Slower; break;
       case SDLK_UP: once = Command::Faster; break;
+      case SDLK_BACKSPACE: once = Command::Backwards; break;
       default: break;
     }
   }
@@ -126,6 +127,7 @@ const std::vector<std::string>& KeyTranslator::HostKeyList() {
       "Alt+Home        the start",
       "Alt+, Alt+.     frame back, on",
       "Alt+Down/Up     slower, faster",
+      "Alt+Backspace   play backwards, forward",
       "",
       "Every other key goes to the demo.",
   };

@@ -53,6 +53,7 @@ class KeyTranslator {
     Slower,
     Faster,
     CopyLink,
+    Backwards,
   };
 
   // The player's own keys, which never reach the demo, nor does the Shift, Ctrl or Alt held for them,

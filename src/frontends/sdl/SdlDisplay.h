@@ -156,6 +156,11 @@ class SdlDisplay : public PlayerWindow {
   int64_t timelineShownUntilNs_ = 0;
   bool timelineHeld_ = false;  // real time the timeline goes (while the run plays)
   bool dragging_ = false;
+  // While dragging, the moment under the pointer is shown, paused there (Scrub).
+  void Scrub(int outX, int outY);
+  int TimelineColumnAt(int outX, int outY) const;
+  bool pausedBeforeDrag_ = false;
+  std::optional<int64_t> scrubbedNs_;  // the moment the drag last asked for
   bool keptByPause_ = false;       // the timeline was up when the run paused, or came while paused
   int64_t windowChangedAtNs_ = 0;  // real time of the window's last own event
   // Ctrl+L: the link to the moment shown, on the clipboard and standard error.

@@ -35,6 +35,7 @@ void SdlDisplay::HandleEvent(const SDL_Event& event) {
         case KeyTranslator::Command::StepForward: AddTimeCommand(TimeCommand::StepForward); break;
         case KeyTranslator::Command::Slower: ChangeSpeed(-1); break;
         case KeyTranslator::Command::Faster: ChangeSpeed(+1); break;
+        case KeyTranslator::Command::Backwards: ToggleBackwards(); break;
         case KeyTranslator::Command::ShowKeys:
           if (overlay_.Showing(Overlay::Slot::Keys)) {
             HideText(Overlay::Slot::Keys);
@@ -56,6 +57,8 @@ void SdlDisplay::HandleEvent(const SDL_Event& event) {
         const auto [x, y] = OutputPoint(event.button.x, event.button.y);
         const std::optional<Overlay::Cell> cell = overlay_.CellAt(Overlay::Slot::Timeline, PictureRect(), x, y);
         dragging_ = cell && cell->line == TimelineBar::kBarLine;
+        // The release goes on from there as the run stood when the drag began.
+        if (dragging_) pausedBeforeDrag_ = Paused();
       }
       break;
     case SDL_MOUSEBUTTONUP:
@@ -118,20 +121,39 @@ void SdlDisplay::MouseMoved(int x, int y) {
   const bool over =
       outX >= picture.x && outX < picture.x + picture.width && outY >= picture.y && outY < picture.y + picture.height;
   if (over || dragging_) timelineUntilNs_ = Clock().RealNow() + kTimelineNs;
+  if (dragging_) Scrub(outX, outY);
   UpdateTimeline();
+}
+
+int SdlDisplay::TimelineColumnAt(int outX, int outY) const {
+  // Off the bar, its end on that side.
+  const Rect picture = PictureRect();
+  const std::optional<Overlay::Cell> cell = overlay_.CellAt(Overlay::Slot::Timeline, picture, outX, outY);
+  return cell ? cell->column : (outX < picture.x + picture.width / 2 ? 0 : TimelineBar::kColumns - 1);
+}
+
+void SdlDisplay::Scrub(int outX, int outY) {
+  // The frame under the pointer, standing still, of the run with all its keys (the drop decides
+  // which stay); motions that come faster than moves are made replace the one waiting.
+  const int64_t atNs = Timeline().MomentOf(TimelineColumnAt(outX, outY));
+  if (scrubbedNs_ == atNs) return;
+  scrubbedNs_ = atNs;
+  SeekTarget target;
+  target.atNs = atNs;
+  target.paused = true;
+  target.keepKeys = true;
+  SeekTo(target);
 }
 
 void SdlDisplay::MouseReleased(int x, int y) {
   if (!dragging_) return;
   dragging_ = false;
+  scrubbedNs_.reset();
   const auto [outX, outY] = OutputPoint(x, y);
-  const Rect picture = PictureRect();
-  // Where the button goes up after a drag, or the bar's end on that side when off it.
-  const std::optional<Overlay::Cell> cell = overlay_.CellAt(Overlay::Slot::Timeline, picture, outX, outY);
-  const int column = cell ? cell->column : (outX < picture.x + picture.width / 2 ? 0 : TimelineBar::kColumns - 1);
+  // Where the button goes up after a drag.
   SeekTarget target;
-  target.atNs = Timeline().MomentOf(column);
-  target.paused = Paused();
+  target.atNs = Timeline().MomentOf(TimelineColumnAt(outX, outY));
+  target.paused = pausedBeforeDrag_;
   SeekTo(target);
 }
 

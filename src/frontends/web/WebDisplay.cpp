@@ -53,6 +53,7 @@ void WebDisplay::PositionChanged() {
 }
 
 void WebDisplay::Show(const Frame& frame, bool afterMove) {
+  ++framesShown_;
   leftOut_.reset();
   if (!afterMove && shownAny_ && shown_.SamePicture(frame)) return;
   shown_ = OwnedFrame::Of(frame);

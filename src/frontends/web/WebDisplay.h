@@ -56,6 +56,8 @@ class WebDisplay : public LivePlayer {
   // A time command taken is a move's start too: ahead, the run makes it in place.
   std::optional<TimeCommand> TakeTimeCommand() override;
 
+  // Frames handed over to be shown (the same picture again too), for the benchmarks.
+  int64_t FramesShown() const { return framesShown_; }
   // The picture last shown, for the page's test hook.
   const OwnedFrame& Shown() const { return shown_; }
   // The keys this run received, for the page's test hook: "virtual-ns entered" lines, where
@@ -90,6 +92,7 @@ class WebDisplay : public LivePlayer {
   std::vector<uint8_t> rgba_;  // the picture in colour, as the canvas takes it
   std::string keysReceived_;
   int64_t moveStartNs_ = 0, lastMoveNs_ = 0;
+  int64_t framesShown_ = 0;
 };
 
 }  // namespace gw

@@ -76,6 +76,7 @@ var GwPage = (function () {
 
   function tick() {
     var t = now();
+    if (dragNs !== null) move();
     if (t - lastLookMs >= kLookEveryMs || dragNs !== null) {
       lastLookMs = t;
       updateTimeline();
@@ -341,13 +342,25 @@ var GwPage = (function () {
     return Math.round(x / Math.max(box.width, 1) * spanNs());
   }
 
-  // A seek: the same run, as a link to that moment opens it, in place.
+  // A seek: the same run, as a link to that moment opens it, in place (a move still on its way,
+  // a drag's, is replaced).
   function seekTo(ns) {
     if (againResolve !== null) {
       var resolve = againResolve;
       againResolve = null;
       resolve(ns);
     } else if (runtimeInitialized && Module._gw_seek_to(ns) === 1) {
+      wake(false);
+    }
+  }
+
+  // While dragging, the frame under the pointer, the run standing still there: once a refresh,
+  // the latest place only.
+  var scrubbedNs = null;  // where the drag last took the run
+  function move() {
+    if (!runtimeInitialized) return;
+    if (dragNs !== scrubbedNs && againResolve === null && Module._gw_scrub_to(dragNs) === 1) {
+      scrubbedNs = dragNs;
       wake(false);
     }
   }
@@ -369,12 +382,14 @@ var GwPage = (function () {
     if (dragNs === null) return;
     var ns = timelineNs(event);
     dragNs = null;
+    scrubbedNs = null;
     seekTo(ns);
   });
-  timeline.addEventListener('pointercancel', function () { dragNs = null; });
+  timeline.addEventListener('pointercancel', function () { dragNs = null; scrubbedNs = null; });
 
-  // The controls under the picture: pause, a frame back or on, slower, faster.
+  // The controls under the picture: pause, a frame back or on, slower, faster, backwards.
   var pauseButton = document.querySelector('#timecontrols [data-control="0"]');
+  var backwardsButton = document.getElementById('backwards');
   Array.prototype.forEach.call(document.querySelectorAll('#timecontrols button'), function (button) {
     button.addEventListener('click', function () {
       if (!runtimeInitialized || Module._gw_started() !== 1) return;
@@ -386,7 +401,9 @@ var GwPage = (function () {
     });
   });
   function updateControls() {
-    if (runtimeInitialized && Module._gw_started() === 1) pauseButton.textContent = Module._gw_paused() === 1 ? 'Play' : 'Pause';
+    if (!runtimeInitialized || Module._gw_started() !== 1) return;
+    pauseButton.textContent = Module._gw_paused() === 1 ? 'Play' : 'Pause';
+    backwardsButton.setAttribute('aria-pressed', Module._gw_backwards() === 1 ? 'true' : 'false');
   }
 
   window.addEventListener('keydown', onKeyDown);
@@ -512,7 +529,9 @@ var GwPage = (function () {
     momentLink: momentLink,
     seekTo: seekTo,  // the same run at that moment (after the end too), as the timeline goes there
     presentation: function () { return picture.kind; },
-    counts: function () { return { refreshes: refreshes, pictures: picture.drawn() }; },
+    counts: function () {
+      return { refreshes: refreshes, pictures: picture.drawn(), frames: runtimeInitialized ? Module._gw_frames_shown() : 0 };
+    },
     play: play,
   };
 })();
@@ -566,6 +585,7 @@ window.gnarfelwump = {
   canvasSize: function () { return [GwPage.canvasWidth(), GwPage.canvasHeight()]; },
   // How the picture is drawn: 'webgl', 'worker' or '2d'.
   presentation: function () { return GwPage.presentation(); },
-  // The page's refreshes and the pictures drawn so far: { refreshes, pictures }.
+  // The page's refreshes, the pictures drawn and the frames the run showed (the same picture
+  // again too) so far: { refreshes, pictures, frames }.
   counts: function () { return GwPage.counts(); },
 };

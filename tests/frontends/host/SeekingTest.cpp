@@ -224,6 +224,26 @@ TEST(Seeking, AFarMoveTellsHowFarItHasComeAndANewMoveOrAQuitOnTheWayEndsIt) {
   ASSERT_LT(on.firstLive, on.shown.size());
   EXPECT_EQ(on.shown[on.firstLive].atNs, 105 * kS);
 
+  // Playing backwards asked on the way: the move goes on to its target, and backwards from there.
+  ScriptedLive backwards;
+  backwards.commandOnTheWayAtNs = 50 * kS;
+  backwards.commandOnTheWay = TimeCommand::Backwards;
+  SeekingDisplay seeking(backwards, backwards, none, nullptr, SeekTarget{100 * kS, std::nullopt, false}, 70,
+                         &checkpoints);
+  Machine machine(seeking);
+  machine.observer = &seeking;
+  std::optional<SeekTarget> next;
+  try {
+    seeking.Play(machine);
+  } catch (const SeekRequest& seek) {
+    next = seek.target;
+  }
+  ASSERT_TRUE(next.has_value());
+  EXPECT_TRUE(next->backwards);
+  EXPECT_EQ(next->atNs, 100 * kS);
+  EXPECT_GT(backwards.reached.back(), 99 * kS);
+  EXPECT_TRUE(backwards.shown.empty());
+
   // A quit on the way ends it there, nothing shown.
   ScriptedLive quit;
   quit.quitOnTheWayAtNs = 10 * kS;

@@ -164,6 +164,7 @@ TEST(KeyTranslator, HostKeysGiveTheirCommandAndNeitherTheyNorTheirModifiersReach
       {SDLK_LALT, SDLK_PERIOD, KMOD_LALT, Command::StepForward, true},
       {SDLK_LALT, SDLK_DOWN, KMOD_LALT, Command::Slower},
       {SDLK_LALT, SDLK_UP, KMOD_LALT, Command::Faster},
+      {SDLK_RALT, SDLK_BACKSPACE, KMOD_RALT, Command::Backwards},
       {SDLK_RCTRL, SDLK_p, KMOD_RCTRL, Command::Pause},
       {SDLK_LCTRL, SDLK_F1, KMOD_LCTRL, Command::ShowKeys},
       {SDLK_LALT, SDLK_EQUALS, KMOD_LALT, Command::LargerWindow},
