@@ -91,6 +91,27 @@ int64_t Box(ScreenState& s, Pixel a, Pixel b, uint8_t colour) {
   return int64_t(x1 - x0 + 1) * (y1 - y0 + 1);
 }
 
+// Sets `n` pixels down a column from `p`. Four stores a round: each lands in a different cache
+// line, and independent stores keep more of them in flight.
+void FillColumn(uint8_t* p, int n, size_t stride, uint8_t colour) {
+  int y = 0;
+  for (; y + 4 <= n; y += 4, p += 4 * stride) {
+    p[0] = colour;
+    p[stride] = colour;
+    p[2 * stride] = colour;
+    p[3 * stride] = colour;
+  }
+  for (; y < n; ++y, p += stride) *p = colour;
+}
+
+// Combines a block's stored pixels into the screen row by row, keeping to the mode's attributes.
+template <class Combine>
+void PasteRows(uint8_t* line, size_t stride, const uint8_t* in, int w, int h, uint8_t mask, Combine combine) {
+  for (int y = 0; y < h; ++y, line += stride, in += w) {
+    for (int x = 0; x < w; ++x) line[x] = uint8_t(combine(line[x], in[x]) & mask);
+  }
+}
+
 // The buffer must start at an element of an existing array.
 void RequireElement(const SceneArray& buffer, int16_t element, Service service) {
   if (!buffer.Exists() || element < buffer.Lower() || element > buffer.Upper()) {
@@ -210,9 +231,7 @@ void DrawLine(Point first, Point second, int16_t colour, int16_t style, int16_t 
     // A solid vertical line (the scroller draws 311 a frame): the clipped column at once.
     if (a.x >= 0 && a.x < s.mode->width) {
       const int y0 = std::max(std::min(a.y, b.y), 0), y1 = std::min(std::max(a.y, b.y), s.mode->height - 1);
-      const size_t stride = size_t(s.mode->width);
-      uint8_t* p = y0 <= y1 ? &s.At(a.x, y0) : nullptr;
-      for (int y = y0; y <= y1; ++y, p += stride) *p = plot.colour;
+      if (y0 <= y1) FillColumn(&s.At(a.x, y0), y1 - y0 + 1, size_t(s.mode->width), plot.colour);
       plot.written = std::max(y1 - y0 + 1, 0);
     }
   } else if (shape == 0) {
@@ -249,7 +268,14 @@ void CaptureBlock(Point first, Point second, SceneArray& buffer, int16_t element
   out[2] = uint8_t(height & 0xFF);
   out[3] = uint8_t(height >> 8);
   out += 4;
-  for (int y = y0; y <= y1; ++y, out += w) std::copy_n(&s.At(x0, y), w, out);
+  const size_t stride = size_t(s.mode->width);
+  const uint8_t* in = &s.At(x0, y0);
+  if (w == 1) {
+    // A column (the scroller takes 311 a frame): byte by byte, not a copy call per row.
+    for (int y = 0; y < h; ++y, in += stride) out[y] = *in;
+  } else {
+    for (int y = 0; y < h; ++y, in += stride, out += w) std::copy_n(in, w, out);
+  }
   m.Charge(cost::kCaptureBlock + cost::kCaptureBlockPerPixel * size);
 }
 
@@ -275,20 +301,20 @@ void PasteBlock(Point topLeft, SceneArray& buffer, int16_t element, int16_t acti
   // Results keep to the mode's attributes (the 16-colour modes have four bit planes).
   const auto mask = static_cast<uint8_t>(s.mode->highestAttribute);
   in += 4;
-  for (int y = 0; y < h; ++y) {
-    uint8_t* line = &s.At(p.x, p.y + y);
-    for (int x = 0; x < w; ++x, ++in) {
-      const uint8_t screen = line[x], stored = *in;
-      uint8_t result = stored;
-      switch (action) {
-        case 0: result = screen | stored; break;
-        case 1: result = screen & stored; break;
-        case 2: result = uint8_t(~stored); break;
-        case 3: result = stored; break;
-        case 4: result = screen ^ stored; break;
-      }
-      line[x] = result & mask;
-    }
+  uint8_t* line = &s.At(p.x, p.y);
+  const size_t stride = size_t(s.mode->width);
+  switch (action) {
+    case 0:
+      PasteRows(line, stride, in, w, h, mask, [](uint8_t screen, uint8_t stored) { return screen | stored; });
+      break;
+    case 1:
+      PasteRows(line, stride, in, w, h, mask, [](uint8_t screen, uint8_t stored) { return screen & stored; });
+      break;
+    case 2: PasteRows(line, stride, in, w, h, mask, [](uint8_t, uint8_t stored) { return ~stored; }); break;
+    case 3: PasteRows(line, stride, in, w, h, mask, [](uint8_t, uint8_t stored) { return stored; }); break;
+    default:
+      PasteRows(line, stride, in, w, h, mask, [](uint8_t screen, uint8_t stored) { return screen ^ stored; });
+      break;
   }
   m.Charge(cost::kPasteBlock + cost::kPasteBlockPerPixel * size);
 }

@@ -313,6 +313,42 @@ TEST_F(Drawing, FillOfAWholeScreenIsChargedPerRunAndPixel) {
   EXPECT_TRUE(HiddenBytesUntouched(Screen()));
 }
 
+TEST_F(Drawing, VerticalLinesOfAnyLengthSetTheirColumnAlone) {
+  // Lengths around the four-pixel rounds a column is filled in, either way up, clipped or not.
+  const struct {
+    int y1, y2;
+    int top, bottom;
+  } cases[] = {
+      {3, 3, 3, 3},   {3, 4, 3, 4},   {5, 3, 3, 5},  {3, 6, 3, 6},         {3, 7, 3, 7},
+      {11, 3, 3, 11}, {3, 12, 3, 12}, {-4, 2, 0, 2}, {196, 250, 196, 199},
+  };
+  for (const auto& c : cases) {
+    ClearScreen();
+    EXPECT_EQ(CostOf([&] { DrawLine(At(7, c.y1), At(7, c.y2), 5); }), cost::Us(15) + 50 * (c.bottom - c.top + 1));
+    const Rows picture = Pixels(6, 0, 3, 200);
+    for (int y = 0; y < 200; ++y) {
+      const bool on = y >= c.top && y <= c.bottom;
+      EXPECT_EQ(picture[size_t(y)], on ? ".5." : "...") << c.y1 << " to " << c.y2 << ", row " << y;
+    }
+  }
+}
+
+TEST_F(Drawing, PasteOfAWideBlockCombinesEachRowInPlace) {
+  // A 3x2 block, ORed in at (10, 20): each row lands under the one before, nothing around it.
+  const Rows stored = {"123", "456"};
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) Put(x, y, stored[size_t(y)][size_t(x)] - '0');
+  }
+  SceneArray buffer;
+  AllocateArray(buffer, 0, 10, 2);
+  CaptureBlock(At(0, 0), At(2, 1), buffer, 0);
+  for (int y = 19; y < 23; ++y) {
+    for (int x = 9; x < 14; ++x) Put(x, y, 8);
+  }
+  PasteBlock(At(10, 20), buffer, 0, 0);
+  EXPECT_EQ(Pixels(9, 19, 5, 4), (Rows{"88888", "89ab8", "8cde8", "88888"}));
+}
+
 TEST_F(Drawing, CaptureWritesTheHeaderThenTheRowsAsOnScreen) {
   for (int y = 0; y < 8; ++y) Put(5, y, y + 1);
   SceneArray buffer;
