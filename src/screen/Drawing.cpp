@@ -188,9 +188,12 @@ void FloodFill(Point start, int16_t paint, int16_t border) {
   }
   ++stamp;
   seeds.clear();
+  // When the border is the paint colour, painted pixels are border pixels: the mask would only
+  // repeat what the screen says, so it is neither written nor read.
+  const bool masked = borderColour != paintColour;
   auto fillable = [&](int x, int y) {
     const size_t i = size_t(y) * size_t(w) + size_t(x);
-    return visited[i] != stamp && pixels[i] != borderColour;
+    return pixels[i] != borderColour && (!masked || visited[i] != stamp);
   };
 
   int64_t runs = 0, painted = 0;
@@ -204,14 +207,18 @@ void FloodFill(Point start, int16_t paint, int16_t border) {
     while (xr < w - 1 && fillable(xr + 1, seed.y)) ++xr;
     const size_t row = size_t(seed.y) * size_t(w);
     std::fill(pixels + row + size_t(xl), pixels + row + size_t(xr) + 1, paintColour);
-    std::fill(visited.begin() + ptrdiff_t(row) + xl, visited.begin() + ptrdiff_t(row) + xr + 1, stamp);
+    if (masked) std::fill(visited.begin() + ptrdiff_t(row) + xl, visited.begin() + ptrdiff_t(row) + xr + 1, stamp);
     ++runs;
     painted += xr - xl + 1;
     // Only the columns of this run lead up or down: a fill never steps diagonally.
     for (const int ny : {seed.y - 1, seed.y + 1}) {
       if (ny < 0 || ny >= h) continue;
+      // A seed starts each stretch of fillable pixels along the run.
+      bool inStretch = false;
       for (int x = xl; x <= xr; ++x) {
-        if (fillable(x, ny) && (x == xl || !fillable(x - 1, ny))) seeds.push_back({x, ny});
+        const bool here = fillable(x, ny);
+        if (here && !inStretch) seeds.push_back({x, ny});
+        inStretch = here;
       }
     }
   }

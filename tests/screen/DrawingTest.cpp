@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/Points.h"
 #include "screen/Services.h"
 #include "support/TestMachine.h"
 
@@ -311,6 +313,37 @@ TEST_F(Drawing, FillOfAWholeScreenIsChargedPerRunAndPixel) {
   EXPECT_EQ(CostOf([] { FloodFill(At(160, 100), 1); }), cost::Us(40 + 5 * 200 + 64'000));
   EXPECT_EQ(ExtentOf(Screen()).count, 64'000);
   EXPECT_TRUE(HiddenBytesUntouched(Screen()));
+}
+
+TEST(CoordinateRounding, AgreesWithTheMathsLibrary) {
+  // Halves, values on both sides of 2^23, and random bit patterns of every magnitude.
+  std::vector<float> values = {0.5f,
+                               1.5f,
+                               2.5f,
+                               -0.5f,
+                               -1.5f,
+                               -2.5f,
+                               0.49999997f,
+                               32767.5f,
+                               -32768.5f,
+                               8388607.5f,
+                               -8388607.5f,
+                               8388608.0f,
+                               8388609.0f,
+                               16777215.0f,
+                               1e-40f,
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity()};
+  for (float v = -40000; v <= 40000; v += 0.25f) values.push_back(v);
+  std::mt19937 random(7);
+  for (int i = 0; i < 200000; ++i) values.push_back(std::bit_cast<float>(uint32_t(random())));
+  for (const float v : values) {
+    if (std::isnan(v)) {
+      EXPECT_TRUE(std::isnan(detail::RoundFloat(v)));
+    } else {
+      ASSERT_EQ(detail::RoundFloat(v), std::rint(v)) << v;
+    }
+  }
 }
 
 TEST_F(Drawing, VerticalLinesOfAnyLengthSetTheirColumnAlone) {
