@@ -121,7 +121,7 @@ void RequireElement(const SceneArray& buffer, int16_t element, Service service) 
 
 }  // namespace
 
-void DrawCircle(Point centre, float radius, int16_t colour) {
+void DrawCircle(const Point& centre, float radius, int16_t colour) {
   Machine& m = BeginCall();
   ScreenState& s = m.screen;
   RequireGraphics(s, Service::DrawCircle);
@@ -162,7 +162,7 @@ void DrawCircle(Point centre, float radius, int16_t colour) {
   m.Charge(cost::kDrawCircle + cost::kDrawCirclePerPass * passes);
 }
 
-void FloodFill(Point start, int16_t paint, int16_t border) {
+void FloodFill(const Point& start, int16_t paint, int16_t border) {
   Machine& m = BeginCall();
   ScreenState& s = m.screen;
   RequireGraphics(s, Service::FloodFill);
@@ -225,7 +225,7 @@ void FloodFill(Point start, int16_t paint, int16_t border) {
   m.Charge(cost::kFloodFill + cost::kFloodFillPerRun * runs + cost::kFloodFillPerPixel * painted);
 }
 
-void DrawLine(Point first, Point second, int16_t colour, int16_t style, int16_t shape) {
+void DrawLine(const Point& first, const Point& second, int16_t colour, int16_t style, int16_t shape) {
   Machine& m = BeginCall();
   ScreenState& s = m.screen;
   RequireGraphics(s, Service::DrawLine);
@@ -251,7 +251,7 @@ void DrawLine(Point first, Point second, int16_t colour, int16_t style, int16_t 
   m.Charge(cost::kDrawLine + cost::kDrawLinePerPixel * plot.written);
 }
 
-void CaptureBlock(Point first, Point second, SceneArray& buffer, int16_t element) {
+void CaptureBlock(const Point& first, const Point& second, SceneArray& buffer, int16_t element) {
   Machine& m = BeginCall();
   ScreenState& s = m.screen;
   RequireGraphics(s, Service::CaptureBlock);
@@ -286,7 +286,7 @@ void CaptureBlock(Point first, Point second, SceneArray& buffer, int16_t element
   m.Charge(cost::kCaptureBlock + cost::kCaptureBlockPerPixel * size);
 }
 
-void PasteBlock(Point topLeft, SceneArray& buffer, int16_t element, int16_t action) {
+void PasteBlock(const Point& topLeft, SceneArray& buffer, int16_t element, int16_t action) {
   Machine& m = BeginCall();
   ScreenState& s = m.screen;
   RequireGraphics(s, Service::PasteBlock);
