@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -112,6 +113,25 @@ void PasteRows(uint8_t* line, size_t stride, const uint8_t* in, int w, int h, ui
   }
 }
 
+// The first x from `x` to `end` whose pixel is not `colour`, or end + 1; eight pixels a step.
+int SkipColour(const uint8_t* row, int x, int end, uint8_t colour) {
+  const uint64_t eight = 0x0101'0101'0101'0101ull * colour;
+  for (; x + 7 <= end; x += 8) {
+    uint64_t pixels = 0;
+    std::memcpy(&pixels, row + x, 8);
+    if (pixels != eight) break;
+  }
+  while (x <= end && row[x] == colour) ++x;
+  return x;
+}
+
+// The first x from `x` to `end` whose pixel is `colour`, or end + 1.
+int FindColour(const uint8_t* row, int x, int end, uint8_t colour) {
+  if (x > end) return end + 1;
+  const void* at = std::memchr(row + x, colour, size_t(end - x + 1));
+  return at != nullptr ? int(static_cast<const uint8_t*>(at) - row) : end + 1;
+}
+
 // The buffer must start at an element of an existing array.
 void RequireElement(const SceneArray& buffer, int16_t element, Service service) {
   if (!buffer.Exists() || element < buffer.Lower() || element > buffer.Upper()) {
@@ -202,10 +222,14 @@ void FloodFill(const Point& start, int16_t paint, int16_t border) {
     const Pixel seed = seeds.back();
     seeds.pop_back();
     if (!fillable(seed.x, seed.y)) continue;
+    const size_t row = size_t(seed.y) * size_t(w);
     int xl = seed.x, xr = seed.x;
     while (xl > 0 && fillable(xl - 1, seed.y)) --xl;
-    while (xr < w - 1 && fillable(xr + 1, seed.y)) ++xr;
-    const size_t row = size_t(seed.y) * size_t(w);
+    if (masked) {
+      while (xr < w - 1 && fillable(xr + 1, seed.y)) ++xr;
+    } else {
+      xr = FindColour(pixels + row, seed.x + 1, w - 1, borderColour) - 1;
+    }
     std::fill(pixels + row + size_t(xl), pixels + row + size_t(xr) + 1, paintColour);
     if (masked) std::fill(visited.begin() + ptrdiff_t(row) + xl, visited.begin() + ptrdiff_t(row) + xr + 1, stamp);
     ++runs;
@@ -213,7 +237,16 @@ void FloodFill(const Point& start, int16_t paint, int16_t border) {
     // Only the columns of this run lead up or down: a fill never steps diagonally.
     for (const int ny : {seed.y - 1, seed.y + 1}) {
       if (ny < 0 || ny >= h) continue;
-      // A seed starts each stretch of fillable pixels along the run.
+      // A seed starts each stretch of fillable pixels along the run. Without the mask a stretch
+      // is what is not the border, found a row at a time.
+      if (!masked) {
+        const uint8_t* next = pixels + size_t(ny) * size_t(w);
+        for (int x = SkipColour(next, xl, xr, borderColour); x <= xr;
+             x = SkipColour(next, FindColour(next, x, xr, borderColour), xr, borderColour)) {
+          seeds.push_back({x, ny});
+        }
+        continue;
+      }
       bool inStretch = false;
       for (int x = xl; x <= xr; ++x) {
         const bool here = fillable(x, ny);

@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "screen/Points.h"
@@ -307,6 +308,50 @@ TEST_F(Drawing, FillWithItsOwnBorderEnds) {
   EXPECT_EQ(Screen().At(20, 20), 15);
   EXPECT_EQ(Screen().At(0, 0), 0);
   EXPECT_EQ(ExtentOf(Screen()).right, 25);
+}
+
+TEST_F(Drawing, FillsOfRandomScreensPaintTheRegionAndChargeItsRuns) {
+  // A plain four-way search is the reference: the fill paints every pixel joined to the start
+  // by pixels not of the border colour, a run for each stretch of the region along a row.
+  std::mt19937 random(11);
+  for (int trial = 0; trial < 60; ++trial) {
+    const int density = 5 + trial % 6 * 8;  // percent of border pixels
+    const uint8_t border = 4, paint = trial % 2 == 0 ? 4 : 9, other = 1;
+    std::vector<uint8_t> before(320 * 200);
+    for (uint8_t& p : before) p = int(random() % 100) < density ? border : (random() % 4 == 0 ? other : 0);
+    const int sx = int(random() % 320), sy = int(random() % 200);
+    before[size_t(sy) * 320 + size_t(sx)] = 0;
+    std::copy(before.begin(), before.end(), Screen().pixels.begin());
+
+    std::vector<uint8_t> expected = before;
+    std::vector<bool> region(before.size());
+    std::vector<std::pair<int, int>> todo = {{sx, sy}};
+    region[size_t(sy) * 320 + size_t(sx)] = true;
+    while (!todo.empty()) {
+      const auto [x, y] = todo.back();
+      todo.pop_back();
+      expected[size_t(y) * 320 + size_t(x)] = paint;
+      for (const auto& [nx, ny] :
+           {std::pair(x - 1, y), std::pair(x + 1, y), std::pair(x, y - 1), std::pair(x, y + 1)}) {
+        if (nx < 0 || ny < 0 || nx >= 320 || ny >= 200) continue;
+        const size_t i = size_t(ny) * 320 + size_t(nx);
+        if (region[i] || before[i] == border) continue;
+        region[i] = true;
+        todo.push_back({nx, ny});
+      }
+    }
+    int64_t runs = 0, painted = 0;
+    for (size_t i = 0; i < region.size(); ++i) {
+      painted += region[i];
+      runs += region[i] && (i % 320 == 0 || !region[i - 1]);
+    }
+
+    const int16_t borderArgument = paint == border ? -1 : int16_t(border);
+    EXPECT_EQ(CostOf([&] { FloodFill(At(sx, sy), int16_t(paint), borderArgument); }),
+              cost::Us(40) + cost::Us(5) * runs + cost::Us(1) * painted)
+        << "trial " << trial;
+    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), Screen().pixels.begin())) << "trial " << trial;
+  }
 }
 
 TEST_F(Drawing, FillOfAWholeScreenIsChargedPerRunAndPixel) {
