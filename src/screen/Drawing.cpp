@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -91,6 +92,46 @@ int64_t Box(ScreenState& s, Pixel a, Pixel b, uint8_t colour) {
   return int64_t(x1 - x0 + 1) * (y1 - y0 + 1);
 }
 
+// Sets `n` pixels down a column from `p`. Four stores a round: each lands in a different cache
+// line, and independent stores keep more of them in flight.
+void FillColumn(uint8_t* p, int n, size_t stride, uint8_t colour) {
+  int y = 0;
+  for (; y + 4 <= n; y += 4, p += 4 * stride) {
+    p[0] = colour;
+    p[stride] = colour;
+    p[2 * stride] = colour;
+    p[3 * stride] = colour;
+  }
+  for (; y < n; ++y, p += stride) *p = colour;
+}
+
+// Combines a block's stored pixels into the screen row by row, keeping to the mode's attributes.
+template <class Combine>
+void PasteRows(uint8_t* line, size_t stride, const uint8_t* in, int w, int h, uint8_t mask, Combine combine) {
+  for (int y = 0; y < h; ++y, line += stride, in += w) {
+    for (int x = 0; x < w; ++x) line[x] = uint8_t(combine(line[x], in[x]) & mask);
+  }
+}
+
+// The first x from `x` to `end` whose pixel is not `colour`, or end + 1; eight pixels a step.
+int SkipColour(const uint8_t* row, int x, int end, uint8_t colour) {
+  const uint64_t eight = 0x0101'0101'0101'0101ull * colour;
+  for (; x + 7 <= end; x += 8) {
+    uint64_t pixels = 0;
+    std::memcpy(&pixels, row + x, 8);
+    if (pixels != eight) break;
+  }
+  while (x <= end && row[x] == colour) ++x;
+  return x;
+}
+
+// The first x from `x` to `end` whose pixel is `colour`, or end + 1.
+int FindColour(const uint8_t* row, int x, int end, uint8_t colour) {
+  if (x > end) return end + 1;
+  const void* at = std::memchr(row + x, colour, size_t(end - x + 1));
+  return at != nullptr ? int(static_cast<const uint8_t*>(at) - row) : end + 1;
+}
+
 // The buffer must start at an element of an existing array.
 void RequireElement(const SceneArray& buffer, int16_t element, Service service) {
   if (!buffer.Exists() || element < buffer.Lower() || element > buffer.Upper()) {
@@ -100,7 +141,7 @@ void RequireElement(const SceneArray& buffer, int16_t element, Service service) 
 
 }  // namespace
 
-void DrawCircle(Point centre, float radius, int16_t colour) {
+void DrawCircle(const Point& centre, float radius, int16_t colour) {
   Machine& m = BeginCall();
   ScreenState& s = m.screen;
   RequireGraphics(s, Service::DrawCircle);
@@ -141,7 +182,7 @@ void DrawCircle(Point centre, float radius, int16_t colour) {
   m.Charge(cost::kDrawCircle + cost::kDrawCirclePerPass * passes);
 }
 
-void FloodFill(Point start, int16_t paint, int16_t border) {
+void FloodFill(const Point& start, int16_t paint, int16_t border) {
   Machine& m = BeginCall();
   ScreenState& s = m.screen;
   RequireGraphics(s, Service::FloodFill);
@@ -167,9 +208,12 @@ void FloodFill(Point start, int16_t paint, int16_t border) {
   }
   ++stamp;
   seeds.clear();
+  // When the border is the paint colour, painted pixels are border pixels: the mask would only
+  // repeat what the screen says, so it is neither written nor read.
+  const bool masked = borderColour != paintColour;
   auto fillable = [&](int x, int y) {
     const size_t i = size_t(y) * size_t(w) + size_t(x);
-    return visited[i] != stamp && pixels[i] != borderColour;
+    return pixels[i] != borderColour && (!masked || visited[i] != stamp);
   };
 
   int64_t runs = 0, painted = 0;
@@ -178,26 +222,43 @@ void FloodFill(Point start, int16_t paint, int16_t border) {
     const Pixel seed = seeds.back();
     seeds.pop_back();
     if (!fillable(seed.x, seed.y)) continue;
+    const size_t row = size_t(seed.y) * size_t(w);
     int xl = seed.x, xr = seed.x;
     while (xl > 0 && fillable(xl - 1, seed.y)) --xl;
-    while (xr < w - 1 && fillable(xr + 1, seed.y)) ++xr;
-    const size_t row = size_t(seed.y) * size_t(w);
+    if (masked) {
+      while (xr < w - 1 && fillable(xr + 1, seed.y)) ++xr;
+    } else {
+      xr = FindColour(pixels + row, seed.x + 1, w - 1, borderColour) - 1;
+    }
     std::fill(pixels + row + size_t(xl), pixels + row + size_t(xr) + 1, paintColour);
-    std::fill(visited.begin() + ptrdiff_t(row) + xl, visited.begin() + ptrdiff_t(row) + xr + 1, stamp);
+    if (masked) std::fill(visited.begin() + ptrdiff_t(row) + xl, visited.begin() + ptrdiff_t(row) + xr + 1, stamp);
     ++runs;
     painted += xr - xl + 1;
     // Only the columns of this run lead up or down: a fill never steps diagonally.
     for (const int ny : {seed.y - 1, seed.y + 1}) {
       if (ny < 0 || ny >= h) continue;
+      // A seed starts each stretch of fillable pixels along the run. Without the mask a stretch
+      // is what is not the border, found a row at a time.
+      if (!masked) {
+        const uint8_t* next = pixels + size_t(ny) * size_t(w);
+        for (int x = SkipColour(next, xl, xr, borderColour); x <= xr;
+             x = SkipColour(next, FindColour(next, x, xr, borderColour), xr, borderColour)) {
+          seeds.push_back({x, ny});
+        }
+        continue;
+      }
+      bool inStretch = false;
       for (int x = xl; x <= xr; ++x) {
-        if (fillable(x, ny) && (x == xl || !fillable(x - 1, ny))) seeds.push_back({x, ny});
+        const bool here = fillable(x, ny);
+        if (here && !inStretch) seeds.push_back({x, ny});
+        inStretch = here;
       }
     }
   }
   m.Charge(cost::kFloodFill + cost::kFloodFillPerRun * runs + cost::kFloodFillPerPixel * painted);
 }
 
-void DrawLine(Point first, Point second, int16_t colour, int16_t style, int16_t shape) {
+void DrawLine(const Point& first, const Point& second, int16_t colour, int16_t style, int16_t shape) {
   Machine& m = BeginCall();
   ScreenState& s = m.screen;
   RequireGraphics(s, Service::DrawLine);
@@ -210,9 +271,7 @@ void DrawLine(Point first, Point second, int16_t colour, int16_t style, int16_t 
     // A solid vertical line (the scroller draws 311 a frame): the clipped column at once.
     if (a.x >= 0 && a.x < s.mode->width) {
       const int y0 = std::max(std::min(a.y, b.y), 0), y1 = std::min(std::max(a.y, b.y), s.mode->height - 1);
-      const size_t stride = size_t(s.mode->width);
-      uint8_t* p = y0 <= y1 ? &s.At(a.x, y0) : nullptr;
-      for (int y = y0; y <= y1; ++y, p += stride) *p = plot.colour;
+      if (y0 <= y1) FillColumn(&s.At(a.x, y0), y1 - y0 + 1, size_t(s.mode->width), plot.colour);
       plot.written = std::max(y1 - y0 + 1, 0);
     }
   } else if (shape == 0) {
@@ -225,7 +284,7 @@ void DrawLine(Point first, Point second, int16_t colour, int16_t style, int16_t 
   m.Charge(cost::kDrawLine + cost::kDrawLinePerPixel * plot.written);
 }
 
-void CaptureBlock(Point first, Point second, SceneArray& buffer, int16_t element) {
+void CaptureBlock(const Point& first, const Point& second, SceneArray& buffer, int16_t element) {
   Machine& m = BeginCall();
   ScreenState& s = m.screen;
   RequireGraphics(s, Service::CaptureBlock);
@@ -249,11 +308,18 @@ void CaptureBlock(Point first, Point second, SceneArray& buffer, int16_t element
   out[2] = uint8_t(height & 0xFF);
   out[3] = uint8_t(height >> 8);
   out += 4;
-  for (int y = y0; y <= y1; ++y, out += w) std::copy_n(&s.At(x0, y), w, out);
+  const size_t stride = size_t(s.mode->width);
+  const uint8_t* in = &s.At(x0, y0);
+  if (w == 1) {
+    // A column (the scroller takes 311 a frame): byte by byte, not a copy call per row.
+    for (int y = 0; y < h; ++y, in += stride) out[y] = *in;
+  } else {
+    for (int y = 0; y < h; ++y, in += stride, out += w) std::copy_n(in, w, out);
+  }
   m.Charge(cost::kCaptureBlock + cost::kCaptureBlockPerPixel * size);
 }
 
-void PasteBlock(Point topLeft, SceneArray& buffer, int16_t element, int16_t action) {
+void PasteBlock(const Point& topLeft, SceneArray& buffer, int16_t element, int16_t action) {
   Machine& m = BeginCall();
   ScreenState& s = m.screen;
   RequireGraphics(s, Service::PasteBlock);
@@ -275,20 +341,20 @@ void PasteBlock(Point topLeft, SceneArray& buffer, int16_t element, int16_t acti
   // Results keep to the mode's attributes (the 16-colour modes have four bit planes).
   const auto mask = static_cast<uint8_t>(s.mode->highestAttribute);
   in += 4;
-  for (int y = 0; y < h; ++y) {
-    uint8_t* line = &s.At(p.x, p.y + y);
-    for (int x = 0; x < w; ++x, ++in) {
-      const uint8_t screen = line[x], stored = *in;
-      uint8_t result = stored;
-      switch (action) {
-        case 0: result = screen | stored; break;
-        case 1: result = screen & stored; break;
-        case 2: result = uint8_t(~stored); break;
-        case 3: result = stored; break;
-        case 4: result = screen ^ stored; break;
-      }
-      line[x] = result & mask;
-    }
+  uint8_t* line = &s.At(p.x, p.y);
+  const size_t stride = size_t(s.mode->width);
+  switch (action) {
+    case 0:
+      PasteRows(line, stride, in, w, h, mask, [](uint8_t screen, uint8_t stored) { return screen | stored; });
+      break;
+    case 1:
+      PasteRows(line, stride, in, w, h, mask, [](uint8_t screen, uint8_t stored) { return screen & stored; });
+      break;
+    case 2: PasteRows(line, stride, in, w, h, mask, [](uint8_t, uint8_t stored) { return ~stored; }); break;
+    case 3: PasteRows(line, stride, in, w, h, mask, [](uint8_t, uint8_t stored) { return stored; }); break;
+    default:
+      PasteRows(line, stride, in, w, h, mask, [](uint8_t screen, uint8_t stored) { return screen ^ stored; });
+      break;
   }
   m.Charge(cost::kPasteBlock + cost::kPasteBlockPerPixel * size);
 }

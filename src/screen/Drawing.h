@@ -11,7 +11,9 @@ class SceneArray;
 // A point argument in one of its four forms. Relative points count from the graphics cursor at
 // the moment they are used; single-precision coordinates are rounded ties-to-even. Integer
 // coordinates are 16-bit values: one that is not (or a relative point landing outside 16 bits)
-// is refused with "Overflow" when the point is resolved.
+// is refused with "Overflow" when the point is resolved. The services take points by reference:
+// a copy is made with one wide load of the fields just stored one by one, which must wait for
+// every store before it (the scroller's columns) to reach the cache.
 struct Point {
   bool relative = false;
   bool single = false;
@@ -24,14 +26,14 @@ inline Point Step(int dx, int dy) { return {true, false, dx, dy, 0, 0}; }
 inline Point Step(float dx, float dy) { return {true, true, 0, 0, dx, dy}; }
 
 // Colour −1 is the foreground; of other values the low 8 bits (15 at most in modes 7 and 12).
-void DrawCircle(Point centre, float radius, int16_t colour = -1);
+void DrawCircle(const Point& centre, float radius, int16_t colour = -1);
 // Border −1 is the paint colour.
-void FloodFill(Point start, int16_t paint = -1, int16_t border = -1);
+void FloodFill(const Point& start, int16_t paint = -1, int16_t border = -1);
 // Shape 0 line, 1 rectangle outline, 2 filled rectangle; style −1 is solid.
-void DrawLine(Point first, Point second, int16_t colour = -1, int16_t style = -1, int16_t shape = 0);
+void DrawLine(const Point& first, const Point& second, int16_t colour = -1, int16_t style = -1, int16_t shape = 0);
 // Copies the rectangle into the array from `element` on: header (width × 8, height), then pixels.
-void CaptureBlock(Point first, Point second, SceneArray& buffer, int16_t element);
+void CaptureBlock(const Point& first, const Point& second, SceneArray& buffer, int16_t element);
 // Combine actions: 0 OR, 1 AND, 2 NOT stored, 3 stored, 4 XOR.
-void PasteBlock(Point topLeft, SceneArray& buffer, int16_t element, int16_t action);
+void PasteBlock(const Point& topLeft, SceneArray& buffer, int16_t element, int16_t action);
 
 }  // namespace gw

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/Timer.h"
@@ -13,17 +14,13 @@
 namespace gw {
 
 namespace {
-thread_local std::vector<Extended>* argumentLog = nullptr;
-void Record(Extended x) {
-  if (argumentLog) argumentLog->push_back(x);
-}
 
 constexpr uint32_t kStateMask = 0xFF'FFFF;  // the generator keeps 24 bits
 constexpr uint32_t kMultiplier = 16'598'013;  // FD43FDh
 constexpr uint32_t kIncrement = 12'820'163;   // C39EC3h
 }  // namespace
 
-void RecordNumberArguments(std::vector<Extended>* log) { argumentLog = log; }
+void RecordNumberArguments(std::vector<Extended>* log) { detail::argumentLog = log; }
 
 float Random() {
   Machine& m = BeginCall();
@@ -55,105 +52,31 @@ float ClockSeconds() {
   return seconds;
 }
 
-Extended IntegerPart(Extended x) {
-  Machine& m = BeginCall();
-  Record(x);
-  const Extended result = Floor(x);
-  m.Charge(cost::kRounding);
+namespace detail {
+
+void AppendArgument(Extended x) { argumentLog->push_back(x); }
+
+Extended TrigonometryCache::Remember(Extended x) {
+  const Extended result = f_(x);
+  if (x == 0) return result;
+  if (slots_ == nullptr) {
+    // Freed when the thread ends; the caches themselves are trivial, so reaching them costs no guard.
+    thread_local std::vector<std::unique_ptr<Slot[]>> tables;
+    tables.push_back(std::make_unique<Slot[]>(kSlots));
+    slots_ = tables.back().get();
+  }
+  if (used_ >= kMaxEntries) {  // stays small for any caller
+    std::fill(slots_, slots_ + kSlots, Slot{});
+    used_ = 0;
+  }
+  size_t i = Home(x);
+  while (slots_[i].used) i = (i + 1) & (kSlots - 1);
+  slots_[i] = Slot{x, result, true};
+  ++used_;
   return result;
 }
 
-int16_t RoundToInteger(Extended x) {
-  Machine& m = BeginCall();
-  Record(x);
-  // Ties to even, as the FPU rounds by default.
-  const Extended r = RoundTiesToEven(x);
-  if (!(r >= -32'768 && r <= 32'767)) Refuse(Service::RoundToInteger, kOverflow);
-  m.Charge(cost::kRounding);
-  return int16_t(double(r));
-}
-
-int32_t RoundToLong(Extended x) {
-  Machine& m = BeginCall();
-  Record(x);
-  const Extended r = RoundTiesToEven(x);
-  if (!(r >= -2'147'483'648 && r <= 2'147'483'647)) Refuse(Service::RoundToLong, kOverflow);
-  m.Charge(cost::kRounding);
-  return int32_t(double(r));  // exact: a whole number within 32 bits
-}
-
-namespace {
-
-// The effects ask for the same few thousand angles over and over (the scroller's columns, its
-// strength, the starfield's spreads), and each sine costs a reduction and a long polynomial. So
-// each result is remembered by the exact bits of its argument, in one flat table probed in line
-// (a hit costs a multiply and one or two reads).
-class TrigonometryCache {
- public:
-  using Function = Extended (*)(Extended);
-  explicit TrigonometryCache(Function f) : f_(f) {}
-
-  Extended operator()(Extended x) {
-    const uint64_t significand = ExtendedBits<Extended>::Significand(x);
-    const uint16_t signExponent = ExtendedBits<Extended>::SignExponent(x);
-    if (slots_.empty()) slots_.resize(kSlots);
-    size_t i = Home(significand, signExponent);
-    for (; slots_[i].used; i = (i + 1) & (kSlots - 1)) {
-      if (slots_[i].significand == significand && slots_[i].signExponent == signExponent) return slots_[i].result;
-    }
-    const Extended result = f_(x);
-    if (used_ >= kMaxEntries) {  // stays small for any caller
-      std::fill(slots_.begin(), slots_.end(), Slot{});
-      used_ = 0;
-      i = Home(significand, signExponent);
-    }
-    slots_[i] = Slot{significand, signExponent, true, result};
-    ++used_;
-    return result;
-  }
-
- private:
-  // The scroller asks for about 10,000 cosines and 3,000 sines: each table (1 MB) holds them all.
-  static constexpr int kSlotBits = 15;
-  static constexpr size_t kSlots = size_t(1) << kSlotBits;
-  static constexpr size_t kMaxEntries = kSlots / 2;  // at most half full, so probes stay short
-  struct Slot {
-    uint64_t significand = 0;
-    uint16_t signExponent = 0;
-    bool used = false;
-    Extended result = 0;
-  };
-  static size_t Home(uint64_t significand, uint16_t signExponent) {
-    const uint64_t mixed = (significand ^ (uint64_t(signExponent) << 48)) * 0x9E3779B97F4A7C15ull;
-    return size_t(mixed >> (64 - kSlotBits));
-  }
-  Function f_;
-  std::vector<Slot> slots_;
-  size_t used_ = 0;
-};
-
-// The sine or cosine of an infinity (or of a NaN, which only an earlier invalid operation
-// makes) is an invalid operation.
-Extended Trigonometry(TrigonometryCache& f, Extended x) {
-  Machine& m = BeginCall();
-  Record(x);
-  if (!IsFinite(x)) Refuse(Service::Arithmetic, kOverflow);
-  const Extended result = f(x);
-  m.Charge(cost::kTrigonometry);
-  return result;
-}
-
-}  // namespace
-
-Extended Sine(Extended x) {
-  thread_local TrigonometryCache sine(SineOf<Extended>);
-  return Trigonometry(sine, x);
-}
-
-Extended Cosine(Extended x) {
-  thread_local TrigonometryCache cosine(CosineOf<Extended>);
-  return Trigonometry(cosine, x);
-}
+}  // namespace detail
 
 int CompareLong(int32_t a, int32_t b) {
   Machine& m = BeginCall();

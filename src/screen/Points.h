@@ -2,6 +2,7 @@
 // Private to the drawing services: resolving point arguments and colour arguments.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -20,12 +21,26 @@ inline void RequireGraphics(const ScreenState& s, Service service) {
   if (s.mode->isStartupText) Refuse(service, kIllegalFunctionCall);
 }
 
+// std::rint for a float, without a call into the maths library where floats are evaluated as
+// floats: below 2^23 in magnitude, adding 2^23 leaves no fraction bits, so the sum is rounded
+// by the rounding mode (to nearest, ties to even) and taking 2^23 away again is exact. Larger
+// magnitudes, infinities and NaNs are their own rounding.
+inline float RoundFloat(float v) {
+#if FLT_EVAL_METHOD == 0
+  constexpr float kNoFraction = 8388608.0f;  // 2^23
+  if (!(std::fabs(v) < kNoFraction)) return v;
+  return v >= 0 ? (v + kNoFraction) - kNoFraction : -((kNoFraction - v) - kNoFraction);
+#else
+  return std::rint(v);
+#endif
+}
+
 // A single-precision coordinate rounded to the nearest integer, ties to even. Widened to extended
 // first it would round to the same whole number, which a float holds exactly: so the rounding is
 // done on the float itself, the same in every build and much cheaper with the software type.
 inline int RoundCoordinate(float v, Service service) {
   // rint: the rounding mode, which the program never leaves: to nearest, ties to even.
-  const float r = std::rint(v);
+  const float r = RoundFloat(v);
   if (!(r >= -32768.0f && r <= 32767.0f)) Refuse(service, kOverflow);
   return static_cast<int>(r);
 }

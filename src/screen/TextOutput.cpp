@@ -2,6 +2,9 @@
 #include "screen/TextOutput.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/Glyphs.h"
@@ -12,16 +15,32 @@ namespace gw {
 
 namespace {
 
+// Each glyph row spread to eight bytes, the leftmost pixel (bit 7) first in memory: 1 where the
+// glyph has a pixel, 0 elsewhere. Times the foreground, that is the row as it is drawn.
+constexpr std::array<uint64_t, 256> MakeSpreadRows() {
+  std::array<uint64_t, 256> spread{};
+  for (size_t bits = 0; bits < 256; ++bits) {
+    for (int x = 0; x < 8; ++x) {
+      const int byte = std::endian::native == std::endian::little ? x : 7 - x;
+      if (bits & (0x80u >> x)) spread[bits] |= uint64_t(1) << (8 * byte);
+    }
+  }
+  return spread;
+}
+constexpr std::array<uint64_t, 256> kSpreadRows = MakeSpreadRows();
+
 // Repaints the whole cell: glyph pixels in the foreground, the rest in attribute 0.
 void DrawCell(ScreenState& s, int row, int column, unsigned char code) {
   const int h = s.mode->cellHeight;
   const uint8_t* rows = h == 16 ? kGlyphs8x16[code].data() : kGlyphs8x8[code].data();
   const int x0 = 8 * (column - 1);
   const int y0 = h * (row - 1);
-  const auto fg = uint8_t(s.foreground);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* line = &s.At(x0, y0 + y);
-    for (int x = 0; x < 8; ++x) line[x] = (rows[y] & (0x80 >> x)) ? fg : 0;
+  const auto fg = uint64_t(uint8_t(s.foreground));
+  const size_t stride = size_t(s.mode->width);
+  uint8_t* line = &s.At(x0, y0);
+  for (int y = 0; y < h; ++y, line += stride) {
+    const uint64_t pixels = kSpreadRows[rows[y]] * fg;  // no carries: each byte is 0 or 1 before
+    std::memcpy(line, &pixels, 8);
   }
 }
 

@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "screen/Points.h"
 #include "screen/Services.h"
 #include "support/TestMachine.h"
 
@@ -307,10 +310,121 @@ TEST_F(Drawing, FillWithItsOwnBorderEnds) {
   EXPECT_EQ(ExtentOf(Screen()).right, 25);
 }
 
+TEST_F(Drawing, FillsOfRandomScreensPaintTheRegionAndChargeItsRuns) {
+  // A plain four-way search is the reference: the fill paints every pixel joined to the start
+  // by pixels not of the border colour, a run for each stretch of the region along a row.
+  std::mt19937 random(11);
+  for (int trial = 0; trial < 60; ++trial) {
+    const int density = 5 + trial % 6 * 8;  // percent of border pixels
+    const uint8_t border = 4, paint = trial % 2 == 0 ? 4 : 9, other = 1;
+    std::vector<uint8_t> before(320 * 200);
+    for (uint8_t& p : before) p = int(random() % 100) < density ? border : (random() % 4 == 0 ? other : 0);
+    const int sx = int(random() % 320), sy = int(random() % 200);
+    before[size_t(sy) * 320 + size_t(sx)] = 0;
+    std::copy(before.begin(), before.end(), Screen().pixels.begin());
+
+    std::vector<uint8_t> expected = before;
+    std::vector<bool> region(before.size());
+    std::vector<std::pair<int, int>> todo = {{sx, sy}};
+    region[size_t(sy) * 320 + size_t(sx)] = true;
+    while (!todo.empty()) {
+      const auto [x, y] = todo.back();
+      todo.pop_back();
+      expected[size_t(y) * 320 + size_t(x)] = paint;
+      for (const auto& [nx, ny] :
+           {std::pair(x - 1, y), std::pair(x + 1, y), std::pair(x, y - 1), std::pair(x, y + 1)}) {
+        if (nx < 0 || ny < 0 || nx >= 320 || ny >= 200) continue;
+        const size_t i = size_t(ny) * 320 + size_t(nx);
+        if (region[i] || before[i] == border) continue;
+        region[i] = true;
+        todo.push_back({nx, ny});
+      }
+    }
+    int64_t runs = 0, painted = 0;
+    for (size_t i = 0; i < region.size(); ++i) {
+      painted += region[i];
+      runs += region[i] && (i % 320 == 0 || !region[i - 1]);
+    }
+
+    const int16_t borderArgument = paint == border ? -1 : int16_t(border);
+    EXPECT_EQ(CostOf([&] { FloodFill(At(sx, sy), int16_t(paint), borderArgument); }),
+              cost::Us(40) + cost::Us(5) * runs + cost::Us(1) * painted)
+        << "trial " << trial;
+    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), Screen().pixels.begin())) << "trial " << trial;
+  }
+}
+
 TEST_F(Drawing, FillOfAWholeScreenIsChargedPerRunAndPixel) {
   EXPECT_EQ(CostOf([] { FloodFill(At(160, 100), 1); }), cost::Us(40 + 5 * 200 + 64'000));
   EXPECT_EQ(ExtentOf(Screen()).count, 64'000);
   EXPECT_TRUE(HiddenBytesUntouched(Screen()));
+}
+
+TEST(CoordinateRounding, AgreesWithTheMathsLibrary) {
+  // Halves, values on both sides of 2^23, and random bit patterns of every magnitude.
+  std::vector<float> values = {0.5f,
+                               1.5f,
+                               2.5f,
+                               -0.5f,
+                               -1.5f,
+                               -2.5f,
+                               0.49999997f,
+                               32767.5f,
+                               -32768.5f,
+                               8388607.5f,
+                               -8388607.5f,
+                               8388608.0f,
+                               8388609.0f,
+                               16777215.0f,
+                               1e-40f,
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity()};
+  for (float v = -40000; v <= 40000; v += 0.25f) values.push_back(v);
+  std::mt19937 random(7);
+  for (int i = 0; i < 200000; ++i) values.push_back(std::bit_cast<float>(uint32_t(random())));
+  for (const float v : values) {
+    if (std::isnan(v)) {
+      EXPECT_TRUE(std::isnan(detail::RoundFloat(v)));
+    } else {
+      ASSERT_EQ(detail::RoundFloat(v), std::rint(v)) << v;
+    }
+  }
+}
+
+TEST_F(Drawing, VerticalLinesOfAnyLengthSetTheirColumnAlone) {
+  // Lengths around the four-pixel rounds a column is filled in, either way up, clipped or not.
+  const struct {
+    int y1, y2;
+    int top, bottom;
+  } cases[] = {
+      {3, 3, 3, 3},   {3, 4, 3, 4},   {5, 3, 3, 5},  {3, 6, 3, 6},         {3, 7, 3, 7},
+      {11, 3, 3, 11}, {3, 12, 3, 12}, {-4, 2, 0, 2}, {196, 250, 196, 199},
+  };
+  for (const auto& c : cases) {
+    ClearScreen();
+    EXPECT_EQ(CostOf([&] { DrawLine(At(7, c.y1), At(7, c.y2), 5); }), cost::Us(15) + 50 * (c.bottom - c.top + 1));
+    const Rows picture = Pixels(6, 0, 3, 200);
+    for (int y = 0; y < 200; ++y) {
+      const bool on = y >= c.top && y <= c.bottom;
+      EXPECT_EQ(picture[size_t(y)], on ? ".5." : "...") << c.y1 << " to " << c.y2 << ", row " << y;
+    }
+  }
+}
+
+TEST_F(Drawing, PasteOfAWideBlockCombinesEachRowInPlace) {
+  // A 3x2 block, ORed in at (10, 20): each row lands under the one before, nothing around it.
+  const Rows stored = {"123", "456"};
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) Put(x, y, stored[size_t(y)][size_t(x)] - '0');
+  }
+  SceneArray buffer;
+  AllocateArray(buffer, 0, 10, 2);
+  CaptureBlock(At(0, 0), At(2, 1), buffer, 0);
+  for (int y = 19; y < 23; ++y) {
+    for (int x = 9; x < 14; ++x) Put(x, y, 8);
+  }
+  PasteBlock(At(10, 20), buffer, 0, 0);
+  EXPECT_EQ(Pixels(9, 19, 5, 4), (Rows{"88888", "89ab8", "8cde8", "88888"}));
 }
 
 TEST_F(Drawing, CaptureWritesTheHeaderThenTheRowsAsOnScreen) {

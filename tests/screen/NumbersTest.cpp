@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/SineCosine.h"
 #include "screen/Numbers.h"
 #include "screen/RunControl.h"
 #include "support/TestMachine.h"
@@ -157,6 +160,31 @@ TEST(Trigonometry, SineAndCosineInExtendedPrecision) {
     TestMachine u;
     EXPECT_EQ(CatchRefusal([&] { Cosine(x); }).report, Report(Service::Arithmetic, kOverflow));
   }
+}
+
+TEST(Trigonometry, RememberedResultsAreThoseOfTheExactArgument) {
+  TestMachine t;
+  const auto bits = [](Extended v) {
+    return std::pair(ExtendedBits<Extended>::SignExponent(v), ExtendedBits<Extended>::Significand(v));
+  };
+  // More arguments than one table keeps, each beside its neighbour one unit in the last place
+  // away (the same number as a double), and zeros of both signs: asked twice over, every result
+  // must be the function's own for that very argument.
+  std::vector<Extended> arguments = {Extended(0.0), -Extended(0.0)};
+  for (int k = 1; k <= 12'000; ++k) {
+    const Extended x = Extended(k) / 97;
+    arguments.push_back(x);
+    arguments.push_back(ExtendedBits<Extended>::Make(ExtendedBits<Extended>::SignExponent(x),
+                                                     ExtendedBits<Extended>::Significand(x) + 1));
+    arguments.push_back(-x);
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (const Extended x : arguments) {
+      ASSERT_EQ(bits(Sine(x)), bits(SineOf<Extended>(x))) << double(x) << " round " << round;
+      ASSERT_EQ(bits(Cosine(x)), bits(CosineOf<Extended>(x))) << double(x) << " round " << round;
+    }
+  }
+  EXPECT_NE(bits(Sine(-Extended(0.0))), bits(Sine(Extended(0.0))));
 }
 
 TEST(LongArithmetic, CompareMultiplyAndRemainder) {

@@ -6,10 +6,11 @@
 // SeekingDisplay aimed at the target and plays it (Play) from the latest checkpoint at or before
 // the target (frontends/host/Checkpoints). A move ahead goes on in place, or starts again from a
 // checkpoint past where the run is when there is one.
-// Measured (bench/SeekBench, 15 cores shared at load 8-10, one used): over scene starts, 50
-// random moments and a frame back from each, 5 s on and a frame on, a median of 0.7 ms and
-// 5.8 ms at worst in the two-minute noon run (played from its start every move cost 20-25 ms,
-// 190 ms at worst), and 0.9 ms and 12 ms at worst after an hour in the scroller.
+// Measured (bench/SeekBench, 15 cores shared at load 3-7, one used): over scene starts, 50
+// random moments and a frame back from each, 5 s on and a frame on, a median of 0.21-0.24 ms
+// and 3.1-3.4 ms at worst in the two-minute noon run (played from its start, with the core of
+// then, every move cost 20-25 ms, 190 ms at worst), and 0.46 ms and 6.7 ms at worst after an
+// hour in the scroller. The core's whole noon run takes 98-106 ms.
 #pragma once
 
 #include <cstddef>
