@@ -271,8 +271,7 @@ void VideoWriter::Scale(FrameJob& job) {
     }
   }
   if (!scaler) scaler = std::make_unique<SharpScaler>(width_, height_);
-  const std::vector<uint8_t>& rgb = scaler->Scale(job.picture.View());
-  job.rgb.assign(rgb.begin(), rgb.end());
+  scaler->ScaleInto(job.picture.View(), job.rgb);
   std::lock_guard lock(scalersMutex_);
   scalers_.push_back(std::move(scaler));
 }
