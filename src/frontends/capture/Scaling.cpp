@@ -95,8 +95,13 @@ void SharpScaler::ScaleInto(const Frame& frame, std::vector<uint8_t>& rgb) {
       std::memset(out, 0, stride);
       continue;
     }
-    std::memset(out, 0, size_t(area_.x) * 3);
     const uint32_t* in = &argb_[size_t(areaY) * size_t(area_.width)];
+    // Most rows of a picture scaled up repeat the row above: copied, not packed again.
+    if (areaY > 0 && std::memcmp(in, in - area_.width, size_t(area_.width) * 4) == 0) {
+      std::memcpy(out, out - stride, stride);
+      continue;
+    }
+    std::memset(out, 0, size_t(area_.x) * 3);
     uint8_t* row = out + size_t(area_.x) * 3;
     for (int x = 0; x < area_.width; ++x) {
       *row++ = uint8_t(in[x] >> 16);
