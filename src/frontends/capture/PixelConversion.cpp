@@ -2,6 +2,7 @@
 #include "frontends/capture/PixelConversion.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace gw {
 
@@ -40,10 +41,29 @@ inline uint8_t Chroma(int cr, int cg, int cb, int r, int g, int b) {
   return uint8_t(value > 255 ? 255 : value);  // full range: pure blue's 255.5 rounds up
 }
 
+// Whether the `rows` rows from row `y` on repeat the ones just before them. A scaled picture
+// mostly repeats its rows: those are then copied where they were converted, the same bytes at
+// a fraction of the cost.
+bool RowsRepeat(const uint8_t* rgb, int width, int y, int rows) {
+  if (y < rows) return false;
+  const size_t bytes = size_t(width) * 3 * size_t(rows);
+  return std::memcmp(rgb + size_t(y) * size_t(width) * 3, rgb + size_t(y - rows) * size_t(width) * 3, bytes) == 0;
+}
+
+// Row `y` of plane `plane` (`bytes` of it) again from the row `rows` before it.
+void CopyRow(const Planes& out, int plane, int y, int rows, size_t bytes) {
+  uint8_t* row = out.data[plane] + ptrdiff_t(y) * out.linesize[plane];
+  std::memcpy(row, row - ptrdiff_t(rows) * out.linesize[plane], bytes);
+}
+
 }  // namespace
 
 void RgbToBgr0(const uint8_t* rgb, int width, int height, const Planes& out) {
   for (int y = 0; y < height; ++y) {
+    if (RowsRepeat(rgb, width, y, 1)) {
+      CopyRow(out, 0, y, 1, size_t(width) * 4);
+      continue;
+    }
     const uint8_t* in = rgb + size_t(y) * size_t(width) * 3;
     uint8_t* o = out.data[0] + ptrdiff_t(y) * out.linesize[0];
     for (int x = 0; x < width; ++x, in += 3, o += 4) {
@@ -59,6 +79,13 @@ void RgbToYuv420Bt709(const uint8_t* rgb, int width, int height, const Planes& o
   const Matrix& m = kBt709Video;
   const size_t stride = size_t(width) * 3;
   for (int y = 0; y < height; y += 2) {
+    if (RowsRepeat(rgb, width, y, 2)) {
+      CopyRow(out, 0, y, 2, size_t(width));
+      CopyRow(out, 0, y + 1, 2, size_t(width));
+      CopyRow(out, 1, y / 2, 1, size_t(width) / 2);
+      CopyRow(out, 2, y / 2, 1, size_t(width) / 2);
+      continue;
+    }
     const uint8_t* top = rgb + size_t(y) * stride;
     const uint8_t* bottom = top + stride;
     uint8_t* y0 = out.data[0] + ptrdiff_t(y) * out.linesize[0];
@@ -82,6 +109,10 @@ void RgbToYuv420Bt709(const uint8_t* rgb, int width, int height, const Planes& o
 void RgbToYuv422Jpeg(const uint8_t* rgb, int width, int height, const Planes& out) {
   const Matrix& m = kJpeg;
   for (int y = 0; y < height; ++y) {
+    if (RowsRepeat(rgb, width, y, 1)) {
+      for (int plane = 0; plane < 3; ++plane) CopyRow(out, plane, y, 1, size_t(plane == 0 ? width : width / 2));
+      continue;
+    }
     const uint8_t* in = rgb + size_t(y) * size_t(width) * 3;
     uint8_t* luma = out.data[0] + ptrdiff_t(y) * out.linesize[0];
     uint8_t* u = out.data[1] + ptrdiff_t(y) * out.linesize[1];

@@ -30,11 +30,11 @@ int BlackEntry(OwnedFrame& picture) {
 
 }  // namespace
 
-SharpScaler::SharpScaler(int width, int height)
-    : width_(width), height_(height), area_(PictureArea(width, height)), rgb_(size_t(width) * size_t(height) * 3, 0) {}
+SharpScaler::SharpScaler(int width, int height) : width_(width), height_(height), area_(PictureArea(width, height)) {}
 
 const std::vector<uint8_t>& SharpScaler::Scale(const Frame& frame) {
   const size_t stride = size_t(width_) * 3, areaBytes = size_t(area_.width) * 3;
+  if (rgb_.empty()) rgb_.assign(stride * size_t(height_), 0);  // only here: ScaleInto needs none
   if (frame.mode == kStartupTextMode) {
     changed_ = !areaBlack_;
     for (int y = 0; y < area_.height; ++y) {
@@ -72,6 +72,44 @@ const std::vector<uint8_t>& SharpScaler::Scale(const Frame& frame) {
     }
   }
   return rgb_;
+}
+
+void SharpScaler::ScaleInto(const Frame& frame, std::vector<uint8_t>& rgb) {
+  const size_t stride = size_t(width_) * 3;
+  rgb.resize(stride * size_t(height_));
+  const bool startup = frame.mode == kStartupTextMode;
+  if (!startup) {
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) colours[i] = Argb(i < frame.paletteSize ? (*frame.palette)[size_t(i)] : Rgb6{});
+    argb_.resize(size_t(area_.width) * size_t(area_.height));
+    // argb_ keeps this scaler's last picture: only rows that changed are scaled again (the
+    // start-up text mode's black is never stored in it).
+    const PictureLayout layout = PictureLayout::For(frame.width, frame.height, width_, height_, kCpuLargestRepeat);
+    scaler_.Scale(frame.pixels, frame.width, frame.height, colours, layout.scaleX, layout.scaleY, area_.width,
+                  area_.height, argb_.data(), area_.width, true);
+  }
+  for (int y = 0; y < height_; ++y) {
+    uint8_t* out = &rgb[size_t(y) * stride];
+    const int areaY = y - area_.y;
+    if (startup || areaY < 0 || areaY >= area_.height) {
+      std::memset(out, 0, stride);
+      continue;
+    }
+    const uint32_t* in = &argb_[size_t(areaY) * size_t(area_.width)];
+    // Most rows of a picture scaled up repeat the row above: copied, not packed again.
+    if (areaY > 0 && std::memcmp(in, in - area_.width, size_t(area_.width) * 4) == 0) {
+      std::memcpy(out, out - stride, stride);
+      continue;
+    }
+    std::memset(out, 0, size_t(area_.x) * 3);
+    uint8_t* row = out + size_t(area_.x) * 3;
+    for (int x = 0; x < area_.width; ++x) {
+      *row++ = uint8_t(in[x] >> 16);
+      *row++ = uint8_t(in[x] >> 8);
+      *row++ = uint8_t(in[x]);
+    }
+    std::memset(row, 0, size_t(width_ - area_.x - area_.width) * 3);
+  }
 }
 
 NearestScaler::NearestScaler(int width, int height) : width_(width), height_(height), area_(PictureArea(width, height)) {

@@ -29,6 +29,10 @@ class SharpScaler {
   // Whether the last Scale gave a picture other than the one before it (a frame that differs
   // may scale to the same picture: a palette entry no pixel shows, two entries of one colour).
   bool Changed() const { return changed_; }
+  // The frame as Scale gives it, into `rgb` (resized to fit): every byte is written, so it may
+  // hold any earlier picture. For threads that each keep a scaler and pass its pictures on; a
+  // scaler is used through Scale or through ScaleInto, not both.
+  void ScaleInto(const Frame& frame, std::vector<uint8_t>& rgb);
 
  private:
   int width_, height_;

@@ -40,9 +40,9 @@ constexpr int kMostEncoderThreads = 8;
 constexpr int kMjpegThreads = 3;  // frames at once; 3 to 8 took the same time, each more some 15 MB
 constexpr int kOwnMapping = 128 * 1024;
 constexpr int kMjpegQuality = 2;  // the scale of ffmpeg's -q:v, 2 the best
-// Motion JPEG, the fastest encoder, takes a frame in less time than three threads convert one
-// (4:2:2 at 1280x960; measured on 15 cores, the three were busy all the run): five keep it fed.
-constexpr int kMostConverters = 5;
+// Motion JPEG, the fastest encoder, takes a frame in less time than one thread scales and
+// converts one (4:2:2 at 1280x960): measured on 15 cores, three kept it fed as well as four to six.
+constexpr int kMostConverters = 3;
 
 // `atDefault` threads at 1280x960, as many more or fewer as the picture is smaller or larger.
 int ThreadsWithinMemory(int atDefault, int width, int height) {
@@ -93,7 +93,11 @@ void Bt709(AVCodecContext* codec) {
 
 VideoWriter::VideoWriter(const fs::path& target, OutputKind kind, int width, int height, int fps, bool constantRate,
                          std::optional<int> crf)
-    : staged_(target), scaler_(width, height), kind_(kind), constantRate_(constantRate || kind == OutputKind::Avi) {
+    : staged_(target),
+      width_(width),
+      height_(height),
+      kind_(kind),
+      constantRate_(constantRate || kind == OutputKind::Avi) {
   // Blocks of 128 kB and more straight from the kernel and back to it: glibc would otherwise
   // raise that bound as the encoders free their packets, then keep such blocks in each thread's
   // heap, and a busy machine's timing left the .mkv's peak anywhere from 290 to 420 MB.
@@ -129,14 +133,15 @@ VideoWriter::VideoWriter(const fs::path& target, OutputKind kind, int width, int
   av_dict_free(&options);
   if (error < 0) Fail("cannot write " + Quoted(staged_.Target()), error);
 
-  // The pictures are converted on a few threads while the encoder takes them in order on one
-  // more (with its own threads): frame N+1 is scaled and converted while frame N is encoded.
-  // x264 and VP9 take longer for a frame than a conversion does: one converting thread keeps them
-  // fed, and more would only hold more pictures (each job holds its RGB and its converted copy).
-  const bool slowEncoder = kind == OutputKind::Mp4 || kind == OutputKind::Webm;
-  const int converters = slowEncoder ? 1 : std::clamp(AvailableCores() / 3, 1, kMostConverters);
+  // The pictures are scaled and converted on a few threads while the encoder takes them in order
+  // on one more (with its own threads): frame N+1 is scaled and converted while frame N is
+  // encoded. FFV1, x264 and VP9 take longer for a frame than that: one converting thread keeps
+  // them fed, and more would only hold more pictures (each job holds its RGB and its converted
+  // copy, each converter a scaler: some 20 MB a converter at 1280x960).
+  const bool fastEncoder = kind == OutputKind::Avi;
+  const int converters = fastEncoder ? std::clamp(AvailableCores() / 3, 1, kMostConverters) : 1;
   pipeline_.emplace(
-      staged_.Target().string(), converters, slowEncoder ? 1 : 2, [this](FrameJob& job) { Convert(job); },
+      staged_.Target().string(), converters, fastEncoder ? 2 : 1, [this](FrameJob& job) { Convert(job); },
       [this](FrameJob& job) { Encode(job); });
 }
 
@@ -158,8 +163,8 @@ void VideoWriter::OpenEncoder(OutputKind kind, int fps, std::optional<int> crf) 
   if (encoder == nullptr) Fail("this libavcodec has no " + std::string(e->name) + " encoder", AVERROR_ENCODER_NOT_FOUND);
   codec_ = avcodec_alloc_context3(encoder);
   if (codec_ == nullptr) Fail(cannot, AVERROR(ENOMEM));
-  codec_->width = scaler_.Width();
-  codec_->height = scaler_.Height();
+  codec_->width = width_;
+  codec_->height = height_;
   codec_->pix_fmt = e->format;
   codec_->time_base = AVRational{1, fps};
   codec_->framerate = AVRational{fps, 1};
@@ -183,7 +188,7 @@ void VideoWriter::OpenEncoder(OutputKind kind, int fps, std::optional<int> crf) 
       SetOption(codec_, "crf", crfText.c_str());
       SetOption(codec_, "x264-params", "sync-lookahead=0");
       codec_->profile = FF_PROFILE_H264_HIGH;
-      codec_->thread_count = ThreadsWithinMemory(kX264Threads, scaler_.Width(), scaler_.Height());
+      codec_->thread_count = ThreadsWithinMemory(kX264Threads, width_, height_);
       Bt709(codec_);
       break;
     case OutputKind::Webm:
@@ -194,7 +199,7 @@ void VideoWriter::OpenEncoder(OutputKind kind, int fps, std::optional<int> crf) 
       SetOption(codec_, "row-mt", "1");
       SetOption(codec_, "tile-columns", "2");
       SetOption(codec_, "lag-in-frames", "0");
-      codec_->thread_count = ThreadsWithinMemory(kVp9Threads, scaler_.Width(), scaler_.Height());
+      codec_->thread_count = ThreadsWithinMemory(kVp9Threads, width_, height_);
       Bt709(codec_);
       break;
     case OutputKind::Avi:
@@ -237,28 +242,16 @@ void VideoWriter::Fail(const std::string& what, int error) const {
 
 void VideoWriter::Write(const Frame& frame) {
   const int64_t number = frames_++;
-  bool same = lastScaled_ != nullptr && last_.SamePicture(frame);
-  if (!same) {
-    // A picture that differs may still scale to the same one (an entry of the palette that no
-    // pixel shows, two entries of one colour).
-    last_ = OwnedFrame::Of(frame);
-    const bool first = lastScaled_ == nullptr;
-    lastScaled_ = &scaler_.Scale(frame);
-    same = !first && !scaler_.Changed();
-  }
+  const bool same = number > 0 && last_.SamePicture(frame);
   if (same && !constantRate_) return;  // the frame held back lasts longer
+  if (!same) last_ = OwnedFrame::Of(frame);
   Release(number);
   FrameJob job = pipeline_->Take();
   job.number = number;
   job.repeat = same;
   // A repeat of an intra-only picture is its packet again: no pixels needed.
-  if (!same || !intraOnly_) {
-    job.rgb.assign(lastScaled_->begin(), lastScaled_->end());
-  } else {
-    job.rgb.clear();
-  }
+  if (!same || !intraOnly_) job.picture = last_;
   held_ = std::move(job);
-  lastHeld_ = number;
 }
 
 void VideoWriter::Release(int64_t endNumber) {
@@ -268,15 +261,31 @@ void VideoWriter::Release(int64_t endNumber) {
   held_.reset();
 }
 
+void VideoWriter::Scale(FrameJob& job) {
+  std::unique_ptr<SharpScaler> scaler;
+  {
+    std::lock_guard lock(scalersMutex_);
+    if (!scalers_.empty()) {
+      scaler = std::move(scalers_.back());
+      scalers_.pop_back();
+    }
+  }
+  if (!scaler) scaler = std::make_unique<SharpScaler>(width_, height_);
+  scaler->ScaleInto(job.picture.View(), job.rgb);
+  std::lock_guard lock(scalersMutex_);
+  scalers_.push_back(std::move(scaler));
+}
+
 void VideoWriter::Convert(FrameJob& job) {
-  if (job.rgb.empty()) return;  // a repeat of an intra-only picture: its packet again
+  if (job.repeat && intraOnly_) return;  // a repeat of an intra-only picture: its packet again
+  Scale(job);
   const std::string cannot = "cannot write " + Quoted(staged_.Target());
   if (!job.frame) {
     job.frame = std::shared_ptr<AVFrame>(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
     if (!job.frame) Fail(cannot, AVERROR(ENOMEM));
     job.frame->format = codec_->pix_fmt;
-    job.frame->width = scaler_.Width();
-    job.frame->height = scaler_.Height();
+    job.frame->width = width_;
+    job.frame->height = height_;
     const int error = av_frame_get_buffer(job.frame.get(), 0);
     if (error < 0) Fail(cannot, error);
   }
@@ -288,15 +297,30 @@ void VideoWriter::Convert(FrameJob& job) {
     planes.data[i] = job.frame->data[i];
     planes.linesize[i] = job.frame->linesize[i];
   }
-  const int width = scaler_.Width(), height = scaler_.Height();
   switch (kind_) {
-    case OutputKind::Mkv: RgbToBgr0(job.rgb.data(), width, height, planes); break;
-    case OutputKind::Avi: RgbToYuv422Jpeg(job.rgb.data(), width, height, planes); break;
-    default: RgbToYuv420Bt709(job.rgb.data(), width, height, planes); break;
+    case OutputKind::Mkv: RgbToBgr0(job.rgb.data(), width_, height_, planes); break;
+    case OutputKind::Avi: RgbToYuv422Jpeg(job.rgb.data(), width_, height_, planes); break;
+    default: RgbToYuv420Bt709(job.rgb.data(), width_, height_, planes); break;
   }
 }
 
 void VideoWriter::Encode(FrameJob& job) {
+  // A picture that differs may still scale to the same one (an entry of the palette that no
+  // pixel shows, two entries of one colour).
+  if (!job.repeat) job.repeat = previous_ && job.rgb == previous_->rgb;
+  if (constantRate_) {
+    Send(job);
+  } else if (job.repeat) {
+    previous_->duration = job.number + job.duration - previous_->number;  // it lasts longer
+  } else if (previous_) {
+    Send(*previous_);
+  }
+  if (job.repeat) return;
+  if (!previous_) previous_.emplace();
+  std::swap(*previous_, job);  // the pipeline takes back the buffers of the frame before
+}
+
+void VideoWriter::Send(FrameJob& job) {
   if (job.repeat && intraOnly_) {
     // The packet before again, once the encoder has given it (its threads may still hold it).
     if (inEncoder_ > 0) {
@@ -363,22 +387,22 @@ void VideoWriter::Store(AVPacket* packet) {
 
 void VideoWriter::Finish(int64_t endNs) {
   (void)endNs;
-  // The last frame is stored even when it repeats, so that the file ends at its last frame's
-  // moment for every reader (a container keeps no duration for a frame of its own).
-  if (frames_ > 0 && lastHeld_ != frames_ - 1) {
-    Release(frames_ - 1);
-    FrameJob job = pipeline_->Take();
-    job.number = frames_ - 1;
-    job.repeat = true;
-    if (!intraOnly_) {
-      job.rgb.assign(lastScaled_->begin(), lastScaled_->end());
-    } else {
-      job.rgb.clear();
-    }
-    held_ = std::move(job);
-  }
   Release(frames_);
   pipeline_->Finish(waiting_);
+  if (previous_ && !constantRate_) {
+    // The last frame is stored even when it repeats, so that the file ends at its last frame's
+    // moment for every reader (a container keeps no duration for a frame of its own).
+    const int64_t lastNumber = frames_ - 1;
+    if (previous_->number < lastNumber) {
+      previous_->duration = lastNumber - previous_->number;
+      Send(*previous_);
+      previous_->number = lastNumber;
+      previous_->duration = 1;
+      previous_->repeat = true;
+    }
+    Send(*previous_);
+  }
+  previous_.reset();
   const std::string target = "cannot write " + Quoted(staged_.Target());
   int error = avcodec_send_frame(codec_, nullptr);
   if (error < 0) Fail(target, error);

@@ -11,12 +11,14 @@
 // instead, so each stored frame keeps its exact moment and a still screen costs nothing. With `constantRate`, and
 // always in .avi, every frame is stored; a repeat of an intra-only picture (FFV1, Motion JPEG)
 // is the same packet again, not encoded again. Frame N+1 is scaled and converted while frame N
-// is encoded; the encoders' threads are chosen for the picture's size and the cores.
+// is encoded; the encoders' threads are chosen for the picture's size.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -50,10 +52,14 @@ class VideoWriter : public FrameWriter {
 
  private:
   void OpenEncoder(OutputKind kind, int fps, std::optional<int> crf);
-  // A converting thread's work: the frame's RGB in the encoder's pixel format.
+  // A converting thread's work: the frame scaled, then in the encoder's pixel format.
   void Convert(FrameJob& job);
-  // The encoding thread's work, frame after frame: encodes and stores one.
+  // The frame scaled by one of the converters' scalers (each keeps the rows it scaled last).
+  void Scale(FrameJob& job);
+  // The encoding thread's work, frame after frame: drops a frame whose scaled picture repeats
+  // the one before (its time goes to the frame held back), else encodes and stores one.
   void Encode(FrameJob& job);
+  void Send(FrameJob& job);
   void Drain(bool flushing);
   // The last packet again, as frame `number`.
   void StoreAgain(int64_t number, int64_t duration);
@@ -64,7 +70,7 @@ class VideoWriter : public FrameWriter {
   [[noreturn]] void Fail(const std::string& what, int error) const;
 
   StagedFile staged_;
-  SharpScaler scaler_;
+  int width_, height_;
   OutputKind kind_;
   bool constantRate_, intraOnly_ = false;
   const char* codecName_ = "";
@@ -79,12 +85,19 @@ class VideoWriter : public FrameWriter {
   std::map<int64_t, std::vector<std::pair<int64_t, int64_t>>> repeatsAfter_;
   int64_t inEncoder_ = 0, lastSent_ = -1;
 
+  // The converters' scalers, one a thread at most, taken and given back around each frame.
+  std::mutex scalersMutex_;
+  std::vector<std::unique_ptr<SharpScaler>> scalers_;
+
+  // On the encoding thread: the last frame that showed a picture of its own, for the frames
+  // after it to be compared with; unless every frame is stored, not yet sent (the next picture
+  // that differs says how long it lasts).
+  std::optional<FrameJob> previous_;
+
   // On the main thread: the previous picture, to recognise a repeat without scaling it.
   OwnedFrame last_;
   int64_t frames_ = 0;  // frames given so far
-  const std::vector<uint8_t>* lastScaled_ = nullptr;
-  std::optional<FrameJob> held_;  // the last stored frame, until its duration is known
-  int64_t lastHeld_ = -1;
+  std::optional<FrameJob> held_;  // the last frame queued, until its duration is known
   std::optional<FramePipeline> pipeline_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -231,6 +232,59 @@ double LeastPsnr(const fs::path& video, const fs::path& frames, const std::strin
   const size_t at = r.err.find(" min:");
   if (at == std::string::npos) return 0;
   return std::stod(r.err.substr(at + 5));
+}
+
+// The MD5 of each stored frame, decoded to RGB.
+std::vector<std::string> StoredHashes(const fs::path& file) {
+  std::istringstream out(RunProcess({"ffmpeg", "-v", "error", "-i", "file:" + file.string(), "-fps_mode", "passthrough",
+                                     "-pix_fmt", "rgb24", "-f", "framemd5", "-"})
+                             .out);
+  std::vector<std::string> hashes;
+  std::string line;
+  while (std::getline(out, line)) {
+    if (!line.empty() && line[0] != '#') hashes.push_back(line.substr(line.rfind(',') + 1));
+  }
+  return hashes;
+}
+
+// The end of the short run shows frames that differ but scale to the same picture (a palette
+// entry no pixel shows), the last of them the run's last frame. Each is stored once in the
+// .mkv and the .mp4, the frame before lasting longer; the run's last frame is stored all the
+// same, and at the run's rate the .mkv shows every frame of --constant-rate's.
+TEST(Video, FramesThatScaleAlikeAreStoredOnce) {
+  ScratchDir dir;
+  const std::vector<std::string> cut{"--from", "26.7"};
+  for (const char* output : {"cut.mkv", "cut.mp4", "native/"}) {
+    std::vector<std::string> args = cut;
+    if (output == std::string("native/")) args.push_back("--native");
+    args.push_back(output);
+    ASSERT_EQ(RunRender(ShortRun(args), {.cwd = dir.Path()}).status, 0) << output;
+  }
+  std::vector<std::string> constant = cut;
+  constant.insert(constant.end(), {"--constant-rate", "constant.mkv"});
+  ASSERT_EQ(RunRender(ShortRun(constant), {.cwd = dir.Path()}).status, 0);
+
+  const std::vector<std::string> every = StoredHashes(dir / "constant.mkv");
+  ASSERT_EQ(every.size(), 39u);
+  const auto native = [&](size_t i) {  // frame i, from 0, of the --native frames
+    char name[48];
+    std::snprintf(name, sizeof name, "native/frame-%06zu.png", i + 1);
+    return ReadBytes(dir / name);
+  };
+  size_t alike = 0;
+  for (size_t i = 1; i < every.size(); ++i) alike += every[i] == every[i - 1] && native(i) != native(i - 1);
+  ASSERT_GE(alike, 5u) << "the cut has frames that differ and scale alike";
+
+  const std::vector<std::string> stored = StoredHashes(dir / "cut.mkv");
+  ASSERT_GE(stored.size(), 3u);
+  for (size_t i = 1; i + 1 < stored.size(); ++i) EXPECT_NE(stored[i], stored[i - 1]) << "stored again: " << i;
+  EXPECT_EQ(stored.back(), stored[stored.size() - 2]) << "the last frame, a repeat, is stored";
+  EXPECT_EQ(FrameHashes({"-i", "file:" + (dir / "cut.mkv").string()}, 70),
+            FrameHashes({"-i", "file:" + (dir / "constant.mkv").string()}, 70));
+  const std::vector<int64_t> moments = StoredMoments(dir / "cut.mkv", 70);
+  ASSERT_FALSE(moments.empty());
+  EXPECT_EQ(moments.back(), 38) << "at its own moment";
+  EXPECT_EQ(StoredMoments(dir / "cut.mp4", 70), moments);
 }
 
 // The lossy videos against the PNG frames of the same cut: every frame within a PSNR bound

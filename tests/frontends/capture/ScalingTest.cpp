@@ -173,6 +173,32 @@ TEST(SharpScaler, ChangedOnlyWhenTheScaledPictureDiffers) {
   EXPECT_FALSE(scaler.Changed()) << "black in another mode";
 }
 
+// ScaleInto gives Scale's picture into any buffer, whatever it held: a sequence of changes,
+// the start-up text mode in between, at a size with black bars on both axes, into a buffer
+// that starts too small and full of another picture.
+TEST(SharpScaler, ScaleIntoGivesScalesPictureIntoAnyBuffer) {
+  for (const auto& [width, height] : {std::pair{8, 6}, {12, 6}, {8, 10}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    TinyFrame frame({"1212", "3434", "1212"});
+    TinyFrame startup({"1212", "3434", "1212"}, kStartupTextMode, 16);
+    SharpScaler reference(width, height), into(width, height);
+    std::vector<uint8_t> rgb(7, 0xAB);
+    const auto expectSame = [&](const Frame& f, const char* step) {
+      const std::vector<uint8_t> expected = reference.Scale(f);
+      into.ScaleInto(f, rgb);
+      EXPECT_EQ(rgb, expected) << step;
+      std::fill(rgb.begin(), rgb.end(), uint8_t(0xAB));  // another picture in the buffer
+    };
+    expectSame(frame.frame, "first");
+    frame.pixels[5] = 2;
+    expectSame(frame.frame, "a pixel");
+    frame.palette[3] = Rgb6{63, 0, 0};
+    expectSame(frame.frame, "an entry");
+    expectSame(startup.frame, "the text mode");
+    expectSame(frame.frame, "after the text mode");
+  }
+}
+
 TEST(NearestScaler, RepeatsPixelsAndKeepsTheirEntries) {
   TinyFrame source({"12", "34"});
   NearestScaler scaler(4, 3);
