@@ -13,25 +13,18 @@ title names). Figures only: nothing here passes or fails.
 import os
 import shutil
 import sys
-import tempfile
 import time
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
+
+import chromium  # beside this script
 
 
 def main():
     page = os.path.abspath(sys.argv[1])
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 4.0
-    folder = tempfile.mkdtemp(prefix='gnarf-backwards-')
-    options = webdriver.ChromeOptions()
-    options.binary_location = '/usr/bin/chromium'
-    for argument in ('--headless=new', '--no-sandbox', '--disable-dev-shm-usage', '--window-size=1280,1024',
-                     '--user-data-dir=' + os.path.join(folder, 'profile')):
-        options.add_argument(argument)
-    driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+    driver, folder = chromium.start('backwards')
     hook = lambda call: driver.execute_script('return gnarfelwump.' + call)
     try:
         print('%-6s %26s %26s %12s' % ('from', 'forward frames, pictures/s', 'backwards frames, pictures/s',

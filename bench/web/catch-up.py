@@ -13,14 +13,13 @@ far ahead are answered. Figures only: nothing here passes or fails.
 
 import os
 import sys
-import tempfile
 import time
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+
+import chromium  # beside this script
 
 # Before the word to play: the long tasks from then on, a timer's gaps, and when the progress
 # shows and goes.
@@ -56,13 +55,7 @@ def wait(driver, script, seconds):
 
 def main():
     page = os.path.abspath(sys.argv[1])
-    folder = tempfile.mkdtemp(prefix='gnarf-catch-up-')
-    options = webdriver.ChromeOptions()
-    options.binary_location = '/usr/bin/chromium'
-    for argument in ('--headless=new', '--no-sandbox', '--disable-dev-shm-usage', '--window-size=1280,1024',
-                     '--user-data-dir=' + os.path.join(folder, 'profile')):
-        options.add_argument(argument)
-    driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+    driver, _ = chromium.start('catch-up')
     try:
         keys = ','.join('%d000000000:-' % s for s in range(60, 10000, 20))
         driver.get('file://%s?clock=12:00:00&keys=%s&t=10000' % (page, keys))

@@ -11,12 +11,11 @@ or fails.
 import argparse
 import os
 import shutil
-import tempfile
 import time
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+
+import chromium  # beside this script
 
 
 def main():
@@ -25,13 +24,7 @@ def main():
     parser.add_argument('--at', type=float, default=36, help='the moment the clip ends at (default 36)')
     args = parser.parse_args()
     page = os.path.abspath(args.page)
-    folder = tempfile.mkdtemp(prefix='gnarf-clip-')
-    options = webdriver.ChromeOptions()
-    options.binary_location = '/usr/bin/chromium'
-    for argument in ('--headless=new', '--no-sandbox', '--disable-dev-shm-usage', '--window-size=1280,1024',
-                     '--user-data-dir=' + os.path.join(folder, 'profile')):
-        options.add_argument(argument)
-    driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+    driver, folder = chromium.start('clip')
     downloads = os.path.join(folder, 'downloads')
     os.mkdir(downloads)
     try:

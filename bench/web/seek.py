@@ -13,13 +13,12 @@ medians and the worsts, and the page's size. Figures only: nothing here passes o
 import os
 import random
 import sys
-import tempfile
 import time
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+
+import chromium  # beside this script
 
 SCENES = ['notice', 'loading', 'title', 'face', 'ring', 'figure', 'starfield', 'scroller']
 # The page asks before it plays: the visitor's word is a click on Play.
@@ -30,13 +29,7 @@ PLAYED = ('var start = document.getElementById("start");'
 
 def main():
     page = os.path.abspath(sys.argv[1])
-    folder = tempfile.mkdtemp(prefix='gnarf-seek-')
-    options = webdriver.ChromeOptions()
-    options.binary_location = '/usr/bin/chromium'
-    for argument in ('--headless=new', '--no-sandbox', '--disable-dev-shm-usage', '--window-size=1280,1024',
-                     '--user-data-dir=' + os.path.join(folder, 'profile')):
-        options.add_argument(argument)
-    driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+    driver, _ = chromium.start('seek')
     draw = random.Random(20261226)
     moments = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'seek-moments.txt')
     with open(moments) as f:

@@ -9,12 +9,9 @@
 #include <map>
 #include <vector>
 
-#include "driver/RunDemo.h"
 #include "frontends/host/Checkpoints.h"
 #include "frontends/host/Seeking.h"
-#include "headless/HeadlessDisplay.h"
-#include "screen/Machine.h"
-#include "screen/RunControl.h"
+#include "support/StraightRun.h"
 
 namespace gw {
 namespace {
@@ -25,25 +22,18 @@ constexpr int64_t kS = 1'000'000'000;
 // of `moments`, and the two after it.
 std::map<int64_t, std::vector<OwnedFrame>> StraightFrames(const std::vector<KeyEvent>& keys,
                                                           const std::vector<int64_t>& moments) {
-  struct Enough {};
   std::map<int64_t, std::vector<OwnedFrame>> found;
-  HeadlessDisplay display(keys);
   size_t next = 0;
-  display.SetFrameSink([&](const Frame& frame) {
+  PlayStraight(keys, [&](const Frame& frame) {
     while (next < moments.size()) {
       std::vector<OwnedFrame>& frames = found[moments[next]];
-      if (frames.empty() && frame.atNs < moments[next]) return;
+      if (frames.empty() && frame.atNs < moments[next]) return true;
       frames.push_back(OwnedFrame::Of(frame));
-      if (frames.size() < 3) return;
+      if (frames.size() < 3) return true;
       ++next;
     }
-    throw Enough{};
+    return false;
   });
-  Machine machine(display);
-  try {
-    RunProgram(machine, RunDemo);
-  } catch (const Enough&) {
-  }
   return found;
 }
 

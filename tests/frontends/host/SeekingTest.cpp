@@ -14,6 +14,7 @@
 #include "platform/OwnedFrame.h"
 #include "screen/Machine.h"
 #include "screen/RunControl.h"
+#include "support/StraightRun.h"
 
 namespace gw {
 namespace {
@@ -109,20 +110,12 @@ void Play(ScriptedLive& live, RunModel& model, std::optional<SeekTarget> target 
 
 // The frame of moment `atNs` in a straight headless run with these keys.
 OwnedFrame StraightFrame(const std::vector<KeyEvent>& keys, int64_t atNs) {
-  struct Enough {};
-  HeadlessDisplay display(keys);
   OwnedFrame found;
-  display.SetFrameSink([&](const Frame& frame) {
-    if (frame.atNs >= atNs) {
-      found = OwnedFrame::Of(frame);
-      throw Enough{};
-    }
+  PlayStraight(keys, [&](const Frame& frame) {
+    if (frame.atNs < atNs) return true;
+    found = OwnedFrame::Of(frame);
+    return false;
   });
-  Machine machine(display);
-  try {
-    RunProgram(machine, RunDemo);
-  } catch (const Enough&) {
-  }
   return found;
 }
 
