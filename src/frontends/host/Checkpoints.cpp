@@ -75,8 +75,15 @@ Checkpoints::Choice Checkpoints::InLaterRound(const SeekTarget& target, const st
     if (it->periodNs > 0 && SameRun(it->keys, wanted)) round = &*it;
   }
   if (!round) return best;
+  // The stretch repeats from the first of its rounds on: the round before that one.
   const int64_t period = round->periodNs;
-  const int64_t since = round->checkpoint.machine.nowNs - period;
+  int64_t since = round->checkpoint.machine.nowNs - period;
+  for (const Entry& e : entries_) {
+    if (e.periodNs == period && e.keys.given.size() == round->keys.given.size() && SameRun(e.keys, wanted)) {
+      since = e.checkpoint.machine.nowNs - period;
+      break;
+    }
+  }
   const auto moment = [](const Choice& c) { return c.entry->checkpoint.machine.nowNs + c.shiftNs; };
   for (const Entry& e : entries_) {
     const MachineState& m = e.checkpoint.machine;
@@ -113,6 +120,15 @@ std::optional<int64_t> Checkpoints::NearestMoment(const SeekTarget& target, cons
 }
 
 bool Checkpoints::Due(int64_t atNs, const KeyHistory& keys) const {
+  // A run seen to repeat, with no key since: the checkpoints of the round before stand for this
+  // moment too, so a run left in the scroller keeps no more than its rounds.
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+    if (it->periodNs == 0) continue;
+    if (it->checkpoint.machine.nowNs <= atNs && it->keys.given.size() == keys.given.size() && SameRun(it->keys, keys)) {
+      return false;
+    }
+    break;
+  }
   const int64_t from = atNs / kSpacingNs * kSpacingNs;
   auto it = std::lower_bound(entries_.begin(), entries_.end(), from,
                              [](const Entry& e, int64_t ns) { return e.checkpoint.machine.nowNs < ns; });

@@ -8,14 +8,15 @@
 // checkpoint, is kept as runs (bench/CheckpointBench: 2.9 kB in the scroller, 2-4 kB in the
 // text scenes, 39-57 kB in the rings and the figure; the difference from the checkpoint before
 // packs no smaller in all, and would tie each checkpoint to another). That is 1 MB for the
-// two-minute run and 17 MB after an hour in the scroller. Beyond a budget the oldest loop
-// checkpoints are thinned out, every other one, so memory stays bounded however long a run plays.
+// two-minute run and 1.6 MB after an hour in the scroller (below). Beyond a budget the oldest
+// loop checkpoints are thinned out, every other one, so memory stays bounded however long a run
+// of keys that keep coming plays.
 //
 // The closing scroller repeats itself until a key: where its text comes round to its start, the
 // machine and the loop are as they were the last time there, and the stretch between looked at
 // no clock. From then on the run is that stretch over and over, so each of its checkpoints stands
 // for the same moment of every later round too: a move far ahead in it costs at most a second
-// of replay, however far it goes.
+// of replay, however far it goes, and the run keeps no more checkpoints than its rounds.
 #pragma once
 
 #include <cstddef>

@@ -9,8 +9,9 @@
 // Measured (bench/SeekBench, 15 cores shared at load 3-7, one used): over scene starts, 50
 // random moments and a frame back from each, 5 s on and a frame on, a median of 0.21-0.24 ms
 // and 3.1-3.4 ms at worst in the two-minute noon run (played from its start, with the core of
-// then, every move cost 20-25 ms, 190 ms at worst), and 0.46 ms and 6.7 ms at worst after an
-// hour in the scroller. The core's whole noon run takes 98-106 ms.
+// then, every move cost 20-25 ms, 190 ms at worst), and 0.44 ms and 1.8 ms at worst after an
+// hour in the scroller, which is seen to repeat. A first visit anywhere past 183 s takes about
+// 185 ms (the way to the scroller's second round). The core's whole noon run takes 98-106 ms.
 #pragma once
 
 #include <cstddef>

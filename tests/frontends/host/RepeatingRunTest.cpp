@@ -65,6 +65,11 @@ TEST(RepeatingRun, MomentsRoundsOnAreTheStraightRunsFramesAndCostNoWholeReplay) 
         EXPECT_TRUE(frames[i].SamePicture(expected[i].View())) << at << " frame " << i;
       }
     }
+    // Once the run is seen to repeat (182.7 s), the rounds' checkpoints serve and none is kept
+    // a second after that: some 150 in all, where one a second up to 250 s would be 200.
+    if (c.keys.empty()) {
+      EXPECT_LT(checkpoints.Count(), 175u);
+    }
     // A day into the scroller is as near as a checkpoint of its round; past a key, nothing is.
     SeekTarget far;
     far.atNs = 86'000 * kS;
