@@ -947,7 +947,7 @@ TEST(PlayerWindow, LoopPlaysTheDemoAgainEachTimeItEndsUntilItIsQuit) {
   EXPECT_EQ(player.Stderr(), "");
 }
 
-TEST(PlayerWindow, TheTimelineShowsWhileTheMouseMovesStaysWhilePausedAndAClickOnItSeeks) {
+TEST(PlayerWindow, TheTimelineShowsWhileTheMouseMovesStaysWhilePausedAndAClickOrADragOnItSeeks) {
   NEEDS_XVFB();
   const OwnedFrame notice = NoticeFrame();
   XvfbServer x(kScreenWidth, kScreenHeight);
@@ -995,6 +995,22 @@ TEST(PlayerWindow, TheTimelineShowsWhileTheMouseMovesStaysWhilePausedAndAClickOn
     }
     return false;
   };
+  EXPECT_TRUE(titleSays("^Gnarfelwump: notice 0.000000 s, frame:0 \\(paused")) << player.Stderr();
+  // A drag shows the frame under the pointer while the button is held: the bar's middle, a moment
+  // of the notice played so far, then its first column again; the drop leaves the run paused.
+  const std::optional<std::pair<int, int>> middle =
+      overlay.MiddleOf(Overlay::Slot::Timeline, picture, {TimelineBar::kBarLine, TimelineBar::kColumns / 2});
+  ASSERT_TRUE(middle.has_value());
+  ASSERT_TRUE(Xdotool(x, {"mousedown", "1"}));
+  for (const int step : {-20, -10, 0}) {
+    ASSERT_TRUE(Xdotool(x, {"mousemove", std::to_string(window->x + middle->first + step),
+                            std::to_string(window->y + middle->second)}));
+  }
+  EXPECT_TRUE(titleSays("^Gnarfelwump: notice [0-9.]+ s, frame:[1-9][0-9]+ \\(")) << "no frame under the drag";
+  ASSERT_TRUE(
+      Xdotool(x, {"mousemove", std::to_string(window->x + first->first), std::to_string(window->y + first->second)}));
+  EXPECT_TRUE(titleSays("^Gnarfelwump: notice 0.000000 s, frame:0 \\(")) << "the drag did not come back";
+  ASSERT_TRUE(Xdotool(x, {"mouseup", "1"}));
   EXPECT_TRUE(titleSays("^Gnarfelwump: notice 0.000000 s, frame:0 \\(paused")) << player.Stderr();
   // Playing with the mouse away from the picture, it goes within a few seconds.
   ASSERT_TRUE(Xdotool(x, {"mousemove", "0", "0"}));
