@@ -844,6 +844,11 @@ class PageTest(unittest.TestCase):
         browser.wait_for(lambda: browser.hook('pictureNs()') > shown_ns + 1e9, 20, 'playing on from the drop')
         self.assertNotIn('paused', driver.title)
         self.assertIn('keys=3000000000:-&', browser.hook('momentLink()'))
+        # With the timeline's focus the time keys need no Shift: Backspace plays backwards.
+        driver.execute_script('document.getElementById("timeline").focus()')
+        ActionChains(driver).send_keys(Keys.BACKSPACE).perform()
+        browser.wait_for(lambda: ', -1x \u00b7 ' in driver.title, 20, 'backwards from the timeline')
+        self.assertEqual(browser.keys_entered(), [], 'Backspace on the timeline reached the demo')
         self.assertEqual(browser.console_problems(), [])
 
     def assert_frame_is_the_renders(self, frame, picture, what):

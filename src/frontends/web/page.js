@@ -206,7 +206,7 @@ var GwPage = (function () {
   }
 
   // The timeline's own keys while it has the focus: the time keys without Shift.
-  var kTimelineKeys = { ArrowLeft: 1, ArrowRight: 1, PageUp: 1, PageDown: 1, Home: 1 };
+  var kTimelineKeys = { ArrowLeft: 1, ArrowRight: 1, PageUp: 1, PageDown: 1, Home: 1, Backspace: 1 };
 
   function onKeyDown(event) {
     if (!runtimeInitialized) return;  // keys before the demo starts are not the demo's
