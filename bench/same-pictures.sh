@@ -66,8 +66,8 @@ fi
 
 # One case: both renders in folders of their own, then every file's md5 and the timeline compared.
 run_case() {
-  local index=$1 spec=$2 args
-  args=${spec#*|}
+  local index=$1 entry=$2 args
+  args=${entry#*|}
   local out
   for side in base new; do
     out=$work/$index/$side
