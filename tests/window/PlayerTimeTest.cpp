@@ -215,6 +215,9 @@ TEST(PlayerWindow, PlayingBackwardsShowsTheRendersFramesStandsStillAtTheStartAnd
   EXPECT_GT(quitNs, 3'000'000'000) << run;
 }
 
+// The title once a move has arrived: the scene and the moment, not "going to ..." on the way.
+constexpr const char* kArrived = "^Gnarfelwump: [a-z]+ [0-9]";
+
 TEST(PlayerWindow, FromStartsTheRunAtAMomentOrASceneAsTheRenderReadsIt) {
   if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
   ScratchDir scratch;
@@ -230,9 +233,9 @@ TEST(PlayerWindow, FromStartsTheRunAtAMomentOrASceneAsTheRenderReadsIt) {
     const std::filesystem::path runFile = scratch / (std::string(from) + ".txt");
     ChildProcess player = StartPlayer(x, {"--window", "--clock", "12:00:00", "--from", from, "--record",
                                           runFile.string(), "--screenshot-dir", scratch.Path().string()});
-    // Paused once the run is there (the title then tells where), so that the picture stands
-    // still for the screenshot.
-    ASSERT_TRUE(TitleSays(x, "^Gnarfelwump: ")) << player.Stderr();
+    // Paused once the run is there (the title then tells where, and no longer where it goes),
+    // so that the picture stands still for the screenshot.
+    ASSERT_TRUE(TitleSays(x, kArrived)) << player.Stderr();
     ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
     ASSERT_TRUE(TitleSays(x, "paused")) << player.Stderr();
     int taken = 0;
@@ -434,7 +437,7 @@ TEST(PlayerWindow, CtrlLGivesALinkToTheMomentThatLinkOpensAgain) {
   const std::filesystem::path runFile = scratch / "linked.txt";
   ChildProcess player = StartPlayer(
       x, {"--window", "--link", link, "--record", runFile.string(), "--screenshot-dir", scratch.Path().string()});
-  ASSERT_TRUE(TitleSays(x, "^Gnarfelwump: ")) << player.Stderr();
+  ASSERT_TRUE(TitleSays(x, kArrived)) << player.Stderr();
   ASSERT_TRUE(Xdotool(x, {"key", "alt+Pause"}));
   ASSERT_TRUE(TitleSays(x, "paused")) << player.Stderr();
   int taken = 0;
